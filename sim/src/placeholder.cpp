@@ -1,0 +1,1 @@
+namespace dsp_sim_placeholder { int unused = 0; }
