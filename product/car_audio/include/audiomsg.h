@@ -50,6 +50,8 @@ typedef void (*tAmsgSynCmdCB)(void* user, int flag);
 typedef int (*tAmsgCmdCB)(void* user, int command, const void* payload, int length,
                           void* replyPayload, int* replyLength);
 
+/* New instance that waits timeoutMs for a reply (0 or below: without limit)
+ * and holds up to rxSize received bytes; NULL on failure or rxSize <= 0. */
 tAmsgInstance* audiomsg_init(int timeoutMs, int rxSize);
 /* Frees the instance and everything it owns; the caller drops its pointer. */
 void audiomsg_free(tAmsgInstance* inst);
@@ -65,7 +67,8 @@ int audiomsg_cmd(tAmsgInstance* inst, int command, const void* payload, int leng
 int audiomsg_cmd_noWait(tAmsgInstance* inst, int wantReply, int command, const void* payload, int length);
 int audiomsg_dev_cmd(tAmsgInstance* inst, int command, const void* payload, int length);
 
-/* Received bytes for the reply side and for the device-command side. */
+/* Received bytes for the reply side and for the device-command side, in
+ * chunks of any size; one thread feeds an instance. */
 int audiomsg_write_respData(tAmsgInstance* inst, const void* data, int length);
 int audiomsg_writeData(tAmsgInstance* inst, const void* data, int length);
 

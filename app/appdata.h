@@ -1,0 +1,88 @@
+// Application-wide state, shared texts and tables.
+//
+// AppData is never instantiated: it is the translation context "AppData" for
+// the texts below and a holder of static functions and data. Every text is
+// translated when it is asked for, so the translator installed at start-up
+// (after static initialisation) applies to all of them.
+#ifndef TALVORINE_APPDATA_H
+#define TALVORINE_APPDATA_H
+
+#include <QColor>
+#include <QList>
+#include <QLocale>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+
+class AppData : public QObject
+{
+    Q_OBJECT
+
+public:
+    AppData() = delete;
+
+    // Process-wide state. The integers and the link flag are read from the
+    // worker, reading and upgrade threads as well as the GUI thread, so they
+    // are atomics; write them only through the setters (deviceLinked is set
+    // directly by the link handling).
+    static std::atomic<int> currentChannel;   // output being edited
+    static std::atomic<int> modelType;        // index into modelName()
+    static std::atomic<int> audioSource;      // source shown in the main-source combo
+    static std::atomic<int> matrixSource;     // source shown in the mix-source combo
+    static std::atomic<bool> deviceLinked;    // HID open until the link is dropped
+    static const QString hidVendorId;         // "0x1234"
+    static const QString hidProductId;        // "0x1000"
+
+    // Texts and tables.
+    static QString errorText(int code);
+    static QString sourceName(int index);
+    static int sourceIndex(const QString& name);
+    static QString audioSourceName();
+    static QString matrixSourceName();
+    static QString speakerName(int position, int band);
+    static QColor channelColor(int output);
+
+    // Language of the user interface: 1 Simplified Chinese (zh_CN, zh_SG),
+    // 2 Traditional Chinese (zh_TW, zh_HK), 0 other Chinese locales,
+    // 4 Russian, 3 any other language.
+    static int uiLanguage();
+    static int uiLanguage(const QLocale& locale);
+
+    // Model and output helpers.
+    static int partnerPosition(int position);
+    static int outputCount();
+    static QString modelName(int index);
+    static QString currentModelName();
+    static int maxFrequency();
+    static int eqBandCount();
+
+    static void setCurrentChannel(int channel);
+    static void setModelType(int type);
+    static void setAudioSource(int source);
+    static void setMatrixSource(int source);
+};
+
+// Hand-off state between the GUI thread, the worker thread and the HID
+// reading thread. Each list pair is only touched under its mutex.
+struct hid_device_;
+extern struct hid_device_* hidDevice;   // open HID device; cleared by the reading thread
+extern QMutex hidMutex;                  // guards hidDevice, HID reads and writes
+
+// Target file of the scene being saved. Written on the GUI thread before the
+// save request is queued to the worker, read by the worker's scene callback.
+extern QString saveSceneFileName;
+
+extern QList<int> pendingBqfInts;        // output, band, enable, type
+extern QList<float> pendingBqfFloats;    // frequency Hz, gain dB, Q
+extern QMutex bqfMutex;
+extern QList<int> pendingXoverInts;      // output, enable, kind, characteristic, slope
+extern QList<float> pendingXoverFloats;  // frequency Hz
+extern QMutex xoverMutex;
+
+// Delay group per output (0 none, 1..5), sized by the main window.
+extern QVector<int> delayGroups;
+
+#endif // TALVORINE_APPDATA_H

@@ -1,0 +1,16 @@
+// The not-open step of the exported-call frame.
+#include "xdsp_call.h"
+
+#include "qzt_log.h"
+
+void xdsp_log_not_open(const char* func, int line)
+{
+    qzt_log_printf(4, "[%s] <%d>...xdsp not open\n\r", func ? func : "", line);
+}
+
+tXdsData* xdsp_call_open_model(const char* func, int line)
+{
+    tXdsData* m = xdsp_model();
+    if (!m) xdsp_log_not_open(func, line);
+    return m;
+}

@@ -1,1 +1,0 @@
-namespace dsp_sim_placeholder { int unused = 0; }

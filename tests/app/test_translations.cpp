@@ -1,0 +1,220 @@
+// Translations: the three sources agree, the English one is complete, and
+// the compiled files embedded under :/qt/ give the expected texts.
+#include "appdata.h"
+#include "appresources.h"
+
+#include <QtTest>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTranslator>
+#include <QXmlStreamReader>
+
+namespace {
+
+struct TsMessage {
+    QString translation;
+    QString type;   // "", "unfinished", "vanished" or "obsolete"
+};
+
+// (context, source) -> message; duplicates are reported in *error.
+QHash<QPair<QString, QString>, TsMessage> readTs(const QString& path, QString* error)
+{
+    QHash<QPair<QString, QString>, TsMessage> messages;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot open ") + path;
+        return messages;
+    }
+    QXmlStreamReader xml(&file);
+    QString context;
+    QString source;
+    TsMessage message;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        const auto name = xml.name();
+        if (name == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (name == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (name == QLatin1String("translation")) {
+            message.type = xml.attributes().value(QLatin1String("type")).toString();
+            message.translation = xml.readElementText();
+            const auto key = qMakePair(context, source);
+            if (messages.contains(key))
+                *error = QStringLiteral("duplicate message %1 / %2").arg(context, source);
+            messages.insert(key, message);
+        }
+    }
+    if (xml.hasError())
+        *error = path + QStringLiteral(": ") + xml.errorString();
+    return messages;
+}
+
+bool active(const TsMessage& m)
+{
+    return m.type != QLatin1String("vanished") && m.type != QLatin1String("obsolete");
+}
+
+QString tsPath(const char* name)
+{
+    return QStringLiteral(TALVORINE_SOURCE_DIR "/translations/") + QLatin1String(name);
+}
+
+const QRegularExpression kCjk(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+
+} // namespace
+
+class TestTranslations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void sourcesAgree();
+    void translationFileByLanguage();
+    void compiledFilesLoad();
+    void english_data();
+    void english();
+    void englishAppDataComplete();
+    void traditionalChinese();
+
+private:
+    void install(const QString& file);
+    QTranslator m_translator;
+};
+
+void TestTranslations::initTestCase()
+{
+    AppResources::init();
+}
+
+void TestTranslations::cleanup()
+{
+    QCoreApplication::removeTranslator(&m_translator);
+}
+
+void TestTranslations::install(const QString& file)
+{
+    QVERIFY(m_translator.load(file));
+    QVERIFY(QCoreApplication::installTranslator(&m_translator));
+}
+
+void TestTranslations::sourcesAgree()
+{
+    QString error;
+    const auto hans = readTs(tsPath("app_zh_Hans.ts"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const auto hant = readTs(tsPath("app_zh_Hant.ts"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const auto en = readTs(tsPath("app_en.ts"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(hans.size() > 300);
+
+    for (auto it = hans.cbegin(); it != hans.cend(); ++it) {
+        if (!active(it.value()))
+            continue;
+        const QString where = it.key().first + QStringLiteral(" / ") + it.key().second;
+        QVERIFY2(en.contains(it.key()) && active(en.value(it.key())), qPrintable("English lacks " + where));
+        QVERIFY2(hant.contains(it.key()) && active(hant.value(it.key())),
+                 qPrintable("Traditional Chinese lacks " + where));
+        const TsMessage e = en.value(it.key());
+        QVERIFY2(e.type.isEmpty() && !e.translation.isEmpty(), qPrintable("unfinished English: " + where));
+        QVERIFY2(!kCjk.match(e.translation).hasMatch(), qPrintable("Chinese in English: " + where));
+        const TsMessage t = hant.value(it.key());
+        QVERIFY2(t.type.isEmpty() && !t.translation.isEmpty(),
+                 qPrintable("unfinished Traditional Chinese: " + where));
+    }
+    for (auto it = en.cbegin(); it != en.cend(); ++it) {
+        if (active(it.value()))
+            QVERIFY2(hans.contains(it.key()), qPrintable("only in English: " + it.key().second));
+    }
+}
+
+void TestTranslations::translationFileByLanguage()
+{
+    QCOMPARE(AppResources::translationFile(1), QStringLiteral(":/qt/app_zh_Hans.qm"));
+    QCOMPARE(AppResources::translationFile(2), QStringLiteral(":/qt/app_zh_Hant.qm"));
+    for (int other : {0, 3, 4, -1, 5})
+        QCOMPARE(AppResources::translationFile(other), QStringLiteral(":/qt/app_en.qm"));
+}
+
+void TestTranslations::compiledFilesLoad()
+{
+    for (const char* name : {":/qt/app_zh_Hans.qm", ":/qt/app_zh_Hant.qm", ":/qt/app_en.qm"}) {
+        QTranslator t;
+        QVERIFY2(t.load(QString::fromLatin1(name)), name);
+        QVERIFY2(!t.isEmpty(), name);
+    }
+}
+
+void TestTranslations::english_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("status -12") << "AppData" << "设备未连接到电脑！"
+                                << "The device is not connected to the computer!";
+    QTest::newRow("status -1") << "AppData" << "连接失败，error：-1！" << "Connection failed, error: -1!";
+    QTest::newRow("source 3") << "AppData" << "高电平" << "Hi.Level";
+    QTest::newRow("speaker") << "AppData" << "后右中高频" << "RR-M&&T";
+    QTest::newRow("no role") << "AppData" << "空" << "Null";
+    QTest::newRow("menu") << "ChannelFrame" << "中高频" << "Midrange Tweeter";
+    QTest::newRow("error box") << "QuelmoAudio" << "错误提示" << "Error Info";
+    QTest::newRow("error box, presets") << "DevSceneDlg" << "错误提示" << "Error message";
+    QTest::newRow("high-pass caption") << "QuelmoAudio" << "高通" << "High-Pass";
+    QTest::newRow("high-pass default") << "XoverLab" << "高通" << "Hi-Pass";
+    QTest::newRow("form text") << "QuelmoAudioClass" << "场景" << "Memory";
+    QTest::newRow("model dialog") << "ModelSelectDlg" << "型号选择" << "Model Selection";
+    QTest::newRow("progress title") << "LinkProcessDlgClass" << "LinkProcessDlg" << "Progress";
+    QTest::newRow("band type") << "EqCtrlWidget" << "PEAK" << "PEAK";
+}
+
+void TestTranslations::english()
+{
+    QFETCH(QString, context);
+    QFETCH(QString, source);
+    QFETCH(QString, english);
+    install(QStringLiteral(":/qt/app_en.qm"));
+    QCOMPARE(QCoreApplication::translate(qPrintable(context), source.toUtf8().constData()), english);
+}
+
+void TestTranslations::englishAppDataComplete()
+{
+    install(QStringLiteral(":/qt/app_en.qm"));
+    QCOMPARE(AppData::errorText(-14), QStringLiteral("Data encrypted!"));
+    QCOMPARE(AppData::sourceName(2), QStringLiteral("BT Music"));
+    QCOMPARE(AppData::sourceIndex(QStringLiteral("BT Music")), 2);
+    QCOMPARE(AppData::sourceIndex(QStringLiteral("蓝牙音乐")), 0);
+    QCOMPARE(AppData::speakerName(6, 1), QStringLiteral("RC-Treble"));
+
+    // Every text AppData hands out has its English form.
+    QStringList texts;
+    for (int code = -18; code <= 0; ++code)
+        texts << AppData::errorText(code);
+    for (int i = 0; i <= 10; ++i)
+        texts << AppData::sourceName(i);
+    for (int p = 0; p <= 9; ++p)
+        for (int b = -1; b <= 7; ++b)
+            texts << AppData::speakerName(p, b);
+    for (const QString& t : texts)
+        QVERIFY2(!kCjk.match(t).hasMatch(), qPrintable(t));
+}
+
+void TestTranslations::traditionalChinese()
+{
+    install(QStringLiteral(":/qt/app_zh_Hant.qm"));
+    QCOMPARE(AppData::sourceName(2), QStringLiteral("藍牙音樂"));
+    QCOMPARE(AppData::errorText(-14), QStringLiteral("數據已加密！"));
+    QCOMPARE(AppData::speakerName(3, 0), QStringLiteral("後左全頻"));
+    QCOMPARE(QCoreApplication::translate("RestoreBalance", "是否改为直通均衡？"),
+             QStringLiteral("是否改為直通均衡？"));
+}
+
+QTEST_GUILESS_MAIN(TestTranslations)
+#include "test_translations.moc"
