@@ -176,6 +176,34 @@ int AppData::partnerPosition(int position)
     }
 }
 
+int AppData::partnerOutput(int output)
+{
+    int position = 0;
+    int band = 0;
+    if (xdsp_audio_output_speaker_get(output, &position, &band) != XDSP_OK) return -1;
+    int mirror = -1;
+    switch (position) {
+    case XDSP_SPK_FRONT_LEFT:       mirror = XDSP_SPK_FRONT_RIGHT; break;
+    case XDSP_SPK_FRONT_RIGHT:      mirror = XDSP_SPK_FRONT_LEFT; break;
+    case XDSP_SPK_REAR_LEFT:        mirror = XDSP_SPK_REAR_RIGHT; break;
+    case XDSP_SPK_REAR_RIGHT:       mirror = XDSP_SPK_REAR_LEFT; break;
+    case XDSP_SPK_SURROUND_LEFT:    mirror = XDSP_SPK_SURROUND_RIGHT; break;
+    case XDSP_SPK_SURROUND_RIGHT:   mirror = XDSP_SPK_SURROUND_LEFT; break;
+    case XDSP_SPK_EXTRA1_LEFT:      mirror = XDSP_SPK_EXTRA1_RIGHT; break;
+    case XDSP_SPK_EXTRA1_RIGHT:     mirror = XDSP_SPK_EXTRA1_LEFT; break;
+    case XDSP_SPK_EXTRA2_LEFT:      mirror = XDSP_SPK_EXTRA2_RIGHT; break;
+    case XDSP_SPK_EXTRA2_RIGHT:     mirror = XDSP_SPK_EXTRA2_LEFT; break;
+    default:                        return -1;
+    }
+    for (int i = 0; i < outputCount(); ++i) {
+        if (i == output) continue;
+        int p = 0;
+        int b = 0;
+        if (xdsp_audio_output_speaker_get(i, &p, &b) == XDSP_OK && p == mirror && b == band) return i;
+    }
+    return -1;
+}
+
 int AppData::outputCount()
 {
     int inputs = 0;

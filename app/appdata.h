@@ -53,6 +53,11 @@ public:
 
     // Model and output helpers.
     static int partnerPosition(int position);
+    // The output that plays the mirrored position of output's speaker role
+    // with the same band (the library's left/right pairs 1-2, 3-4, 7-8, 9-10,
+    // 11-12; the lowest such output), or -1. Reads the library's model only,
+    // so any thread may ask.
+    static int partnerOutput(int output);
     static int outputCount();
     static QString modelName(int index);
     static QString currentModelName();

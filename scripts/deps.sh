@@ -8,6 +8,7 @@ XDSP_DEB_PACKAGES=(
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools
   libqcustomplot-dev libhidapi-dev libudev-dev
   fonts-noto-cjk xvfb xauth
+  opencc
   clang libclang-rt-14-dev
 )
 

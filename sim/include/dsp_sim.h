@@ -27,7 +27,11 @@
 //      and register them:
 //        void register_output(family::Registry& r) { r.add(0x0201, on_set_gain); }
 //      A command id has one handler; registering an id twice throws when the
-//      first Processor is made.
+//      first Processor is made. A record that several families share (the
+//      sys2 record 0x0405) is served in parts instead: each family registers
+//      r.add_part(0x0405, on_its_bytes); the parts run in registration order
+//      on the same request and reply; the first non-zero status ends it and
+//      undoes the state changes of the parts before it.
 //   3. A handler runs on the processor's thread with the state locked. It
 //      reads the request (rq.data, rq.size), changes ctx.state (records in
 //      wire form; wire::merge_u8 / merge_u16 apply the "unchanged" markers),
@@ -55,6 +59,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 

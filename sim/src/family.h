@@ -56,10 +56,22 @@ class Registry {
 public:
     // Throws std::logic_error when the command already has a handler.
     void add(std::uint16_t command, Handler handler);
+    // One part of a command that several families serve (each owns some
+    // bytes of the same record, e.g. the sys2 record 0x0405). Every part
+    // sees the same request and reply, in registration order; the first part
+    // that sets a non-zero status ends the run, and the state changes of the
+    // parts before it are undone. Throws std::logic_error when
+    // the command also has a plain handler (add), or the same part twice.
+    void add_part(std::uint16_t command, Handler part);
+    // The handler of the command (for a shared command one that runs its
+    // parts), or null.
     Handler find(std::uint16_t command) const;
+    // Runs the parts of a shared command; false when it has none.
+    bool run_parts(Context& ctx, const Request& rq, Reply& rp) const;
 
 private:
     std::vector<std::pair<std::uint16_t, Handler>> handlers_;
+    std::vector<std::pair<std::uint16_t, Handler>> parts_;
 };
 
 // All families, registered once.

@@ -11,19 +11,56 @@ namespace dsp_sim::family {
 #include "dsp_sim_families.inc"
 #undef DSP_SIM_FAMILY
 
+namespace {
+
+[[noreturn]] void registered_twice(std::uint16_t command) {
+    char text[64];
+    std::snprintf(text, sizeof text, "dsp_sim: command 0x%04x registered twice", command);
+    throw std::logic_error(text);
+}
+
+// The handler of every shared command: runs its parts.
+void run_shared(Context& ctx, const Request& rq, Reply& rp) { registry().run_parts(ctx, rq, rp); }
+
+}  // namespace
+
 void Registry::add(std::uint16_t command, Handler handler) {
-    if (find(command) != nullptr || handler == nullptr) {
-        char text[64];
-        std::snprintf(text, sizeof text, "dsp_sim: command 0x%04x registered twice", command);
-        throw std::logic_error(text);
-    }
+    if (find(command) != nullptr || handler == nullptr) registered_twice(command);
     handlers_.emplace_back(command, handler);
+}
+
+void Registry::add_part(std::uint16_t command, Handler part) {
+    if (part == nullptr) registered_twice(command);
+    for (const auto& h : handlers_)
+        if (h.first == command) registered_twice(command);
+    for (const auto& p : parts_)
+        if (p.first == command && p.second == part) registered_twice(command);
+    parts_.emplace_back(command, part);
 }
 
 Handler Registry::find(std::uint16_t command) const {
     for (const auto& h : handlers_)
         if (h.first == command) return h.second;
+    for (const auto& p : parts_)
+        if (p.first == command) return run_shared;
     return nullptr;
+}
+
+bool Registry::run_parts(Context& ctx, const Request& rq, Reply& rp) const {
+    // A request is applied whole or not at all: a part that refuses it undoes
+    // what the parts before it changed.
+    const State before = ctx.state;
+    bool any = false;
+    for (const auto& p : parts_) {
+        if (p.first != rq.command) continue;
+        any = true;
+        p.second(ctx, rq, rp);
+        if (rp.status != status::kOk) {
+            ctx.state = before;
+            break;
+        }
+    }
+    return any;
 }
 
 const Registry& registry() {

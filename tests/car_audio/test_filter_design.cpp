@@ -345,9 +345,9 @@ TEST(BiquadDesign, LineConversionAgreesWithTheExactOne) {
     // length that is not a multiple of the vector width.
     std::vector<double> r;
     for (double x = 1e-33; x < 1e33; x *= 1.37) r.push_back(x);
-    for (double x : {0.0, -1.0, std::nan(""), HUGE_VAL, 1e-30, 1e30, 1.0, 2.0, 0.5, 1.41421356, 0.7071})
+    for (double x : {0.0, -1.0, -HUGE_VAL, 1e300, std::nan(""), HUGE_VAL, 1e-30, 1e30, 1.0, 2.0, 0.5, 1.41421356, 0.7071})
         r.push_back(x);
-    ASSERT_NE(0u, r.size() % 4);
+    if (r.size() % 4 == 0) r.push_back(3.0);
     std::vector<float> out(r.size(), 1234.0f);
     rcurv_power_to_db_line(r.data(), out.data(), int(r.size()));
     for (size_t i = 0; i < r.size(); ++i) {
@@ -355,7 +355,11 @@ TEST(BiquadDesign, LineConversionAgreesWithTheExactOne) {
         if (exact == kRcurvFloorDb || exact == kRcurvCeilDb) EXPECT_EQ(float(exact), out[i]) << r[i];
         else EXPECT_NEAR(exact, out[i], 1e-4) << r[i];
     }
-    EXPECT_EQ(0.0f, out[r.size() - 5]);  // ratio 1 reads exactly 0 dB
+    for (size_t i = 0; i < r.size(); ++i) {
+        if (r[i] == 1.0) {
+            EXPECT_EQ(0.0f, out[i]);  // a pass-through reads exactly 0 dB
+        }
+    }
 }
 
 TEST(BiquadDesign, PowerFormAgreesWithTheComplexEvaluation) {

@@ -189,7 +189,7 @@ TEST_F(SystemReplyTest, SwcQueryAnswer)
 TEST_F(SystemReplyTest, SwcAcknowledgementsReportAndMode)
 {
     struct Ack { std::uint8_t sub; int status; } acks[] = {
-        {1, AMSG_ST_BAD_INDEX}, {2, AMSG_ST_BAD_INDEX}, {3, 0}, {5, 0}, {7, 0}, {8, AMSG_ST_BAD_INDEX}, {9, AMSG_ST_BAD_INDEX},
+        {1, 0}, {2, AMSG_ST_BAD_INDEX}, {3, 0}, {5, 0}, {7, 0}, {8, 0}, {9, AMSG_ST_BAD_INDEX},
     };
     for (const auto& a : acks) {
         m->swc_query_flag = 1;

@@ -259,7 +259,7 @@ TEST(SimProcessor, FaultsDoWhatTheySay) {
     ASSERT_EQ(host.calls().size(), 1u);
     EXPECT_GE(host.calls()[0].time - sent, milliseconds(30));
 
-    // Silence: requests are taken by nobody; pushes still go out.
+    // Silence: requests are taken by nobody until it ends.
     p.set_silent(true);
     host.clear();
     host.send(0x0103, {0});

@@ -18,7 +18,16 @@
 #include "effectRespCurv.h"
 #include "qzt_log.h"
 #include "xdsp_filter_types.h"
+#include "xdsp_link.h"
+#include "xdsp_output.h"
+#include "xdsp_eq.h"
+#include "xdsp_matrix.h"
+#include "xdsp_system.h"
+#include "xdsp_preset.h"
+#include "xdsp_query.h"
 #include "xdsp_scene_crypt.h"
+#include "xdsp_swc.h"
+#include "xdsp_media.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -237,5 +246,9 @@ int xdsp_dev_get_version(char* out);
 #ifdef __cplusplus
 }
 #endif
+
+/* Scene files use tSceneWriteCallback, declared above. */
+#include "xdsp_scene.h"
+#include "xdsp_ota.h"
 
 #endif /* XDSP_PRODUCT_V2_H */

@@ -24,6 +24,8 @@
 #include <mutex>
 #include <new>
 
+#include <string.h>  // explicit_bzero
+
 namespace {
 
 constexpr int kHeader = AMSG_HEADER_SIZE;
@@ -386,6 +388,13 @@ int amsg_write_raw(tAmsgInstance* inst, const void* frame, int length)
     std::lock_guard<std::mutex> lock(inst->mutex);
     std::memcpy(inst->txFrame, frame, static_cast<std::size_t>(length));
     return write_locked(inst, inst->txFrame, length);
+}
+
+void amsg_wipe_tx(tAmsgInstance* inst)
+{
+    if (!inst) return;
+    std::lock_guard<std::mutex> lock(inst->mutex);
+    explicit_bzero(inst->txFrame, sizeof inst->txFrame);
 }
 
 void amsg_set_test_hooks(tAmsgInstance* inst, const AmsgTestHooks* hooks)

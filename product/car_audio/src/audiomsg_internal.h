@@ -26,6 +26,11 @@ int amsg_build_frame(int command, int flag, const void* payload, int length, std
 // write (logged like every other send).
 int amsg_write_raw(tAmsgInstance* inst, const void* frame, int length);
 
+// Zeroes the transmit frame under the instance mutex, so that a frame that
+// carried a secret does not stay in the instance after it was written.
+// Nothing happens without an instance.
+void amsg_wipe_tx(tAmsgInstance* inst);
+
 // Test hooks. Each hook is called on the requesting thread, with no lock of
 // the instance held, so it may feed bytes to the instance.
 struct AmsgTestHooks {

@@ -37,6 +37,7 @@ struct XoverParams {
     int kind = 0;
 };
 
+// Every node holds four sections; a parametric node uses the first.
 struct Node {
     int computed = 0;
     int kind = kKindBqf;
@@ -44,7 +45,6 @@ struct Node {
     int sampleRate = 0;
     BqfParams bqf;
     XoverParams xover;
-    int sectionCount = 0;  // 0 until the node has storage, then 1 or 4
     RcurvSection sections[kRcurvXoverSections];
     RcurvPowerTerms power[kRcurvXoverSections];
 };
@@ -157,7 +157,6 @@ int addNode(tEffectRespCurv* c, int node, int kind) {
     n.computed = 0;
     n.kind = kind;
     n.enable = 0;
-    n.sectionCount = kind == kKindXover ? kRcurvXoverSections : 1;
     n.bqf = BqfParams();
     n.xover = XoverParams();
     resetSections(n);
@@ -238,7 +237,6 @@ int effectRespCurv_set_bqf(tEffectRespCurv* curve, int node, int enable, int typ
     if (!validNode(curve, node)) return -1;
     Node& n = curve->nodes[node];
     if (n.kind != kKindBqf || type < XDSP_BQF_AP1 || type > XDSP_BQF_BP0) return -1;
-    if (n.sectionCount == 0) n.sectionCount = 1;
     if (!(q >= kMinQ)) q = kDefaultQ;
     n.enable = enable;
     n.bqf.type = type;

@@ -283,18 +283,24 @@ V4f powerToDb4(V4f ratio) {
     return above ? db : splat(float(kRcurvFloorDb));
 }
 
+// A ratio as a single-precision lane: bounded first so that the conversion
+// is always defined (NaN passes through and reads as the floor).
+inline float lane(double x) {
+    return float(x > 1e31 ? 1e31 : (x < 0.0 ? 0.0 : x));
+}
+
 }  // namespace
 
 void rcurv_power_to_db_line(const double* ratio, float* out, int n) {
     int i = 0;
     for (; i + 4 <= n; i += 4) {
-        const V4f r = {float(ratio[i]), float(ratio[i + 1]), float(ratio[i + 2]), float(ratio[i + 3])};
+        const V4f r = {lane(ratio[i]), lane(ratio[i + 1]), lane(ratio[i + 2]), lane(ratio[i + 3])};
         const V4f db = powerToDb4(r);
         std::memcpy(out + i, &db, sizeof db);
     }
     if (i < n) {
         V4f r = splat(1.0f);
-        for (int k = 0; i + k < n; ++k) r[k] = float(ratio[i + k]);
+        for (int k = 0; i + k < n; ++k) r[k] = lane(ratio[i + k]);
         const V4f db = powerToDb4(r);
         for (int k = 0; i + k < n; ++k) out[i + k] = db[k];
     }

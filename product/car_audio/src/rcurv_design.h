@@ -55,7 +55,7 @@ void rcurv_power_terms(const RcurvSection* s, RcurvPowerTerms* out);
 double rcurv_power_to_db(double ratio);
 
 // The same for a line of n ratios into single-precision dB, four points at a
-// time in single precision (within 1e-5 dB of rcurv_power_to_db, the floor
+// time in single precision (within 1e-4 dB of rcurv_power_to_db, the floor
 // and the ceiling exact). This is the calculator's per-point hot loop.
 void rcurv_power_to_db_line(const double* ratio, float* out, int n);
 

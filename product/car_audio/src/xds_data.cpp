@@ -56,7 +56,7 @@ void log_no_instance() { qzt_log_printf(1, "amsg ins is null\n\r"); }
 double xds_now_seconds(void)
 {
     timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
+    clock_gettime(CLOCK_MONOTONIC, &ts);  // "time since" must not follow clock steps
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 

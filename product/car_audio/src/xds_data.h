@@ -390,7 +390,8 @@ int xds_cmd_noWait(int wantReply, int command, const void* payload, int length);
 /* Asks the transport to empty its receive buffer before the next bytes. */
 void xds_clear_rx(void);
 
-/* Wall-clock time in seconds (with the nanosecond fraction). */
+/* Monotonic time in seconds (with the nanosecond fraction): only differences
+ * of it mean anything, and a step of the wall clock does not move it. */
 double xds_now_seconds(void);
 /* Time of the last completed awaited request (or of the model's creation). */
 double xds_last_exchange_time(void);

@@ -113,6 +113,10 @@ int xds_reply_swc(tXdsData* m, const uint8_t* p, int len)
     const int sub = p[0];
     if (len == 1) {
         qzt_log_printf(4, "swc resp, cmd:0x%02x\n\r", sub);
+        // Sub-commands 3..7 are answered by this acknowledgement. A query (1
+        // or 8) acknowledged without its data is not a bad value: the query
+        // flag stays 0, and the query call reports the missing answer.
+        if (sub == 1 || sub == 8) return AMSG_ST_OK;
         return (sub >= 3 && sub <= 7) ? AMSG_ST_OK : AMSG_ST_BAD_INDEX;
     }
     switch (sub) {

@@ -2,6 +2,7 @@
 #include "xds_wire.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -187,6 +188,11 @@ std::uint16_t xds_wire_powersave(int on, int seconds)
     return static_cast<std::uint16_t>(word);
 }
 
+std::uint8_t xds_wire_switch(int on)
+{
+    return static_cast<std::uint8_t>(on <= 0 ? 0 : 1);
+}
+
 std::int16_t xds_wire_limiter_value4(float value)
 {
     return static_cast<std::int16_t>(clamp_trunc((static_cast<double>(value) + 0.05) * 10.0, -32768, 32767));
@@ -195,4 +201,46 @@ std::int16_t xds_wire_limiter_value4(float value)
 float xds_wire_limiter_value4_float(std::int16_t wire)
 {
     return static_cast<float>(wire) / 10.0f;
+}
+
+namespace {
+// v clamped to lo..hi; NaN gives nanValue.
+float clamp_float(float v, float lo, float hi, float nanValue)
+{
+    if (std::isnan(v)) return nanValue;
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+}  // namespace
+
+float xds_wire_gain_kept(float dB)
+{
+    const float lo = xds_wire_gain_db(0);
+    return clamp_float(dB, lo, xds_wire_gain_db(0xFFFE), lo);
+}
+
+float xds_wire_q_kept(float q)
+{
+    return clamp_float(q, 0.0f, xds_wire_q_value(0xFFFE), 0.0f);
+}
+
+float xds_wire_delay_ms_kept(float seconds)
+{
+    if (std::isnan(seconds)) return 0.0f;
+    const double ms = static_cast<double>(seconds) * 1000.0;
+    const double hi = static_cast<double>(xds_wire_delay_ms(0xFFFE));
+    return static_cast<float>(ms < 0.0 ? 0.0 : (ms > hi ? hi : ms));
+}
+
+float xds_wire_limiter_value4_kept(float value)
+{
+    const float lo = xds_wire_limiter_value4_float(-32768);
+    return clamp_float(value, lo, xds_wire_limiter_value4_float(32767), lo);
+}
+
+void xds_wire_text(std::uint8_t* field, int size, const void* text, int length)
+{
+    if (!field || size <= 0) return;
+    const int n = (!text || length <= 0) ? 0 : (length < size ? length : size);
+    if (n > 0) std::memcpy(field, text, static_cast<std::size_t>(n));
+    std::memset(field + n, 0, static_cast<std::size_t>(size - n));
 }

@@ -87,6 +87,10 @@ std::uint16_t xds_wire_low16(int v);
 /* Fields without a marker (limiter record): clamped to the type's range. */
 std::uint8_t xds_wire_u8_full(int v);
 std::uint16_t xds_wire_u16_full(int v);
+/* Fields without a marker that carry the low bits of the value (the clock,
+ * the firmware packet fields): v masked, no clamp. */
+inline std::uint8_t xds_wire_bits8(int v) { return static_cast<std::uint8_t>(v & 0xFF); }
+inline std::uint16_t xds_wire_bits16(int v) { return static_cast<std::uint16_t>(v & 0xFFFF); }
 
 /* ---- gain: u16 (dB + 60) x 10 ---- */
 /* (dB + 60) in single precision, then + 0.05 and x 10 in double precision,
@@ -157,9 +161,34 @@ std::uint8_t xds_wire_matrix_cell(int enable, int level);
  * the word as unchanged when its low byte is 0xFF, so such a time-out is
  * sent one second shorter. */
 std::uint16_t xds_wire_powersave(int on, int seconds);
+/* A 0/1 switch byte: a negative value gives 0, anything above 1 gives 1
+ * (its low 8 bits alone could be the marker). */
+std::uint8_t xds_wire_switch(int on);
 /* Limiter fourth value: signed 16-bit (value + 0.05) x 10 in double
  * precision, truncated toward zero, clamped to -32768..32767 (no marker). */
 std::int16_t xds_wire_limiter_value4(float value);
 float xds_wire_limiter_value4_float(std::int16_t wire);
+
+/* ---- the value a setter keeps in the model ----
+ * A setter stores the value the processor ends up holding, so that a later
+ * read of the processor agrees with the model: the argument itself when the
+ * wire can carry it, else the nearest value it can (the encoder's clamp). */
+/* dB clamped to -60 .. xds_wire_gain_db(0xFFFE); NaN gives -60. */
+float xds_wire_gain_kept(float dB);
+/* Q clamped to 0 .. 65.534; NaN gives 0. */
+float xds_wire_q_kept(float q);
+/* The delay in milliseconds, seconds x 1000 clamped to 0 .. 65.534; NaN
+ * gives 0. */
+float xds_wire_delay_ms_kept(float seconds);
+/* Limiter fourth value clamped to -3276.8 .. 3276.7; NaN gives -3276.8. */
+float xds_wire_limiter_value4_kept(float value);
+
+/* ---- text fields ----
+ * A zero-padded text field of size bytes: the first length bytes of text
+ * (cut to size), then zero bytes up to the end. A NULL text or a length of
+ * 0 or below gives an all-zero field. Text fields carry no unchanged marker;
+ * the field's bytes go out as they are (no terminator when the text fills
+ * it). */
+void xds_wire_text(std::uint8_t* field, int size, const void* text, int length);
 
 #endif

@@ -90,9 +90,9 @@ void xdsp_on_beat_ack(int code);
 
 /* State the keep-alive thread keeps between ticks. */
 struct XdspKeepAlive {
-    int ticks = 0;          /* ticks since the last beat */
-    float clock = 0.0f;     /* seconds, advanced 0.1 per tick */
-    float last_rx = 0.0f;   /* clock of the last receive */
+    int ticks = 0;            /* ticks since the last beat */
+    long long clock = 0;      /* ticks of 100 ms since the loss clock started */
+    long long last_rx = 0;    /* clock of the last receive, in ticks */
 };
 
 /* One 100 ms tick of the keep-alive thread. */

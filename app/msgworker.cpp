@@ -1,0 +1,175 @@
+#include "msgworker.h"
+
+#include "appdata.h"
+#include "hidlink.h"
+#include "xdsp_product_v2.h"
+#include "xdsp_scene.h"
+
+#include <QFile>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcWorker, "talvorine.worker")
+
+MsgWorker::MsgWorker(QObject* parent)
+    : QObject(parent)
+{
+}
+
+MsgWorker::~MsgWorker() = default;
+
+void MsgWorker::sl_Hid_write(QByteArray array)
+{
+    hidlink::writeFrame(array);
+}
+
+void MsgWorker::sl_xdsp_dev_link(int link)
+{
+    qCDebug(lcWorker) << "sl_xdsp_dev_link";
+    emit si_process_start();
+    const int r = xdsp_dev_link(link, 0);
+    qCDebug(lcWorker) << "xdsp_dev_link";
+    if (r != XDSP_OK) emit si_process_error(r);
+}
+
+// Preset load and factory reset announce their start like the other long
+// operations: the library resets its progress when the call begins, so the
+// dialog must not poll before then or it would read the 100 of the
+// operation before.
+void MsgWorker::sl_load_preset(int index)
+{
+    emit si_process_start();
+    const int r = xdsp_dev_preset_load(index);
+    if (r != XDSP_OK) emit si_process_error(r);
+}
+
+void MsgWorker::sl_factory_reset()
+{
+    emit si_process_start();
+    const int r = xdsp_dev_sys_set_factory();
+    if (r != XDSP_OK) emit si_process_error(r);
+}
+
+void MsgWorker::sl_load_clientScene(QString fileName)
+{
+    loadScene(fileName, false);
+}
+
+void MsgWorker::sl_load_wholeScene(QString fileName)
+{
+    loadScene(fileName, true);
+}
+
+void MsgWorker::sl_save_clientScene()
+{
+    saveScene(false);
+}
+
+void MsgWorker::sl_save_wholeScene()
+{
+    saveScene(true);
+}
+
+// The progress dialog is already open when a load is requested and ends only
+// on a result, so every way a file cannot be loaded is reported as a data
+// error.
+void MsgWorker::loadScene(const QString& fileName, bool whole)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCDebug(lcWorker).noquote() << "scene file cannot be opened:" << fileName;
+        emit si_process_error(XDSP_ERR_DATA);
+        return;
+    }
+    const qint64 size = file.size();
+    if (size == 0) {
+        qCDebug(lcWorker).noquote() << (whole ? QStringLiteral("file size is 0") : QStringLiteral("文件为空"));
+        emit si_process_error(XDSP_ERR_DATA);
+        return;
+    }
+    if (size < 0 || size > kMaxSceneFileSize) {
+        qCDebug(lcWorker).noquote() << "scene file too large:" << size;
+        emit si_process_error(XDSP_ERR_DATA);
+        return;
+    }
+    std::vector<char> image(static_cast<size_t>(size));
+    if (file.read(image.data(), size) != size) {
+        qCDebug(lcWorker).noquote() << "scene file cannot be read:" << file.errorString();
+        emit si_process_error(XDSP_ERR_DATA);
+        return;
+    }
+    file.close();
+
+    emit si_process_start();
+    const int length = static_cast<int>(size);
+    const int r = whole ? xdsp_client_wholeScence_load(image.data(), length)
+                        : xdsp_client_scence_load(image.data(), length);
+    if (r != XDSP_OK) emit si_process_error(r);
+}
+
+void MsgWorker::saveScene(bool whole)
+{
+    emit si_process_start();
+    const int r = whole ? xdsp_client_wholeScence_save(onSceneWrite) : xdsp_client_scence_save(onSceneWrite);
+    if (r != XDSP_OK) emit si_process_error(r);
+}
+
+void MsgWorker::sl_set_bqf_value()
+{
+    // The band itself is written by the window on the GUI thread; the worker
+    // only takes its turn on the hand-off lock.
+    QMutexLocker lock(&bqfMutex);
+}
+
+void MsgWorker::sl_set_xover_value()
+{
+    int output, enable, kind, characteristic, slope;
+    float frequency;
+    {
+        QMutexLocker lock(&xoverMutex);
+        if (pendingXoverInts.size() != 5 || pendingXoverFloats.size() != 1) return;
+        output = pendingXoverInts[0];
+        enable = pendingXoverInts[1];
+        kind = pendingXoverInts[2];
+        characteristic = pendingXoverInts[3];
+        slope = pendingXoverInts[4];
+        frequency = pendingXoverFloats[0];
+    }
+    auto write = [&](int ch) {
+        return kind != 0 ? xdsp_audio_output_hpf_set(ch, enable, characteristic, frequency, slope)
+                         : xdsp_audio_output_lpf_set(ch, enable, characteristic, frequency, slope);
+    };
+    const int r = write(output);
+
+    // The partner comes from the library's model, never from widgets: this
+    // runs on the worker thread.
+    int joint = XDSP_JOINT_OFF;
+    if (xdsp_output_joint_get(&joint) == XDSP_OK && joint != XDSP_JOINT_OFF) {
+        const int partner = AppData::partnerOutput(output);
+        if (partner != -1) write(partner);
+    }
+    if (r < 0) emit si_setValue_error(r);
+}
+
+int onSceneWrite(const char* data, int length)
+{
+    const QString target = saveSceneFileName;
+    if (target.isEmpty() || !data || length < 0) return -1;
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCDebug(lcWorker).noquote() << "scene file cannot be created:" << target << file.errorString();
+        return -1;
+    }
+    if (file.write(data, length) != length) {
+        qCDebug(lcWorker).noquote() << "scene file cannot be written:" << target << file.errorString();
+        file.cancelWriting();
+        return -1;
+    }
+    if (!file.commit()) {
+        qCDebug(lcWorker).noquote() << "scene file cannot be committed:" << target << file.errorString();
+        return -1;
+    }
+    return length;
+}

@@ -1,0 +1,69 @@
+// The message worker: runs the device operations that take long or must not
+// block the window (linking, preset and scene loads and saves, the factory
+// reset, crossover writes of plot drags) on the worker thread, and writes
+// frames queued to it from other threads.
+//
+// Progress contract with the progress dialog: si_process_start just before
+// each long library call, si_process_error with the status when the
+// operation failed. Success is never signalled; the dialog reads it from the
+// library's progress.
+#ifndef TALVORINE_MSGWORKER_H
+#define TALVORINE_MSGWORKER_H
+
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QString>
+
+// Traces of the worker ("talvorine.worker").
+Q_DECLARE_LOGGING_CATEGORY(lcWorker)
+
+class MsgWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MsgWorker(QObject* parent = nullptr);
+    ~MsgWorker() override;
+
+    // Largest scene file the format can carry: the 104-byte header, packet 0
+    // (6-byte head and the 16-bit count) and 65535 packets of a 6-byte head
+    // and at most 514 data bytes.
+    static constexpr qint64 kMaxSceneFileSize = 104 + 8 + 65535LL * 520;
+
+signals:
+    void si_setValue_error(int errorid);
+    void si_process_error(int errorid);
+    void si_process_start();
+
+public slots:
+    // Writes one frame through the HID link's writer; dropped when no device
+    // is open.
+    void sl_Hid_write(QByteArray array);
+
+    void sl_xdsp_dev_link(int link);
+    void sl_load_preset(int index);
+    void sl_load_clientScene(QString fileName);
+    void sl_save_clientScene();
+    void sl_load_wholeScene(QString fileName);
+    void sl_save_wholeScene();
+    void sl_factory_reset();
+    void sl_set_bqf_value();
+    void sl_set_xover_value();
+
+private:
+    // Reads a scene file and loads it with loader; failures to read are
+    // reported as si_process_error(XDSP_ERR_DATA).
+    void loadScene(const QString& fileName, bool whole);
+    void saveScene(bool whole);
+};
+
+// The library's scene write callback: writes the finished file image to
+// saveSceneFileName. The file is replaced only by a complete image (written
+// to a temporary file and renamed over the target), so a failed save never
+// leaves a damaged or emptied file. Returns length when the file has been
+// committed, -1 otherwise (no target name, the file cannot be created,
+// written or committed).
+int onSceneWrite(const char* data, int length);
+
+#endif // TALVORINE_MSGWORKER_H
