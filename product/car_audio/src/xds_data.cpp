@@ -174,7 +174,7 @@ tXdsData* xds_data_create(const tProduct* row)
     try {
         ref = XdsTransportRef(inst, audiomsg_free);
     } catch (const std::bad_alloc&) {
-        audiomsg_free(inst);
+        // The shared pointer has already handed inst to its deleter.
         return nullptr;
     }
 
