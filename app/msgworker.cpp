@@ -5,8 +5,10 @@
 #include "xdsp_product_v2.h"
 #include "xdsp_scene.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QSaveFile>
 
 #include <vector>
@@ -20,6 +22,38 @@ MsgWorker::MsgWorker(QObject* parent)
 
 MsgWorker::~MsgWorker() = default;
 
+// The progress window is often opened, and connected to this worker, after
+// its opener has queued the request: in the same turn of the GUI event loop,
+// but possibly after the worker has begun. Emitted on the worker thread, a
+// start or an error could find no connection yet and be lost, leaving the
+// window waiting forever. So both are emitted from the GUI thread's event
+// loop, in their order, when the opener's turn is over.
+void MsgWorker::reportStart()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        emit si_process_start();
+        return;
+    }
+    QPointer<MsgWorker> self(this);
+    QMetaObject::invokeMethod(app, [self] {
+        if (self) emit self->si_process_start();
+    }, Qt::QueuedConnection);
+}
+
+void MsgWorker::reportError(int code)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        emit si_process_error(code);
+        return;
+    }
+    QPointer<MsgWorker> self(this);
+    QMetaObject::invokeMethod(app, [self, code] {
+        if (self) emit self->si_process_error(code);
+    }, Qt::QueuedConnection);
+}
+
 void MsgWorker::sl_Hid_write(QByteArray array)
 {
     hidlink::writeFrame(array);
@@ -28,10 +62,10 @@ void MsgWorker::sl_Hid_write(QByteArray array)
 void MsgWorker::sl_xdsp_dev_link(int link)
 {
     qCDebug(lcWorker) << "sl_xdsp_dev_link";
-    emit si_process_start();
+    reportStart();
     const int r = xdsp_dev_link(link, 0);
     qCDebug(lcWorker) << "xdsp_dev_link";
-    if (r != XDSP_OK) emit si_process_error(r);
+    if (r != XDSP_OK) reportError(r);
 }
 
 // Preset load and factory reset announce their start like the other long
@@ -40,16 +74,16 @@ void MsgWorker::sl_xdsp_dev_link(int link)
 // operation before.
 void MsgWorker::sl_load_preset(int index)
 {
-    emit si_process_start();
+    reportStart();
     const int r = xdsp_dev_preset_load(index);
-    if (r != XDSP_OK) emit si_process_error(r);
+    if (r != XDSP_OK) reportError(r);
 }
 
 void MsgWorker::sl_factory_reset()
 {
-    emit si_process_start();
+    reportStart();
     const int r = xdsp_dev_sys_set_factory();
-    if (r != XDSP_OK) emit si_process_error(r);
+    if (r != XDSP_OK) reportError(r);
 }
 
 void MsgWorker::sl_load_clientScene(QString fileName)
@@ -80,40 +114,40 @@ void MsgWorker::loadScene(const QString& fileName, bool whole)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         qCDebug(lcWorker).noquote() << "scene file cannot be opened:" << fileName;
-        emit si_process_error(XDSP_ERR_DATA);
+        reportError(XDSP_ERR_DATA);
         return;
     }
     const qint64 size = file.size();
     if (size == 0) {
         qCDebug(lcWorker).noquote() << (whole ? QStringLiteral("file size is 0") : QStringLiteral("文件为空"));
-        emit si_process_error(XDSP_ERR_DATA);
+        reportError(XDSP_ERR_DATA);
         return;
     }
     if (size < 0 || size > kMaxSceneFileSize) {
         qCDebug(lcWorker).noquote() << "scene file too large:" << size;
-        emit si_process_error(XDSP_ERR_DATA);
+        reportError(XDSP_ERR_DATA);
         return;
     }
     std::vector<char> image(static_cast<size_t>(size));
     if (file.read(image.data(), size) != size) {
         qCDebug(lcWorker).noquote() << "scene file cannot be read:" << file.errorString();
-        emit si_process_error(XDSP_ERR_DATA);
+        reportError(XDSP_ERR_DATA);
         return;
     }
     file.close();
 
-    emit si_process_start();
+    reportStart();
     const int length = static_cast<int>(size);
     const int r = whole ? xdsp_client_wholeScence_load(image.data(), length)
                         : xdsp_client_scence_load(image.data(), length);
-    if (r != XDSP_OK) emit si_process_error(r);
+    if (r != XDSP_OK) reportError(r);
 }
 
 void MsgWorker::saveScene(bool whole)
 {
-    emit si_process_start();
+    reportStart();
     const int r = whole ? xdsp_client_wholeScence_save(onSceneWrite) : xdsp_client_scence_save(onSceneWrite);
-    if (r != XDSP_OK) emit si_process_error(r);
+    if (r != XDSP_OK) reportError(r);
 }
 
 void MsgWorker::sl_set_bqf_value()
@@ -162,7 +196,10 @@ int onSceneWrite(const char* data, int length)
         qCDebug(lcWorker).noquote() << "scene file cannot be created:" << target << file.errorString();
         return -1;
     }
-    if (file.write(data, length) != length) {
+    // The explicit flush matters: a short write while commit() flushes the
+    // buffer is not reported by commit(), and the short file would be renamed
+    // over the target.
+    if (file.write(data, length) != length || !file.flush()) {
         qCDebug(lcWorker).noquote() << "scene file cannot be written:" << target << file.errorString();
         file.cancelWriting();
         return -1;

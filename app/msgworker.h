@@ -6,7 +6,9 @@
 // Progress contract with the progress dialog: si_process_start just before
 // each long library call, si_process_error with the status when the
 // operation failed. Success is never signalled; the dialog reads it from the
-// library's progress.
+// library's progress. Both signals are emitted on the application's (GUI)
+// thread, after the turn of its event loop that queued the request, so a
+// dialog connected right after the request still receives them.
 #ifndef TALVORINE_MSGWORKER_H
 #define TALVORINE_MSGWORKER_H
 
@@ -52,8 +54,13 @@ public slots:
     void sl_set_xover_value();
 
 private:
-    // Reads a scene file and loads it with loader; failures to read are
-    // reported as si_process_error(XDSP_ERR_DATA).
+    // si_process_start / si_process_error, delivered through the GUI
+    // thread's event loop.
+    void reportStart();
+    void reportError(int code);
+    // Reads a scene file into memory and loads it into the processor; a
+    // file that is missing, unreadable, empty or larger than the format
+    // allows is reported as si_process_error(XDSP_ERR_DATA).
     void loadScene(const QString& fileName, bool whole);
     void saveScene(bool whole);
 };

@@ -12,4 +12,5 @@ exe="$XDSP_ROOT/build/app/$program"
 if [ -x "$exe" ]; then
   exec "$exe" "$@"
 fi
-echo "Built the device library (build/product/car_audio/libcar_audio.a) and the simulated processor (build/sim/libdsp_sim.a); the program $program is not part of this build yet."
+echo "run.sh: $exe was not built (is XDSP_BUILD_APP off in $XDSP_ROOT/build?)" >&2
+exit 1

@@ -1034,6 +1034,10 @@
         <source>数据已加密</source>
         <translation>Data encrypted</translation>
     </message>
+    <message>
+        <source>连接失败，error：%1！</source>
+        <translation>Connection failed, error: %1!</translation>
+    </message>
 </context>
 <context>
     <name>QuelmoAudioClass</name>

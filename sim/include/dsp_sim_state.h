@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct ProductShape {
         return source == 1 ? aux_rows : source == 3 ? inputs : 2;
     }
     int present_count() const;
+    // The default crossovers of a speaker role; all zeros (both filters off)
+    // for a role the table does not hold.
+    const XoverDefault& default_xover(int position, int band) const;
 };
 
 // The product rows the processor can be (every model name the library knows).
@@ -136,8 +140,29 @@ State make_default_state(const ProductShape& shape);
 State make_distinct_state(const ProductShape& shape);
 
 namespace wire {
+// The "unchanged" markers of request fields, and 0 dB in wire form.
+constexpr std::uint8_t kUnchanged8 = 0xFF;
+constexpr std::uint16_t kUnchanged16 = 0xFFFF;
+constexpr std::uint16_t kGain0dB = 600;
+
 inline std::uint16_t u16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t u32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+inline void append_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+inline void append_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+// The text of a zero-padded field of max bytes: up to its first zero byte.
+inline std::string text(const std::uint8_t* p, std::size_t max) {
+    const void* zero = std::memchr(p, 0, max);
+    const std::size_t n = zero ? std::size_t(static_cast<const std::uint8_t*>(zero) - p) : max;
+    return std::string(reinterpret_cast<const char*>(p), n);
 }
 inline void put_u16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v & 0xFF);
@@ -151,12 +176,14 @@ template <std::size_t N>
 void put_u16(std::array<std::uint8_t, N>& a, std::size_t offset, std::uint16_t v) {
     put_u16(a.data() + offset, v);
 }
+// A request byte that is unchanged or at most max.
+inline bool byte_ok(std::uint8_t v, std::uint8_t max) { return v == kUnchanged8 || v <= max; }
 // Copies a request field into state unless it carries the "unchanged" marker.
 inline void merge_u8(std::uint8_t* dst, std::uint8_t v) {
-    if (v != 0xFF) *dst = v;
+    if (v != kUnchanged8) *dst = v;
 }
 inline void merge_u16(std::uint8_t* dst, const std::uint8_t* src) {
-    if (u16(src) != 0xFFFF) { dst[0] = src[0]; dst[1] = src[1]; }
+    if (u16(src) != kUnchanged16) { dst[0] = src[0]; dst[1] = src[1]; }
 }
 inline std::uint16_t speaker_word(int position, int band, int sub_index) {
     return static_cast<std::uint16_t>((position & 0x3F) << 10 | (band & 0x3F) << 4 | (sub_index & 0xF));
@@ -165,6 +192,15 @@ inline std::uint16_t gain(double db) {  // (dB + 60) x 10, rounded
     return static_cast<std::uint16_t>((db + 60.0) * 10.0 + 0.5);
 }
 inline double gain_db(std::uint16_t v) { return v / 10.0 - 60.0; }
+// Both crossovers of a channel record.
+inline void put_xover(ChannelRecord& c, const XoverDefault& x) {
+    put_u16(c, channel_rec::kHpFreq, x.hp_freq);
+    c[channel_rec::kHpSlope] = x.hp_slope;
+    c[channel_rec::kHpChar] = x.hp_char;
+    put_u16(c, channel_rec::kLpFreq, x.lp_freq);
+    c[channel_rec::kLpSlope] = x.lp_slope;
+    c[channel_rec::kLpChar] = x.lp_char;
+}
 }  // namespace wire
 
 }  // namespace dsp_sim

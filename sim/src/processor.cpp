@@ -119,15 +119,13 @@ struct Processor::Impl {
     Chunking chunking = Chunking::Whole;
     std::vector<ArmedFault> faults;
 
-    struct Chunk {
-        Clock::time_point due;
-        std::vector<std::uint8_t> bytes;
-    };
+    // Bytes in either direction, due at a time of the timing model: pieces
+    // of host frames to handle, and pieces of frames to deliver.
     struct Piece {
         Clock::time_point due;
         std::vector<std::uint8_t> bytes;
     };
-    std::deque<Chunk> inbound;
+    std::deque<Piece> inbound;
     std::deque<Piece> outbound;
     Clock::time_point out_pipe_free{};  // host to processor reports
     Clock::time_point in_pipe_free{};   // processor to host reports
@@ -156,6 +154,8 @@ struct Processor::Impl {
     FaultEffect take_faults(std::uint16_t command);
     void send(Outgoing o, Clock::time_point ready);
     void send_reply(Outgoing o, Clock::time_point ready);
+    void attach(Outgoing o, Attach when);
+    void receive(const std::uint8_t* bytes, std::size_t size, Clock::time_point due);
     Clock::time_point ready_time(std::chrono::microseconds extra) const {
         auto t = Clock::now() + extra;
         if (timing.model == Timing::Model::Fixed) t += timing.latency;
@@ -216,7 +216,7 @@ void Processor::Impl::deliver_one(std::unique_lock<std::mutex>& lk) {
 }
 
 void Processor::Impl::process_chunk(std::unique_lock<std::mutex>& lk) {
-    Chunk c = std::move(inbound.front());
+    Piece c = std::move(inbound.front());
     inbound.pop_front();
     busy = true;
     std::vector<codec::Frame> frames;
@@ -323,6 +323,22 @@ void Processor::Impl::send_reply(Outgoing o, Clock::time_point ready) {
     for (Outgoing& a : after) send(std::move(a), ready);
 }
 
+void Processor::Impl::attach(Outgoing o, Attach when) {
+    if (when == Attach::Now)
+        send(std::move(o), ready_time({}));
+    else if (when == Attach::BeforeNextReply)
+        before_next_reply.push_back(std::move(o));
+    else
+        after_next_reply.push_back(std::move(o));
+}
+
+// Host bytes arrive in order: never before the bytes received earlier.
+void Processor::Impl::receive(const std::uint8_t* bytes, std::size_t size, Clock::time_point due) {
+    if (!inbound.empty()) due = std::max(due, inbound.back().due);
+    inbound.push_back(Piece{due, std::vector<std::uint8_t>(bytes, bytes + size)});
+    wake.notify_all();
+}
+
 void Processor::Impl::send(Outgoing o, Clock::time_point ready) {
     o.entry.time = Clock::now();
     add_log(std::move(o.entry));
@@ -409,10 +425,7 @@ int Processor::host_write(const void* data, int length) {
         s.out_pipe_free = std::max(s.out_pipe_free, due) + reports * s.timing.report_period;
         due = s.out_pipe_free;
     }
-    if (!s.inbound.empty()) due = std::max(due, s.inbound.back().due);
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    s.inbound.push_back(Impl::Chunk{due, std::vector<std::uint8_t>(p, p + length)});
-    s.wake.notify_all();
+    s.receive(static_cast<const std::uint8_t*>(data), std::size_t(length), due);
     return length;
 }
 
@@ -430,9 +443,7 @@ int Processor::host_write_report(const std::uint8_t* report, std::size_t size) {
         s.out_pipe_free = std::max(s.out_pipe_free, due) + s.timing.report_period;
         due = s.out_pipe_free;
     }
-    if (!s.inbound.empty()) due = std::max(due, s.inbound.back().due);
-    s.inbound.push_back(Impl::Chunk{due, std::vector<std::uint8_t>(report + 1, report + 1 + report[0])});
-    s.wake.notify_all();
+    s.receive(report + 1, report[0], due);
     return int(size);
 }
 
@@ -492,14 +503,7 @@ void Processor::release_held(Attach when) {
     if (s.stopping) return;
     std::vector<Outgoing> held;
     held.swap(s.held);
-    for (Outgoing& o : held) {
-        if (when == Attach::Now)
-            s.send(std::move(o), s.ready_time({}));
-        else if (when == Attach::BeforeNextReply)
-            s.before_next_reply.push_back(std::move(o));
-        else
-            s.after_next_reply.push_back(std::move(o));
-    }
+    for (Outgoing& o : held) s.attach(std::move(o), when);
 }
 
 std::size_t Processor::held_count() const {
@@ -545,12 +549,7 @@ void Processor::push_frame(std::uint16_t command, const std::vector<std::uint8_t
     if (s.stopping) return;
     Outgoing o = make_outgoing(command, flag, payload);
     if (o.bytes.empty()) return;
-    if (when == Attach::Now)
-        s.send(std::move(o), s.ready_time({}));
-    else if (when == Attach::BeforeNextReply)
-        s.before_next_reply.push_back(std::move(o));
-    else
-        s.after_next_reply.push_back(std::move(o));
+    s.attach(std::move(o), when);
 }
 
 void Processor::push_device_report(std::uint8_t first_byte) { push_frame(0x0109, {first_byte}); }

@@ -93,23 +93,23 @@ void set_channel(ChannelRecord& c, int index, const ProductShape& shape) {
     using namespace channel_rec;
     const int pos = shape.position[index];
     const int band = shape.band[index];
-    const std::size_t group = static_cast<std::size_t>((pos + 1) / 2);
-    const XoverDefault x = group < shape.xover.size() ? shape.xover[group][band] : XoverDefault{};
     c.fill(0);
     c[kIndex] = static_cast<std::uint8_t>(index);
     wire::put_u16(c, kSpeaker, wire::speaker_word(pos, band, shape.sub_index[index]));
-    wire::put_u16(c, kGain, 600);
-    wire::put_u16(c, kHpFreq, x.hp_freq);
-    c[kHpSlope] = x.hp_slope;
-    c[kHpChar] = x.hp_char;
-    wire::put_u16(c, kLpFreq, x.lp_freq);
-    c[kLpSlope] = x.lp_slope;
-    c[kLpChar] = x.lp_char;
+    wire::put_u16(c, kGain, wire::kGain0dB);
+    wire::put_xover(c, shape.default_xover(pos, band));
     c[kEqState] = kEqBypassed;
     c[kEqMode] = 0;
 }
 
 }  // namespace
+
+const XoverDefault& ProductShape::default_xover(int position, int band) const {
+    static const XoverDefault kOff{};
+    const std::size_t group = std::size_t((position + 1) / 2);
+    if (position < 0 || band < 0 || band >= int(XoverGroup().size()) || group >= xover.size()) return kOff;
+    return xover[group][std::size_t(band)];
+}
 
 int ProductShape::present_count() const {
     int n = 0;
@@ -148,7 +148,7 @@ State make_default_state(const ProductShape& shape) {
             BandRecord& r = out.bands[b];
             wire::put_u16(r, band_rec::kFreq, kCentre31[b % 31]);
             wire::put_u16(r, band_rec::kQ, kQ31);
-            wire::put_u16(r, band_rec::kGain, 600);
+            wire::put_u16(r, band_rec::kGain, wire::kGain0dB);
             r[band_rec::kTypeEnable] = 0;  // disabled, peak
         }
     }
@@ -163,8 +163,8 @@ State make_default_state(const ProductShape& shape) {
     }
     s.tone = {0xFF, 0, 0, 0, 0, 0, 0};
     for (std::size_t off : {tone_rec::kTone2, tone_rec::kTone1, tone_rec::kTone0})
-        wire::put_u16(s.tone, off, 600);
-    wire::put_u16(s.master, master_rec::kGain, 600);
+        wire::put_u16(s.tone, off, wire::kGain0dB);
+    wire::put_u16(s.master, master_rec::kGain, wire::kGain0dB);
     s.master[master_rec::kMute] = 0;
     s.source = {3, 0};
     for (std::size_t k = 0; k < kInputVolumeSize; ++k) s.input_volume[k] = shape.input_volume[k + 1];
@@ -184,7 +184,7 @@ State make_default_state(const ProductShape& shape) {
     for (std::size_t k = 0; k < kSourceListSize; ++k)
         s.source_list[k] = shape.present[k + 1] ? 1 : 0;
     s.zones.assign(kZoneCount, {0, 0, 0});
-    for (auto& z : s.zones) wire::put_u16(z.data() + zone_rec::kGain, 600);
+    for (auto& z : s.zones) wire::put_u16(z.data() + zone_rec::kGain, wire::kGain0dB);
     s.current_preset = 0;
     s.preset_names.fill(std::string());
     s.storage = 1;

@@ -7,7 +7,7 @@
 namespace dsp_sim::family {
 namespace {
 
-constexpr std::uint8_t kUnchanged = 0xFF;
+constexpr std::uint8_t kUnchanged = wire::kUnchanged8;
 constexpr std::uint8_t kInputVolumeMax = 50;
 
 // [source 1..10, first row, count n] and n x outputs cell bytes.
@@ -35,7 +35,7 @@ void on_sources(Context& ctx, const Request& rq, Reply& rp) {
     if (!expect_size(rq, rp, source_rec::kSize)) return;
     const std::uint8_t current = rq.data[source_rec::kCurrent], mix = rq.data[source_rec::kMix];
     if (current != kUnchanged && (current < 1 || current >= kSourceCount)) return rp.fail(status::kBadIndex);
-    if (mix != kUnchanged && mix >= kSourceCount) return rp.fail(status::kBadIndex);
+    if (!wire::byte_ok(mix, kSourceCount - 1)) return rp.fail(status::kBadIndex);
     wire::merge_u8(&ctx.state.source[source_rec::kCurrent], current);
     wire::merge_u8(&ctx.state.source[source_rec::kMix], mix);
 }
@@ -44,7 +44,7 @@ void on_sources(Context& ctx, const Request& rq, Reply& rp) {
 void on_input_volume(Context& ctx, const Request& rq, Reply& rp) {
     if (!expect_size(rq, rp, kInputVolumeSize)) return;
     for (std::size_t k = 0; k < kInputVolumeSize; ++k)
-        if (rq.data[k] != kUnchanged && rq.data[k] > kInputVolumeMax) return rp.fail(status::kBadIndex);
+        if (!wire::byte_ok(rq.data[k], kInputVolumeMax)) return rp.fail(status::kBadIndex);
     for (std::size_t k = 0; k < kInputVolumeSize; ++k) wire::merge_u8(&ctx.state.input_volume[k], rq.data[k]);
 }
 

@@ -27,22 +27,11 @@ struct MediaData {
 
 namespace {
 
-constexpr std::uint8_t kUnchanged = 0xFF;
+constexpr std::uint8_t kUnchanged = wire::kUnchanged8;
 constexpr std::uint8_t kNext = 3, kPrev = 4, kPlaying = 1;
 constexpr std::size_t kListPage = 8;
 constexpr std::size_t kTextMax = 255;
 constexpr std::size_t kMaxPayload = 1024;
-
-std::uint32_t u32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
 
 // A query's answer: the reply when one was asked for, else a frame of the
 // player's own.
@@ -55,13 +44,11 @@ void answer(Context& ctx, const Request& rq, Reply& rp, std::vector<std::uint8_t
 
 std::vector<std::uint8_t> play_state(const MediaPlayer& p) { return {p.state, p.loop, p.mode}; }
 
-bool flag_ok(std::uint8_t v) { return v == kUnchanged || v <= 1; }
-
 void on_playback_set(Context& ctx, const Request& rq, Reply& rp) {
     if (!expect_size(rq, rp, 3)) return;
     MediaPlayer& p = ctx.extensions.get<MediaData>().player;
     const std::uint8_t state = rq.data[0], loop = rq.data[1], mode = rq.data[2];
-    if ((state != kUnchanged && state > kPrev) || !flag_ok(loop) || !flag_ok(mode))
+    if (!wire::byte_ok(state, kPrev) || !wire::byte_ok(loop, 1) || !wire::byte_ok(mode, 1))
         return rp.fail(status::kBadIndex);
     const std::size_t n = p.songs.size();
     if (state == kNext) {
@@ -85,7 +72,7 @@ void on_song_list_info(Context& ctx, const Request& rq, Reply& rp) {
     if (!expect_size(rq, rp, 1)) return;
     const MediaPlayer& p = ctx.extensions.get<MediaData>().player;
     std::vector<std::uint8_t> out;
-    put_u32(out, static_cast<std::uint32_t>(p.songs.size()));
+    wire::append_u32(out, static_cast<std::uint32_t>(p.songs.size()));
     out.push_back(p.list_value);
     out.insert(out.end(), p.list_info.begin(), p.list_info.end());
     answer(ctx, rq, rp, std::move(out));
@@ -96,14 +83,14 @@ std::string cut(const std::string& s, std::size_t max) { return s.substr(0, std:
 void on_song_list(Context& ctx, const Request& rq, Reply& rp) {
     if (!expect_size(rq, rp, 5)) return;
     const MediaPlayer& p = ctx.extensions.get<MediaData>().player;
-    const std::uint32_t start = u32(rq.data);
+    const std::uint32_t start = wire::u32(rq.data);
     const std::size_t want = std::min<std::size_t>(rq.data[4], kListPage);
     std::vector<std::uint8_t> out{0};
     for (std::size_t i = start; i < p.songs.size() && out[0] < want; ++i) {
         const MediaSong& s = p.songs[i];
         const std::string name = cut(s.name, kTextMax), path = cut(s.path, kTextMax);
         if (out.size() + 6 + name.size() + path.size() > kMaxPayload) break;
-        put_u32(out, s.id);
+        wire::append_u32(out, s.id);
         out.push_back(static_cast<std::uint8_t>(name.size()));
         out.push_back(static_cast<std::uint8_t>(path.size()));
         out.insert(out.end(), name.begin(), name.end());
@@ -116,10 +103,10 @@ void on_song_list(Context& ctx, const Request& rq, Reply& rp) {
 
 std::vector<std::uint8_t> song_info(const MediaSong& s) {
     std::vector<std::uint8_t> out;
-    put_u32(out, s.n1);
-    put_u16(out, s.n2);
-    put_u16(out, s.n3);
-    put_u32(out, s.n4);
+    wire::append_u32(out, s.n1);
+    wire::append_u16(out, s.n2);
+    wire::append_u16(out, s.n3);
+    wire::append_u32(out, s.n4);
     std::size_t room = kMaxPayload - 16;
     std::string texts[4];
     const std::string* from[4] = {&s.name, &s.text1, &s.text2, &s.text3};
@@ -135,7 +122,7 @@ std::vector<std::uint8_t> song_info(const MediaSong& s) {
 void on_play_song(Context& ctx, const Request& rq, Reply& rp) {
     if (!expect_size(rq, rp, 4)) return;
     MediaPlayer& p = ctx.extensions.get<MediaData>().player;
-    const std::uint32_t index = u32(rq.data);
+    const std::uint32_t index = wire::u32(rq.data);
     if (index >= p.songs.size()) return rp.fail(status::kBadIndex);
     p.current = index;
     p.state = kPlaying;
@@ -145,7 +132,7 @@ void on_play_song(Context& ctx, const Request& rq, Reply& rp) {
 void on_song_info(Context& ctx, const Request& rq, Reply& rp) {
     if (!expect_size(rq, rp, 4)) return;
     const MediaPlayer& p = ctx.extensions.get<MediaData>().player;
-    const std::uint32_t index = u32(rq.data);
+    const std::uint32_t index = wire::u32(rq.data);
     if (index >= p.songs.size()) return rp.fail(status::kBadIndex);
     answer(ctx, rq, rp, song_info(p.songs[index]));
 }

@@ -18,13 +18,6 @@ constexpr std::size_t kStartFixed = 14;
 constexpr std::uint8_t kAccepted = 0, kRefused = 1;
 constexpr std::uint8_t kRunning = 1, kIncomplete = 3;
 
-std::uint32_t get_u32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-void put_u32(Bytes& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
 struct OtaSim {
     OtaScript script;
     std::vector<OtaReceived> received;
@@ -40,7 +33,7 @@ std::uint8_t percent_of(const OtaReceived& r) {
 
 Bytes ack(std::uint32_t number, std::uint8_t acceptance, std::uint8_t percent) {
     Bytes b;
-    put_u32(b, number);
+    wire::append_u32(b, number);
     b.push_back(acceptance);
     b.push_back(percent);
     return b;
@@ -56,8 +49,7 @@ void on_versions(Context& ctx, const Request& rq, Reply& rp) {
         std::uint8_t name[4] = {};
         std::memcpy(name, ota.versions[i].name.data(), std::min<std::size_t>(4, ota.versions[i].name.size()));
         rp.payload.insert(rp.payload.end(), name, name + 4);
-        rp.payload.push_back(static_cast<std::uint8_t>(ota.versions[i].version & 0xFF));
-        rp.payload.push_back(static_cast<std::uint8_t>(ota.versions[i].version >> 8));
+        wire::append_u16(rp.payload, ota.versions[i].version);
     }
 }
 
@@ -66,7 +58,7 @@ void on_start(OtaSim& ota, const Request& rq, Reply& rp) {
     OtaReceived r;
     r.name.assign(reinterpret_cast<const char*>(rq.data + 4), 4);
     r.start_flag = rq.data[8];
-    r.data_length = get_u32(rq.data + 9);
+    r.data_length = wire::u32(rq.data + 9);
     r.extra.assign(rq.data + kStartFixed, rq.data + rq.size);
     ota.received.push_back(std::move(r));
     ota.active = !ota.script.refuse_start;
@@ -99,7 +91,7 @@ void on_data(OtaSim& ota, std::uint32_t n, const Request& rq, Reply& rp) {
 void on_packet(Context& ctx, const Request& rq, Reply& rp) {
     if (rq.size < 4) return rp.fail(status::kBadLength);
     OtaSim& ota = ctx.extensions.get<OtaSim>();
-    const std::uint32_t n = get_u32(rq.data);
+    const std::uint32_t n = wire::u32(rq.data);
     if (n == 0)
         on_start(ota, rq, rp);
     else

@@ -22,6 +22,7 @@ using namespace channel_rec;
 constexpr std::uint8_t kEqOpReset = 0, kEqOpOn = 1, kEqOpBypass = 2, kEqOpFlatten = 3;
 constexpr std::uint8_t kModeGraphic = 1;
 constexpr std::uint8_t kTypeMask = 0x3F, kTypeUnchanged = 0x3F, kEnableUnchanged = 3;
+constexpr std::uint8_t kUnchanged = wire::kUnchanged8;
 
 struct LimiterStore {
     std::vector<LimiterRecord> records;  // grown on first use
@@ -54,7 +55,7 @@ int mirror_of(int position) {
 
 int joint_of(const State& s) {
     const std::uint8_t j = s.sys2[sys2_rec::kJoint];
-    return j == 0xFF ? 0 : j;
+    return j == kUnchanged ? 0 : j;
 }
 
 // The first output after `from` with `out`'s band and mirrored position.
@@ -73,22 +74,6 @@ int mirror_output(const State& s, int out, int from) {
 // The partner a change of `out` also reaches, or -1 while the joint is off.
 int partner_of(const State& s, int out) { return joint_of(s) == 0 ? -1 : mirror_output(s, out, 0); }
 
-const XoverDefault& default_xover(const ProductShape& shape, int position, int band) {
-    static const XoverDefault kOff{};
-    const std::size_t group = std::size_t((position + 1) / 2);
-    if (position < 0 || band < 0 || band > 6 || group >= shape.xover.size()) return kOff;
-    return shape.xover[group][std::size_t(band)];
-}
-
-void put_xover(ChannelRecord& c, const XoverDefault& x) {
-    wire::put_u16(c, kHpFreq, x.hp_freq);
-    c[kHpSlope] = x.hp_slope;
-    c[kHpChar] = x.hp_char;
-    wire::put_u16(c, kLpFreq, x.lp_freq);
-    c[kLpSlope] = x.lp_slope;
-    c[kLpChar] = x.lp_char;
-}
-
 // ---- equaliser --------------------------------------------------------------
 
 std::vector<BandRecord> default_bands(const ProductShape& shape) {
@@ -106,10 +91,10 @@ void apply_eq_op(Context& ctx, Output& o, std::uint8_t op) {
     case kEqOpFlatten:
         for (BandRecord& b : o.bands) {
             b[band_rec::kTypeEnable] &= kTypeMask;  // disabled
-            wire::put_u16(b, band_rec::kGain, 600);  // 0 dB
+            wire::put_u16(b, band_rec::kGain, wire::kGain0dB);
         }
         break;
-    default: break;  // 0xFF: unchanged
+    default: break;  // kUnchanged
     }
 }
 
@@ -121,7 +106,7 @@ void graphic_snap(Context& ctx, Output& o) {
         BandRecord& r = o.bands[b];
         if ((r[band_rec::kTypeEnable] & kTypeMask) != 0) {
             r[band_rec::kTypeEnable] = 0;
-            wire::put_u16(r, band_rec::kGain, 600);
+            wire::put_u16(r, band_rec::kGain, wire::kGain0dB);
         }
         r[band_rec::kFreq] = centre[b][band_rec::kFreq];
         r[band_rec::kFreq + 1] = centre[b][band_rec::kFreq + 1];
@@ -131,7 +116,7 @@ void graphic_snap(Context& ctx, Output& o) {
 }
 
 void apply_eq_mode(Context& ctx, Output& o, std::uint8_t mode) {
-    if (mode == 0xFF) return;
+    if (mode == kUnchanged) return;
     o.channel[kEqMode] = mode;
     if (mode == kModeGraphic) graphic_snap(ctx, o);
 }
@@ -168,7 +153,7 @@ void on_channel_set(Context& ctx, const Request& rq, Reply& rp) {
     const int out = rq.data[kIndex];
     if (out >= ctx.shape.outputs) return rp.fail(status::kBadIndex);
     const std::uint8_t op = rq.data[kEqState];
-    if (op > kEqOpFlatten && op != 0xFF) return rp.fail(status::kBadIndex);
+    if (op > kEqOpFlatten && op != kUnchanged) return rp.fail(status::kBadIndex);
 
     State& s = ctx.state;
     const int partner = partner_of(s, out);
@@ -273,11 +258,11 @@ void apply_speaker_op(Context& ctx, std::uint8_t v) {
         if (v == kSpeakerReset) {
             const int pos = ctx.shape.position[i], band = ctx.shape.band[i];
             wire::put_u16(c, kSpeaker, wire::speaker_word(pos, band, ctx.shape.sub_index[i]));
-            put_xover(c, default_xover(ctx.shape, pos, band));
+            wire::put_xover(c, ctx.shape.default_xover(pos, band));
         } else {
             const int sub = wire::u16(c, kSpeaker) & 0xF;
             wire::put_u16(c, kSpeaker, wire::speaker_word(0, 0, sub));
-            put_xover(c, default_xover(ctx.shape, 0, 0));
+            wire::put_xover(c, ctx.shape.default_xover(0, 0));
         }
     }
 }
@@ -310,10 +295,10 @@ void apply_joint(Context& ctx, std::uint8_t v) {
 void on_sys2_output(Context& ctx, const Request& rq, Reply& rp) {
     if (!expect_size(rq, rp, sys2_rec::kSize)) return;
     const std::uint8_t op = rq.data[sys2_rec::kSpeaker], joint = rq.data[sys2_rec::kJoint];
-    if ((op != 0xFF && op != kSpeakerReset && op != kSpeakerClear) || (joint != 0xFF && joint > 2))
+    if ((op != kUnchanged && op != kSpeakerReset && op != kSpeakerClear) || !wire::byte_ok(joint, 2))
         return rp.fail(status::kBadIndex);
-    if (op != 0xFF) apply_speaker_op(ctx, op);
-    if (joint != 0xFF) apply_joint(ctx, joint);
+    if (op != kUnchanged) apply_speaker_op(ctx, op);
+    if (joint != kUnchanged) apply_joint(ctx, joint);
 }
 
 }  // namespace

@@ -5,19 +5,11 @@
 #include "family.h"
 #include "preset_store.h"
 
-#include <cstring>
-
 namespace dsp_sim::family {
 namespace {
 
 constexpr std::size_t kRecordSize = 38;
 enum Operation : std::uint8_t { kSave = 0, kRename = 1, kLoad = 2, kDelete = 3, kCopy = 4 };
-
-std::string name_field(const std::uint8_t* field) {
-    const void* zero = std::memchr(field, 0, kPresetNameBytes);
-    const std::size_t n = zero ? std::size_t(static_cast<const std::uint8_t*>(zero) - field) : kPresetNameBytes;
-    return std::string(reinterpret_cast<const char*>(field), n);
-}
 
 void set_name(State& s, int slot, std::string name) {
     if (slot < kPresetSlots) s.preset_names[std::size_t(slot)] = std::move(name);
@@ -36,12 +28,12 @@ void on_preset(Context& ctx, const Request& rq, Reply& rp) {
         State saved;
         copy_tuning(s, saved);
         store.slot[std::size_t(slot)] = std::move(saved);
-        set_name(s, slot, name_field(rq.data + 2));
+        set_name(s, slot, wire::text(rq.data + 2, kPresetNameBytes));
         s.current_preset = static_cast<std::uint8_t>(slot);
         return;
     }
     case kRename:
-        set_name(s, slot, name_field(rq.data + 2));
+        set_name(s, slot, wire::text(rq.data + 2, kPresetNameBytes));
         return;
     case kLoad:
         if (!slot_used(store, s, slot)) return rp.fail(status::kBadIndex);

@@ -15,12 +15,6 @@ constexpr std::size_t kWifiField = 64;
 constexpr std::size_t kClockSize = 7;
 constexpr int kZoneExtra = 17;  // the zone number beyond the reported ones
 
-std::string field_text(const std::uint8_t* p, std::size_t max) {
-    const void* zero = std::memchr(p, 0, max);
-    const std::size_t n = zero ? std::size_t(static_cast<const std::uint8_t*>(zero) - p) : max;
-    return std::string(reinterpret_cast<const char*>(p), n);
-}
-
 QueryState& query(Context& ctx) {
     QueryState& q = ctx.extensions.get<QueryState>();
     if (q.sensitivity.size() != std::size_t(ctx.shape.inputs)) q.sensitivity.resize(std::size_t(ctx.shape.inputs), 0);
@@ -30,17 +24,15 @@ QueryState& query(Context& ctx) {
 // 0x0311 [0] -> i32 volts x 100.
 void on_voltage(Context& ctx, const Request& rq, Reply& rp) {
     if (!expect_size(rq, rp, 1)) return;
-    const std::uint32_t v = static_cast<std::uint32_t>(query(ctx).voltage_centivolts);
-    rp.payload = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-                  static_cast<std::uint8_t>(v >> 24)};
+    wire::append_u32(rp.payload, static_cast<std::uint32_t>(query(ctx).voltage_centivolts));
 }
 
 // 0x0410 [name 64][password 64], zero-padded; no answer is asked for.
 void on_wifi_ap(Context& ctx, const Request& rq, Reply& rp) {
     if (!expect_size(rq, rp, 2 * kWifiField)) return;
     QueryState& q = query(ctx);
-    q.wifi_name = field_text(rq.data, kWifiField);
-    q.wifi_password = field_text(rq.data + kWifiField, kWifiField);
+    q.wifi_name = wire::text(rq.data, kWifiField);
+    q.wifi_password = wire::text(rq.data + kWifiField, kWifiField);
     ++q.wifi_writes;
 }
 

@@ -37,7 +37,7 @@ struct SwcData {
 namespace {
 
 constexpr std::uint8_t kStateUnsaved = 3, kStateSaved = 1;
-constexpr std::uint8_t kUnused = 0xFF;
+constexpr std::uint8_t kUnused = wire::kUnchanged8;
 constexpr std::uint8_t kResultLearned = 0, kResultFailed = 1, kResultClash = 2;
 
 std::uint32_t word(int id, std::uint8_t state, std::uint8_t attribute, std::uint16_t key) {
@@ -46,17 +46,13 @@ std::uint32_t word(int id, std::uint8_t state, std::uint8_t attribute, std::uint
 std::uint16_t key_of(std::uint32_t w) { return static_cast<std::uint16_t>(w & 0xFFFF); }
 std::uint8_t state_of(std::uint32_t w) { return static_cast<std::uint8_t>((w >> 20) & 0xF); }
 
-void put_word(std::vector<std::uint8_t>& out, std::uint32_t w) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
-}
-
 void answer_query(const SwcData& d, std::uint8_t which, Reply& rp) {
     if (which != kUnused && which >= kSwcFunctions) return rp.fail(status::kBadIndex);
     rp.payload = {1, 0};
     for (int id = 0; id < kSwcFunctions; ++id) {
         if (which != kUnused && id != which) continue;
         if (d.words[std::size_t(id)] == 0) continue;
-        put_word(rp.payload, d.words[std::size_t(id)]);
+        wire::append_u32(rp.payload, d.words[std::size_t(id)]);
         ++rp.payload[1];
     }
 }

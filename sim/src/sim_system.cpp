@@ -9,18 +9,17 @@
 namespace dsp_sim::family {
 namespace {
 
-constexpr std::uint8_t kUnchanged = 0xFF;
+constexpr std::uint8_t kUnchanged = wire::kUnchanged8;
 constexpr std::uint8_t kNoiseGateMax = 20;
 constexpr std::uint8_t kAttenuationMax = 100;
 // Tone levels -12 .. +12 dB in wire form.
 constexpr std::uint16_t kToneMin = 480, kToneMax = 720;
 
-bool byte_ok(std::uint8_t v, std::uint8_t max) { return v == kUnchanged || v <= max; }
-
 void on_sys1(Context& ctx, const Request& rq, Reply& rp) {
     using namespace sys1_rec;
     if (!expect_size(rq, rp, kSize)) return;
     const std::uint8_t* d = rq.data;
+    using wire::byte_ok;
     if (!byte_ok(d[kNoiseGate], kNoiseGateMax) || !byte_ok(d[kAttenuation], kAttenuationMax) ||
         !byte_ok(d[kBootSource], kSourceCount - 1) || !byte_ok(d[kDynBass], 1) || !byte_ok(d[kBridge], 1) ||
         !byte_ok(d[kAmplifier], 1))
@@ -40,7 +39,8 @@ void on_sys1(Context& ctx, const Request& rq, Reply& rp) {
 void on_sys2_surround(Context& ctx, const Request& rq, Reply& rp) {
     using namespace sys2_rec;
     if (!expect_size(rq, rp, kSize)) return;
-    if (!byte_ok(rq.data[kVirtual2D], 1) || !byte_ok(rq.data[kVirtual3D], 1)) return rp.fail(status::kBadIndex);
+    if (!wire::byte_ok(rq.data[kVirtual2D], 1) || !wire::byte_ok(rq.data[kVirtual3D], 1))
+        return rp.fail(status::kBadIndex);
     wire::merge_u8(&ctx.state.sys2[kVirtual2D], rq.data[kVirtual2D]);
     wire::merge_u8(&ctx.state.sys2[kVirtual3D], rq.data[kVirtual3D]);
 }
@@ -53,7 +53,7 @@ void on_tone(Context& ctx, const Request& rq, Reply& rp) {
     if (rq.data[kOutput] != kUnchanged && rq.data[kOutput] >= ctx.shape.outputs) return rp.fail(status::kBadIndex);
     for (std::size_t off : {kTone2, kTone1, kTone0}) {
         const std::uint16_t v = wire::u16(rq.data + off);
-        if (v != 0xFFFF && (v < kToneMin || v > kToneMax)) return rp.fail(status::kBadIndex);
+        if (v != wire::kUnchanged16 && (v < kToneMin || v > kToneMax)) return rp.fail(status::kBadIndex);
     }
     for (std::size_t off : {kTone2, kTone1, kTone0}) wire::merge_u16(ctx.state.tone.data() + off, rq.data + off);
 }

@@ -63,7 +63,7 @@ TEST_F(Krva615, FilterTypeCodingBothWays)
         SCOPED_TRACE(type);
         sim().clear_log();
         ASSERT_EQ(xdsp_audio_output_eq_set_bqf(1, type, 1, type, 1000.0f, 1.0f, 0.0f), 0);
-        const std::vector<Bytes> frames = sent(sim(), kBand);
+        const std::vector<Bytes> frames = payloads_of(sim(), kBand);
         ASSERT_EQ(frames.size(), 1u);
         EXPECT_EQ(frames[0], band_record(1, type, 1000, 1000, 600, static_cast<std::uint8_t>(0x40 | proc[type])))
             << hex(frames[0]);
@@ -105,7 +105,7 @@ TEST_F(Krva615, BandRecordEncodings)
         SCOPED_TRACE(c.name);
         sim().clear_log();
         ASSERT_EQ(xdsp_audio_output_eq_set_bqf(0, 3, c.enable, c.type, c.freq, c.q, c.gain), 0);
-        const std::vector<Bytes> frames = sent(sim(), kBand);
+        const std::vector<Bytes> frames = payloads_of(sim(), kBand);
         ASSERT_EQ(frames.size(), 1u);
         EXPECT_EQ(frames[0], c.record) << hex(frames[0]);
         const Band b = band_of(0, 3);
@@ -149,7 +149,7 @@ TEST_F(Krva615, GraphicModeSnapsBandsToTheTable)
     sim().clear_log();
 
     ASSERT_EQ(xdsp_audio_output_eq_set_type(2, XDSP_EQ_GEQ), 0);
-    EXPECT_EQ(sent(sim(), kChannel), (std::vector<Bytes>{channel(2, {{19, {1}}})}));
+    EXPECT_EQ(payloads_of(sim(), kChannel), (std::vector<Bytes>{channel(2, {{19, {1}}})}));
     int mode = -1;
     ASSERT_EQ(xdsp_audio_output_eq_get_type(2, &mode), 0);
     EXPECT_EQ(mode, XDSP_EQ_GEQ);
@@ -186,7 +186,7 @@ TEST_F(Krva615, ResetFlattenAndBypass)
 
     // Flatten: every band off at 0 dB; type, frequency and Q stay.
     ASSERT_EQ(xdsp_audio_output_eq_recovery(4), 0);
-    EXPECT_EQ(sent(sim(), kChannel), (std::vector<Bytes>{channel(4, {{18, {3}}})}));
+    EXPECT_EQ(payloads_of(sim(), kChannel), (std::vector<Bytes>{channel(4, {{18, {3}}})}));
     Band b = band_of(4, 7);
     EXPECT_EQ(b.enable, 0);
     EXPECT_FLOAT_EQ(b.gain, 0.0f);
@@ -201,7 +201,7 @@ TEST_F(Krva615, ResetFlattenAndBypass)
     ASSERT_EQ(xdsp_audio_output_eq_set_type(4, XDSP_EQ_GEQ), 0);
     sim().clear_log();
     ASSERT_EQ(xdsp_audio_output_eq_reset(4), 0);
-    EXPECT_EQ(sent(sim(), kChannel), (std::vector<Bytes>{channel(4, {{18, {0}}})}));
+    EXPECT_EQ(payloads_of(sim(), kChannel), (std::vector<Bytes>{channel(4, {{18, {0}}})}));
     EXPECT_EQ(eq_enabled(4), 0);
     for (int i = 0; i < 31; ++i) {
         b = band_of(4, i);
@@ -221,7 +221,7 @@ TEST_F(Krva615, ResetFlattenAndBypass)
     for (const Case& c : cases) {
         sim().clear_log();
         ASSERT_EQ(xdsp_audio_output_eq_set_enable(4, c.arg), 0);
-        EXPECT_EQ(sent(sim(), kChannel), (std::vector<Bytes>{channel(4, {{18, {c.op}}})})) << c.arg;
+        EXPECT_EQ(payloads_of(sim(), kChannel), (std::vector<Bytes>{channel(4, {{18, {c.op}}})})) << c.arg;
         EXPECT_EQ(eq_enabled(4), c.enabled) << c.arg;
         expect_outputs_match(sim(), "enable");
     }
@@ -255,12 +255,7 @@ TEST_F(Krva615, RoundTripThroughARead)
 }
 
 struct Krva524 : LinkedSimTest {
-    LinkedSimOptions options() const override
-    {
-        LinkedSimOptions o;
-        o.model = "KRVA524";
-        return o;
-    }
+    LinkedSimOptions options() const override { return linked_options("KRVA524"); }
 };
 
 TEST_F(Krva524, JointEditsReachThePartner)
@@ -270,7 +265,7 @@ TEST_F(Krva524, JointEditsReachThePartner)
 
     // Output 0 (front left) and 1 (front right) are partners.
     ASSERT_EQ(xdsp_audio_output_eq_set_bqf(0, 12, 1, 9, 400.0f, 2.0f, 4.0f), 0);
-    const std::vector<Bytes> frames = sent(sim(), kBand);
+    const std::vector<Bytes> frames = payloads_of(sim(), kBand);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0][0], 0);  // the request names the edited output only
     const Band right = band_of(1, 12);

@@ -14,9 +14,12 @@
 
 #include "audiomsg.h"
 #include "audiomsg_internal.h"
+#include "dsp_sim_codec.h"
+#include "support/sim_requests.h"
 #include "xds_data.h"
 #include "xdsp_call.h"
 #include "xdsp_internal.h"
+#include "xdsp_link_internal.h"
 #include "xdsp_product_v2.h"
 
 namespace {
@@ -46,14 +49,11 @@ int test_model_only_setter(int zone, float gain)
 
 // ---- a scripted processor on the write callback ----------------------------
 
+// Frames built by the simulator's own codec, so that the library's framing
+// is checked against an independent one.
 std::vector<uint8_t> frame_of(int command, int flag, const std::vector<uint8_t>& payload)
 {
-    std::vector<uint8_t> f(AMSG_MAX_FRAME);
-    EXPECT_EQ(amsg_build_frame(command, flag, payload.data(), static_cast<int>(payload.size()),
-                               f.data()),
-              0);
-    f.resize(payload.size() + 9);
-    return f;
+    return dsp_sim::codec::encode(static_cast<std::uint16_t>(command), static_cast<std::uint8_t>(flag), payload);
 }
 
 struct Peer {
@@ -87,7 +87,7 @@ protected:
     void SetUp() override
     {
         g_peer = Peer{};
-        xdsp_keepalive_hold(1);
+        xdsp_keepalive_manual(1);
         xdsp_set_devReport_callback(nullptr);
     }
     void TearDown() override
@@ -110,13 +110,6 @@ protected:
     }
 };
 
-std::string capture_stdout_of(const std::function<void()>& fn)
-{
-    testing::internal::CaptureStdout();
-    fn();
-    return testing::internal::GetCapturedStdout();
-}
-
 // ---- before open -------------------------------------------------------------
 
 TEST_F(Shell, BeforeOpenEveryCallAnswersWithoutAModel)
@@ -137,10 +130,10 @@ TEST_F(Shell, BeforeOpenEveryCallAnswersWithoutAModel)
     EXPECT_STREQ(buf, "");
 
     const uint8_t bytes[3] = {0xAA, 0x55, 0x00};
-    std::string log = capture_stdout_of([&] { EXPECT_EQ(xdsp_com_send_data(bytes, 3), -1); });
+    std::string log = capture_stdout([&] { EXPECT_EQ(xdsp_com_send_data(bytes, 3), -1); });
     EXPECT_NE(log.find("amsg ins is null\n\r"), std::string::npos);
 
-    log = capture_stdout_of([] { EXPECT_EQ(test_fake_setter(0, 1), -1); });
+    log = capture_stdout([] { EXPECT_EQ(test_fake_setter(0, 1), -1); });
     EXPECT_EQ(log, "[test_fake_setter] <" + std::to_string(kFakeSetterCheckLine) +
                        ">...xdsp not open\n\r");
 
@@ -155,7 +148,7 @@ TEST_F(Shell, BeforeOpenEveryCallAnswersWithoutAModel)
 TEST_F(Shell, OpenRefusesUnknownNamesAndLeavesAnOpenLibraryAlone)
 {
     for (const char* name : {"unknow", "krva615", "", "KRVA6150"}) {
-        const std::string log = capture_stdout_of([&] { EXPECT_EQ(xdsp_open(name, 3, nullptr), -1); });
+        const std::string log = capture_stdout([&] { EXPECT_EQ(xdsp_open(name, 3, nullptr), -1); });
         EXPECT_EQ(log, "[err]dsp product not define\n\n\r") << name;
     }
     EXPECT_EQ(xdsp_open(nullptr, 3, nullptr), -1);
@@ -282,7 +275,7 @@ TEST_F(Shell, WithoutWriteCallbackEveryRequestFails)
 {
     ASSERT_EQ(xdsp_open("KRVA615", 3, nullptr), 0);
     xds_data()->link_valid.store(1);
-    const std::string log = capture_stdout_of([] { EXPECT_EQ(test_fake_setter(0, 1), -1); });
+    const std::string log = capture_stdout([] { EXPECT_EQ(test_fake_setter(0, 1), -1); });
     EXPECT_NE(log.find(" amsg com_write not complete, ret:0\n\n\r"), std::string::npos);
     EXPECT_EQ(xds_data()->output[0].mute, 0);
 }

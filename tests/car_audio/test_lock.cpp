@@ -15,6 +15,7 @@
 
 #include "qzt_log_internal.h"
 #include "support/linked_sim.h"
+#include "support/sim_requests.h"
 #include "xds_data.h"
 #include "xdsp_internal.h"
 #include "xdsp_product_v2.h"
@@ -37,10 +38,7 @@ class LockTest : public LinkedSimTest {
 protected:
     std::vector<dsp_sim::LogEntry> requests() {
         EXPECT_TRUE(sim().wait_idle());
-        std::vector<dsp_sim::LogEntry> out;
-        for (const auto& e : sim().log())
-            if (e.dir == dsp_sim::LogEntry::Dir::Request) out.push_back(e);
-        return out;
+        return requests_of(sim());
     }
     int locked() {
         int flag = -1;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/sim_requests.h"
+
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -14,14 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string capture(const std::function<void()>& fn)
-{
-    testing::internal::CaptureStdout();
-    fn();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 std::string read_file(const std::string& path)
 {
@@ -82,7 +76,7 @@ TEST_F(LoggerTest, ConsoleLevelFiltersMessages)
                           {0, 1, false}};
     for (const auto& c : cases) {
         qzt_log_set_level(c.consoleLevel);
-        const std::string out = capture([&] { qzt_log_printf(c.messageLevel, "m%d\n\r", c.messageLevel); });
+        const std::string out = capture_stdout([&] { qzt_log_printf(c.messageLevel, "m%d\n\r", c.messageLevel); });
         EXPECT_EQ(out, c.printed ? "m" + std::to_string(c.messageLevel) + "\n\r" : "")
             << "console " << c.consoleLevel << ", message " << c.messageLevel;
     }
@@ -97,7 +91,7 @@ TEST_F(LoggerTest, FileGetsPrefixedLinesAtItsOwnLevelAndAppends)
     ASSERT_EQ(qzt_log_init(path_.c_str()), 0);
     qzt_log_set_level(0); // console quiet: the file level is independent
     qzt_log_set_file_level(3);
-    const std::string out = capture([] {
+    const std::string out = capture_stdout([] {
         qzt_log_printf(1, "error %d\n\r", 7);
         qzt_log_printf(4, "debug\n\r");
         qzt_log_printf(3, "info\n\n\r");
@@ -115,7 +109,7 @@ TEST_F(LoggerTest, OnlyTheFirstInitCounts)
     // First call without a path: standard output only, and a later path is ignored.
     ASSERT_EQ(qzt_log_init(nullptr), 0);
     ASSERT_EQ(qzt_log_init(path_.c_str()), 0);
-    const std::string out = capture([] { qzt_log_printf(1, "hello\n\r"); });
+    const std::string out = capture_stdout([] { qzt_log_printf(1, "hello\n\r"); });
     EXPECT_EQ(out, "hello\n\r");
     EXPECT_FALSE(std::ifstream(path_).good()) << "no file may be opened";
 }
@@ -123,20 +117,20 @@ TEST_F(LoggerTest, OnlyTheFirstInitCounts)
 TEST_F(LoggerTest, LongMessagesAreCutToTheBuffer)
 {
     const std::string big(3000, 'x');
-    const std::string out = capture([&] { qzt_log_printf(1, "%s", big.c_str()); });
+    const std::string out = capture_stdout([&] { qzt_log_printf(1, "%s", big.c_str()); });
     EXPECT_EQ(out, std::string(kQztLogBufferSize - 1, 'x'));
 }
 
 TEST_F(LoggerTest, HexAndTimedLines)
 {
     const unsigned char bytes[] = {0x01, 0xAB};
-    EXPECT_EQ(capture([&] { qzt_log_hex(bytes, 2); }), "0x01 0xAB \n");
-    EXPECT_EQ(capture([&] { qzt_log_hex(bytes, 0); }), "");
-    EXPECT_EQ(capture([] { qzt_log_hex(nullptr, 4); }), "");
+    EXPECT_EQ(capture_stdout([&] { qzt_log_hex(bytes, 2); }), "0x01 0xAB \n");
+    EXPECT_EQ(capture_stdout([&] { qzt_log_hex(bytes, 0); }), "");
+    EXPECT_EQ(capture_stdout([] { qzt_log_hex(nullptr, 4); }), "");
 
     // No level test: printed even with the console quiet.
     qzt_log_set_level(0);
-    const std::string timed = capture([] { qzt_logt_printf(0, "tick %d\n", 3); });
+    const std::string timed = capture_stdout([] { qzt_logt_printf(0, "tick %d\n", 3); });
     EXPECT_TRUE(std::regex_match(timed, std::regex("\\[\\d\\d:\\d\\d:\\d\\d-\\d{1,3}\\] tick 3\n"))) << timed;
 }
 

@@ -10,6 +10,7 @@
 
 #include "dsp_sim.h"
 #include "support/linked_sim.h"
+#include "support/sim_requests.h"
 #include "xds_data.h"
 #include "xdsp_matrix_internal.h"
 #include "xdsp_product_v2.h"
@@ -17,23 +18,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The requests the host sent since the log was last cleared.
-std::vector<dsp_sim::LogEntry> requests(dsp_sim::Processor& p)
-{
-    std::vector<dsp_sim::LogEntry> out;
-    for (const dsp_sim::LogEntry& e : p.log())
-        if (e.dir == dsp_sim::LogEntry::Dir::Request) out.push_back(e);
-    return out;
-}
-
-LinkedSimOptions on(const char* model, bool link = true)
-{
-    LinkedSimOptions o;
-    o.model = model;
-    o.link = link;
-    return o;
-}
 
 // ---- argument checks --------------------------------------------------------
 
@@ -47,7 +31,7 @@ struct CheckCase {
 // source 8 is not present.
 TEST(MatrixChecks, RangeAndPresenceComeBeforeAnyTraffic)
 {
-    LinkedSim ls(on("KRVA524"));
+    LinkedSim ls(linked_options("KRVA524"));
     ASSERT_EQ(ls.link_result(), 0);
     int e = -1, l = -1;
     int es[24], ls24[24];
@@ -83,7 +67,7 @@ TEST(MatrixChecks, RangeAndPresenceComeBeforeAnyTraffic)
         EXPECT_EQ(c.call(), c.expect) << c.what;
     }
     ASSERT_TRUE(ls.sim().wait_idle());
-    EXPECT_TRUE(requests(ls.sim()).empty());
+    EXPECT_TRUE(requests_of(ls.sim()).empty());
 }
 
 // ---- matrix writes ------------------------------------------------------------
@@ -104,7 +88,7 @@ TEST(MatrixWrite, SendsOneRowAndStoresTheCellOnBothSides)
         {10, 0, 0, 0, 127, 0x7F, 0, 127},
         {4, 0, 1, -1, 0, 0x80, 1, 0},
     };
-    LinkedSim ls(on("KRVA524"));
+    LinkedSim ls(linked_options("KRVA524"));
     ASSERT_EQ(ls.link_result(), 0);
     for (const CellCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "source " << c.source << " row " << c.row << " column " << c.column);
@@ -112,7 +96,7 @@ TEST(MatrixWrite, SendsOneRowAndStoresTheCellOnBothSides)
         ls.sim().clear_log();
         ASSERT_EQ(xdsp_set_matrix(c.source, c.row, c.column, c.enable, c.level), 0);
         ASSERT_TRUE(ls.sim().wait_idle());
-        const auto rq = requests(ls.sim());
+        const auto rq = requests_of(ls.sim());
         ASSERT_EQ(rq.size(), 1u);
         EXPECT_EQ(rq[0].command, 0x0305);
         Bytes expect(3 + 8, 0xFF);
@@ -142,7 +126,7 @@ TEST(MatrixWrite, SendsOneRowAndStoresTheCellOnBothSides)
 
 TEST(MatrixWrite, FailedRequestLeavesTheModel)
 {
-    LinkedSim ls(on("KRVA524"));
+    LinkedSim ls(linked_options("KRVA524"));
     ASSERT_EQ(ls.link_result(), 0);
     int e0 = -1, l0 = -1;
     ASSERT_EQ(xdsp_get_matrix(1, 0, 0, &e0, &l0), 0);
@@ -162,7 +146,7 @@ TEST(MatrixWrite, FailedRequestLeavesTheModel)
 // linked source that has that row and column.
 TEST(MatrixWrite, LinkedSourcesFollowOnlyWhereTheCellExists)
 {
-    LinkedSim ls(on("KRVA524", false));
+    LinkedSim ls(linked_options("KRVA524", false));
     ASSERT_EQ(ls.open_result(), 0);
     tXdsData* m = xds_data();
     tProduct linked = *m->product;
@@ -207,7 +191,7 @@ struct RequestCase {
 
 TEST(SourcesAndVolumes, RequestsCarryOnlyTheirOwnField)
 {
-    LinkedSim ls(on("KRVA524"));
+    LinkedSim ls(linked_options("KRVA524"));
     ASSERT_EQ(ls.link_result(), 0);
     const dsp_sim::State start = ls.sim().state();
     const RequestCase cases[] = {
@@ -268,7 +252,7 @@ TEST(SourcesAndVolumes, RequestsCarryOnlyTheirOwnField)
         ls.sim().clear_log();
         ASSERT_EQ(c.call(), 0);
         ASSERT_TRUE(ls.sim().wait_idle());
-        const auto rq = requests(ls.sim());
+        const auto rq = requests_of(ls.sim());
         ASSERT_EQ(rq.size(), 1u);
         EXPECT_EQ(rq[0].command, c.command);
         EXPECT_EQ(rq[0].payload, c.payload);
@@ -279,7 +263,7 @@ TEST(SourcesAndVolumes, RequestsCarryOnlyTheirOwnField)
 
 TEST(SourcesAndVolumes, RefusedRequestLeavesTheModel)
 {
-    LinkedSim ls(on("KRVA615"));
+    LinkedSim ls(linked_options("KRVA615"));
     ASSERT_EQ(ls.link_result(), 0);
     int src = -1, vol = -1;
     float db = 1;
@@ -310,7 +294,7 @@ TEST(SourcesAndVolumes, RefusedRequestLeavesTheModel)
 TEST(StatusBytes, StorageCountsOnlyWhileConnected)
 {
     {
-        LinkedSim ls(on("KRVA615", false));
+        LinkedSim ls(linked_options("KRVA615", false));
         ASSERT_EQ(ls.open_result(), 0);
         tXdsData* m = xds_data();
         m->storage_status = 1;
@@ -361,7 +345,7 @@ TEST(MatrixNotOpen, GettersAndCheckedSettersFailWhileTheOthersKeepTheModel)
 
 TEST(MatrixNotLinked, SettersChangeTheModelAlone)
 {
-    LinkedSim ls(on("KRVA524", false));
+    LinkedSim ls(linked_options("KRVA524", false));
     ASSERT_EQ(ls.open_result(), 0);
     EXPECT_EQ(xdsp_set_matrix(1, 1, 6, 1, 33), 0);
     EXPECT_EQ(xdsp_dev_sys_set_input_source(9), 0);
@@ -375,7 +359,7 @@ TEST(MatrixNotLinked, SettersChangeTheModelAlone)
     ASSERT_EQ(xdsp_dev_sys_get_inupt_volume(9, &v), 0);
     EXPECT_EQ(v, 12);
     ASSERT_TRUE(ls.sim().wait_idle());
-    EXPECT_TRUE(requests(ls.sim()).empty());
+    EXPECT_TRUE(requests_of(ls.sim()).empty());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "dsp_sim_codec.h"
 #include "dsp_sim_media.h"
 #include "support/linked_sim.h"
+#include "support/sim_requests.h"
 #include "xds_media.h"
 #include "xdsp_media_internal.h"
 #include "xdsp_product_v2.h"
@@ -151,10 +152,7 @@ protected:
     // it sent back was delivered.
     std::vector<dsp_sim::LogEntry> player_requests() {
         EXPECT_TRUE(player_->wait_idle());
-        std::vector<dsp_sim::LogEntry> out;
-        for (const auto& e : player_->log())
-            if (e.dir == dsp_sim::LogEntry::Dir::Request) out.push_back(e);
-        return out;
+        return requests_of(*player_);
     }
     void set_link(bool valid) {
         if (valid)

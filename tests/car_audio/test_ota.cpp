@@ -15,6 +15,7 @@
 #include "dsp_sim.h"
 #include "dsp_sim_ota.h"
 #include "support/linked_sim.h"
+#include "support/sim_requests.h"
 #include "xds_data.h"
 #include "xdsp_internal.h"
 #include "xdsp_link_internal.h"
@@ -52,14 +53,14 @@ Bytes pattern(std::size_t n, unsigned seed)
     return b;
 }
 
-struct ItemSpec {
+struct ItemContent {
     std::string name;  // four characters
     std::uint16_t version;
     Bytes extra;
     Bytes data;
 };
 
-Bytes item_bytes(const ItemSpec& s)
+Bytes item_bytes(const ItemContent& s)
 {
     Bytes b(16, 0);
     std::memcpy(b.data(), s.name.data(), 4);
@@ -89,8 +90,8 @@ Bytes image_of(const std::vector<Bytes>& items, const std::string& text1 = "KRVA
 
 void reseal(Bytes& img) { img[39] = crc(img.data() + 40, img.size() - 40); }
 
-const ItemSpec kMcu{"MCU1", 0x0105, {0x11, 0x22, 0x33}, pattern(700, 1)};
-const ItemSpec kDsp{"DSP1", 0x0203, {}, pattern(20, 2)};
+const ItemContent kMcu{"MCU1", 0x0105, {0x11, 0x22, 0x33}, pattern(700, 1)};
+const ItemContent kDsp{"DSP1", 0x0203, {}, pattern(20, 2)};
 
 Bytes two_item_image() { return image_of({item_bytes(kMcu), item_bytes(kDsp)}); }
 constexpr std::size_t kSecondItem = 40 + 16 + 3 + 700;  // offset of the second item's header
@@ -104,13 +105,6 @@ struct Exact {
     std::size_t size;
     std::unique_ptr<std::uint8_t[]> bytes;
 };
-
-std::string capture_stdout(const std::function<void()>& fn)
-{
-    testing::internal::CaptureStdout();
-    fn();
-    return testing::internal::GetCapturedStdout();
-}
 
 // ---- the parser ---------------------------------------------------------------
 
@@ -153,7 +147,7 @@ TEST(OtaParse, EmptyImageGivesNoItemsAndTheModelText)
 
 TEST(OtaParse, TextFieldsAndNamesWithoutTerminatorsStayBounded)
 {
-    ItemSpec a = kDsp;
+    ItemContent a = kDsp;
     a.name = "ABCD";
     const Bytes img = image_of({item_bytes(a)}, "0123456789ABCDEF", "FEDCBA9876543210");
     const Exact ex(img);
@@ -273,10 +267,7 @@ protected:
     std::vector<dsp_sim::LogEntry> requests_of(std::uint16_t command)
     {
         sim().wait_idle();
-        std::vector<dsp_sim::LogEntry> out;
-        for (const auto& e : sim().log())
-            if (e.dir == dsp_sim::LogEntry::Dir::Request && e.command == command) out.push_back(e);
-        return out;
+        return ::requests_of(sim(), command);
     }
 
     // The keep-alive beats again once the upgrade is over.
@@ -291,7 +282,7 @@ protected:
     }
 };
 
-void expect_received_equals_file(const OtaReceived& r, const ItemSpec& s)
+void expect_received_equals_file(const OtaReceived& r, const ItemContent& s)
 {
     EXPECT_EQ(r.name, s.name);
     EXPECT_EQ(r.start_flag, 1);

@@ -30,12 +30,7 @@ constexpr std::uint16_t kChannel = 0x0201, kEqCopy = 0x0205, kXoverCopy = 0x0206
 struct Krva615 : LinkedSimTest {};
 
 struct Krva524 : LinkedSimTest {
-    LinkedSimOptions options() const override
-    {
-        LinkedSimOptions o;
-        o.model = "KRVA524";
-        return o;
-    }
+    LinkedSimOptions options() const override { return linked_options("KRVA524"); }
 };
 
 float gain_of(int ch)
@@ -170,7 +165,7 @@ TEST_F(Krva615, ChannelRecordEncodings)
         SCOPED_TRACE(c.name);
         sim().clear_log();
         ASSERT_EQ(c.call(), 0);
-        const std::vector<Bytes> frames = sent(sim(), kChannel);
+        const std::vector<Bytes> frames = payloads_of(sim(), kChannel);
         ASSERT_EQ(frames.size(), 1u);
         EXPECT_EQ(request_count(sim()), 1u);
         EXPECT_EQ(frames[0], c.record) << hex(frames[0]);
@@ -255,7 +250,7 @@ TEST_F(Krva615, SpeakerSetSendsRoleThenDefaultCrossovers)
 {
     // Output 5 starts unassigned; surround left midrange gets 600 Hz / 1900 Hz.
     ASSERT_EQ(xdsp_audio_output_speaker_set(5, 7, 2), 0);
-    const std::vector<Bytes> frames = sent(sim(), kChannel);
+    const std::vector<Bytes> frames = payloads_of(sim(), kChannel);
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[0], channel(5, {{1, le16(7 << 10 | 2 << 4)}})) << hex(frames[0]);
     EXPECT_EQ(frames[1], channel(5, {{10, le16(600)}, {12, {2}}, {13, {0}}})) << hex(frames[1]);
@@ -280,7 +275,7 @@ TEST_F(Krva615, SpeakerSubIndexNeverSendsTheMarker)
 {
     ASSERT_EQ(xdsp_audio_output_speaker_set_v2(0, 1, 0, 15), 0);
     ASSERT_EQ(xdsp_audio_output_speaker_set_v2(1, 2, 0, 0x25), 0);  // low 4 bits: 5
-    const std::vector<Bytes> frames = sent(sim(), kChannel);
+    const std::vector<Bytes> frames = payloads_of(sim(), kChannel);
     ASSERT_EQ(frames.size(), 6u);
     EXPECT_EQ(frames[0], channel(0, {{1, le16(1 << 10 | 14)}})) << hex(frames[0]);
     EXPECT_EQ(frames[3], channel(1, {{1, le16(2 << 10 | 5)}})) << hex(frames[3]);
@@ -290,7 +285,7 @@ TEST_F(Krva615, SpeakerSubIndexNeverSendsTheMarker)
     // The plain setter keeps the sub-index, on the processor as in the model.
     sim().clear_log();
     ASSERT_EQ(xdsp_audio_output_speaker_set(0, 3, 1), 0);
-    EXPECT_EQ(sent(sim(), kChannel).at(0), channel(0, {{1, le16(3 << 10 | 1 << 4 | 14)}}));
+    EXPECT_EQ(payloads_of(sim(), kChannel).at(0), channel(0, {{1, le16(3 << 10 | 1 << 4 | 14)}}));
     ASSERT_EQ(xdsp_audio_output_speaker_get_v2(0, &pos, &band, &sub), 0);
     EXPECT_EQ(sub, 14);
     expect_outputs_match(sim());
@@ -302,14 +297,14 @@ TEST_F(Krva615, SpeakerSetReportsAFailingCrossoverRequest)
     // learns of it, and the low-pass is not sent.
     sim().add_fault(kChannel, dsp_sim::Fault::answer(dsp_sim::status::kBadIndex), 2);
     EXPECT_EQ(xdsp_audio_output_speaker_set(5, 3, 3), XDSP_ERR_RANGE);
-    EXPECT_EQ(sent(sim(), kChannel).size(), 2u);
+    EXPECT_EQ(payloads_of(sim(), kChannel).size(), 2u);
     expect_outputs_match(sim());
 
     // A refused role changes nothing and sends no crossover.
     sim().clear_log();
     sim().add_fault(kChannel, dsp_sim::Fault::answer(dsp_sim::status::kBusy), 1);
     EXPECT_EQ(xdsp_audio_output_speaker_set(6, 1, 1), XDSP_ERR_BUSY);
-    EXPECT_EQ(sent(sim(), kChannel).size(), 1u);
+    EXPECT_EQ(payloads_of(sim(), kChannel).size(), 1u);
     expect_outputs_match(sim());
 }
 
@@ -320,7 +315,7 @@ TEST_F(Krva615, SpeakerResetAndClear)
     sim().clear_log();
 
     ASSERT_EQ(xdsp_audio_output_speaker_clear(), 0);
-    ASSERT_EQ(sent(sim(), kSys2), (std::vector<Bytes>{{2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}));
+    ASSERT_EQ(payloads_of(sim(), kSys2), (std::vector<Bytes>{{2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}));
     for (int ch = 0; ch < 10; ++ch) {
         int pos = -1, band = -1, sub = -1;
         ASSERT_EQ(xdsp_audio_output_speaker_get_v2(ch, &pos, &band, &sub), 0);
@@ -332,7 +327,7 @@ TEST_F(Krva615, SpeakerResetAndClear)
 
     sim().clear_log();
     ASSERT_EQ(xdsp_audio_output_speaker_reset(), 0);
-    ASSERT_EQ(sent(sim(), kSys2), (std::vector<Bytes>{{1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}));
+    ASSERT_EQ(payloads_of(sim(), kSys2), (std::vector<Bytes>{{1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}));
     int pos = -1, band = -1, sub = -1;
     ASSERT_EQ(xdsp_audio_output_speaker_get_v2(8, &pos, &band, &sub), 0);
     EXPECT_EQ(pos, 3);
@@ -388,7 +383,7 @@ TEST_F(Krva524, JointCopiesLeadersAndTheProcessorAgrees)
     testing::internal::CaptureStdout();
     ASSERT_EQ(xdsp_output_joint_set(1), 0);
     EXPECT_EQ(joint_lines(testing::internal::GetCapturedStdout()), "#joint cp:0->1\n#joint cp:2->3\n#joint cp:6->7\n");
-    EXPECT_EQ(sent(sim(), kSys2), (std::vector<Bytes>{{0xFF, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}));
+    EXPECT_EQ(payloads_of(sim(), kSys2), (std::vector<Bytes>{{0xFF, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}));
     int joint = -1;
     ASSERT_EQ(xdsp_output_joint_get(&joint), 0);
     EXPECT_EQ(joint, 1);
@@ -404,7 +399,7 @@ TEST_F(Krva524, JointCopiesLeadersAndTheProcessorAgrees)
     // and delay do not; the request names the edited output only.
     sim().clear_log();
     ASSERT_EQ(xdsp_audio_output_gain_set(0, 0, -6.5f, 1), 0);
-    EXPECT_EQ(sent(sim(), kChannel).at(0)[0], 0);
+    EXPECT_EQ(payloads_of(sim(), kChannel).at(0)[0], 0);
     EXPECT_FLOAT_EQ(gain_of(1), -6.5f);
     ASSERT_EQ(xdsp_audio_output_gain_get(1, &inv, &g, &mute), 0);
     EXPECT_EQ(mute, 1);
@@ -435,12 +430,7 @@ TEST_F(Krva524, JointCopiesLeadersAndTheProcessorAgrees)
 }
 
 struct Plw838 : LinkedSimTest {
-    LinkedSimOptions options() const override
-    {
-        LinkedSimOptions o;
-        o.model = "PLW838";
-        return o;
-    }
+    LinkedSimOptions options() const override { return linked_options("PLW838"); }
 };
 
 TEST_F(Plw838, JointWithoutAPairIsRefusedBeforeTheProcessorHearsOfIt)
@@ -455,7 +445,7 @@ TEST_F(Plw838, JointWithoutAPairIsRefusedBeforeTheProcessorHearsOfIt)
     EXPECT_EQ(sim().state().sys2[dsp_sim::sys2_rec::kJoint], 0);
     // Off is always allowed.
     EXPECT_EQ(xdsp_output_joint_set(0), 0);
-    EXPECT_EQ(sent(sim(), kSys2).size(), 1u);
+    EXPECT_EQ(payloads_of(sim(), kSys2).size(), 1u);
 }
 
 // ---------------------------------------------------------------------------
@@ -472,10 +462,10 @@ TEST_F(Krva615, CopiesReachTheTargets)
 
     const int eqTargets[] = {5, 9};
     ASSERT_EQ(xdsp_audio_output_EQCopy(2, 2, eqTargets), 0);
-    EXPECT_EQ(sent(sim(), kEqCopy), (std::vector<Bytes>{{2, 2, 5, 9}}));
+    EXPECT_EQ(payloads_of(sim(), kEqCopy), (std::vector<Bytes>{{2, 2, 5, 9}}));
     const int xoTargets[] = {0, 1, 3};
     ASSERT_EQ(xdsp_audio_output_xoverCopy(2, 3, xoTargets), 0);
-    EXPECT_EQ(sent(sim(), kXoverCopy), (std::vector<Bytes>{{2, 3, 0, 1, 3}}));
+    EXPECT_EQ(payloads_of(sim(), kXoverCopy), (std::vector<Bytes>{{2, 3, 0, 1, 3}}));
     int en = 0, type = 0;
     float f = 0, q = 0, g = 0;
     ASSERT_EQ(xdsp_audio_output_eq_get_bqf(9, 4, &en, &type, &f, &q, &g), 0);
@@ -499,7 +489,7 @@ TEST_F(Krva615, DelayGroup)
     const int outs[] = {1, 4, 7};
     const float secs[] = {0.001f, 0.0125f, 0.07f};
     ASSERT_EQ(xdsp_audio_output_delayGroup_set(outs, secs, 3), 0);
-    const std::vector<Bytes> frames = sent(sim(), kDelayGroup);
+    const std::vector<Bytes> frames = payloads_of(sim(), kDelayGroup);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], (Bytes{3, 1, 0xE8, 0x03, 4, 0xD4, 0x30, 7, 0xFE, 0xFF})) << hex(frames[0]);
     EXPECT_NEAR(delay_ms_of(4), 12.5f, 1e-4);
@@ -508,7 +498,7 @@ TEST_F(Krva615, DelayGroup)
 
     sim().clear_log();
     ASSERT_EQ(xdsp_audio_output_delayGroup_set(outs, secs, 0), 0);
-    EXPECT_EQ(sent(sim(), kDelayGroup), (std::vector<Bytes>{{0}}));
+    EXPECT_EQ(payloads_of(sim(), kDelayGroup), (std::vector<Bytes>{{0}}));
 
     sim().clear_log();
     const int bad[] = {1, 10};
@@ -525,7 +515,7 @@ TEST_F(Krva615, DelayGroup)
 TEST_F(Krva615, Limiter)
 {
     ASSERT_EQ(xdsp_audio_output_limiter_set(3, 300, -1, 70000, -6.0f, 2), 0);
-    EXPECT_EQ(sent(sim(), kLimiter), (std::vector<Bytes>{{3, 255, 0, 0, 0xFF, 0xFF, 0xC5, 0xFF, 2}}));
+    EXPECT_EQ(payloads_of(sim(), kLimiter), (std::vector<Bytes>{{3, 255, 0, 0, 0xFF, 0xFF, 0xC5, 0xFF, 2}}));
     int a = 0, b = 0, c = 0, e = 0;
     float d = 0;
     ASSERT_EQ(xdsp_audio_output_limiter_get(3, &a, &b, &c, &d, &e), 0);

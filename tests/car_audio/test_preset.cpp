@@ -11,6 +11,7 @@
 
 #include "dsp_sim.h"
 #include "support/linked_sim.h"
+#include "support/sim_requests.h"
 #include "xdsp_internal.h"
 #include "xdsp_product_v2.h"
 #include "xdsp_settle.h"
@@ -32,14 +33,6 @@ Bytes record(int slot, int op, const std::string& field = std::string())
     r[1] = std::uint8_t(op);
     for (std::size_t i = 0; i < field.size() && i < 36; ++i) r[2 + i] = std::uint8_t(field[i]);
     return r;
-}
-
-std::vector<Bytes> sent(dsp_sim::Processor& p, std::uint16_t command)
-{
-    std::vector<Bytes> out;
-    for (const auto& e : p.log())
-        if (e.dir == dsp_sim::LogEntry::Dir::Request && e.command == command) out.push_back(e.payload);
-    return out;
 }
 
 struct SettleSeen {
@@ -110,7 +103,7 @@ TEST_F(PresetTest, EachOperationSendsItsRecord)
         SCOPED_TRACE(c.name);
         ls.sim().clear_log();
         EXPECT_EQ(c.call(), XDSP_OK);
-        const std::vector<Bytes> records = sent(ls.sim(), kPreset);
+        const std::vector<Bytes> records = payloads_of(ls.sim(), kPreset);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0], c.expected);
     }

@@ -43,7 +43,7 @@ const std::vector<std::string> kSrcTm = {"1-10",   "0",      "0, 2-7, 10", "0, 1
                                          "0-2, 4-7, 9, 10", "0-3, 9", "0-3, 9", "0-3, 9",
                                          "0-3, 9", "0",      "0, 2-7, 10", "0-3, 9"};
 
-struct ProductSpec {
+struct ExpectedProduct {
     const char* name;
     int inputs;
     int outputs;
@@ -59,9 +59,9 @@ const std::vector<int> kBand10 = {0, 0, 0, 0, 0, 0, 0, 0, 6, 6};
 const std::vector<int> kPos8 = {1, 2, 3, 4, 5, 0, 3, 4};
 const std::vector<int> kBand8 = {0, 0, 0, 0, 0, 0, 6, 6};
 
-const std::vector<ProductSpec>& products()
+const std::vector<ExpectedProduct>& products()
 {
-    static const std::vector<ProductSpec> p = {
+    static const std::vector<ExpectedProduct> p = {
         {"KRVA615", 8, 10, kPos10, kBand10, &kSrcKrva, 8, false},
         {"KRVA524", 4, 8, kPos8, kBand8, &kSrcKrva, 8, false},
         {"PLW838", 10, 16, std::vector<int>(16, 0), std::vector<int>(16, 0), &kSrcPlw, 7, false},
@@ -109,30 +109,30 @@ const int kCentre31[31] = {20,   25,   32,   40,   50,   63,   80,    100,   125
 const int kCentre15[15] = {32,   50,   80,   125,  200,  315,   500, 800,
                            1250, 2000, 3150, 5000, 8000, 12500, 20000};
 
-void PrintTo(const ProductSpec& spec, std::ostream* os) { *os << spec.name; }
+void PrintTo(const ExpectedProduct& expected, std::ostream* os) { *os << expected.name; }
 
-class ProductModel : public ::testing::TestWithParam<ProductSpec> {
+class ProductModel : public ::testing::TestWithParam<ExpectedProduct> {
 protected:
     void TearDown() override { xds_data_destroy(); }
 };
 
 TEST_P(ProductModel, RowAndDefaultsMatchTheProduct)
 {
-    const ProductSpec& spec = GetParam();
-    const tProduct* row = xds_product_find(spec.name);
+    const ExpectedProduct& expected = GetParam();
+    const tProduct* row = xds_product_find(expected.name);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->srate, 48000);
-    EXPECT_EQ(row->inputs, spec.inputs);
-    EXPECT_EQ(row->outputs, spec.outputs);
+    EXPECT_EQ(row->inputs, expected.inputs);
+    EXPECT_EQ(row->outputs, expected.outputs);
     EXPECT_EQ(row->aux_rows, 2);
     EXPECT_EQ(row->bands, 31);
 
     // Source table, all 12 rows.
     for (int r = 0; r < 12; ++r) {
-        const std::set<int> want = parse_set((*spec.sources)[r]);
+        const std::set<int> want = parse_set((*expected.sources)[r]);
         for (int s = 0; s < 11; ++s)
             EXPECT_EQ(row->source[r][s], want.count(s) ? 1u : 0u)
-                << spec.name << " source row " << r << " source " << s;
+                << expected.name << " source row " << r << " source " << s;
     }
     for (int s = 0; s < 11; ++s) {
         EXPECT_EQ(row->in_vol[s], 50);
@@ -142,22 +142,22 @@ TEST_P(ProductModel, RowAndDefaultsMatchTheProduct)
     tXdsData* m = xds_data_create(row);
     ASSERT_EQ(m, xds_data());
     EXPECT_EQ(m->product, row);
-    EXPECT_EQ(m->inputs, spec.inputs);
-    EXPECT_EQ(m->outputs, spec.outputs);
+    EXPECT_EQ(m->inputs, expected.inputs);
+    EXPECT_EQ(m->outputs, expected.outputs);
     EXPECT_EQ(m->bands, 31);
     EXPECT_EQ(m->srate, 48000);
-    EXPECT_STREQ(m->dev_name, spec.name);
+    EXPECT_STREQ(m->dev_name, expected.name);
     EXPECT_EQ(m->fw_version, 1);
-    EXPECT_EQ(m->present_sources, spec.present_count);
+    EXPECT_EQ(m->present_sources, expected.present_count);
     EXPECT_EQ(m->link_valid.load(), 0);
 
-    for (int i = 0; i < spec.outputs; ++i) {
-        SCOPED_TRACE(std::string(spec.name) + " output " + std::to_string(i));
+    for (int i = 0; i < expected.outputs; ++i) {
+        SCOPED_TRACE(std::string(expected.name) + " output " + std::to_string(i));
         const tXdsOutput& o = m->output[i];
-        EXPECT_EQ(o.spk_pos, spec.pos[i]);
-        EXPECT_EQ(o.spk_band, spec.band[i]);
+        EXPECT_EQ(o.spk_pos, expected.pos[i]);
+        EXPECT_EQ(o.spk_band, expected.band[i]);
         EXPECT_EQ(o.spk_sub, 0);
-        const Xo x = expected_xover(spec.pos[i], spec.band[i], spec.wz36_xover);
+        const Xo x = expected_xover(expected.pos[i], expected.band[i], expected.wz36_xover);
         EXPECT_EQ(o.hp_freq, x.hp);
         EXPECT_EQ(o.hp_char, x.hpChar);
         EXPECT_EQ(o.hp_slope, x.hpSlope);
@@ -185,14 +185,14 @@ TEST_P(ProductModel, RowAndDefaultsMatchTheProduct)
     // main inputs for source 3; row i feeds output j when i == j mod rows.
     for (int s = 0; s < 11; ++s) {
         const tXdsMatrix& mx = m->matrix[s];
-        const int rows = s == 1 ? 2 : (s == 3 ? spec.inputs : 2);
-        EXPECT_EQ(mx.rows, rows) << spec.name << " source " << s;
-        EXPECT_EQ(mx.cols, spec.outputs);
+        const int rows = s == 1 ? 2 : (s == 3 ? expected.inputs : 2);
+        EXPECT_EQ(mx.rows, rows) << expected.name << " source " << s;
+        EXPECT_EQ(mx.cols, expected.outputs);
         for (int i = 0; i < 22; ++i)
             for (int j = 0; j < 24; ++j) {
-                const bool on = i < rows && j < spec.outputs && i == j % rows;
+                const bool on = i < rows && j < expected.outputs && i == j % rows;
                 EXPECT_EQ(mx.cell[i][j], on ? 228 : 0)
-                    << spec.name << " source " << s << " cell " << i << "," << j;
+                    << expected.name << " source " << s << " cell " << i << "," << j;
             }
     }
 
@@ -219,7 +219,7 @@ TEST_P(ProductModel, RowAndDefaultsMatchTheProduct)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllProducts, ProductModel, ::testing::ValuesIn(products()),
-                         [](const ::testing::TestParamInfo<ProductSpec>& info) {
+                         [](const ::testing::TestParamInfo<ExpectedProduct>& info) {
                              return std::string(info.param.name);
                          });
 
@@ -246,18 +246,18 @@ TEST(ProductTable, RowsInOrderAndClosingRowNeverFound)
 
 TEST(ProductTable, CrossoverTablesForEveryPositionAndBand)
 {
-    for (const ProductSpec& spec : products()) {
-        const tProduct* row = xds_product_find(spec.name);
+    for (const ExpectedProduct& expected : products()) {
+        const tProduct* row = xds_product_find(expected.name);
         ASSERT_NE(row, nullptr);
-        const int last = spec.wz36_xover ? 14 : 12;
+        const int last = expected.wz36_xover ? 14 : 12;
         for (int pos = 0; pos <= last; ++pos)
             for (int band = 0; band < 7; ++band) {
                 const int32_t* xo = xds_default_xover(row, pos, band);
-                ASSERT_NE(xo, nullptr) << spec.name << " " << pos << "/" << band;
-                const Xo x = expected_xover(pos, band, spec.wz36_xover);
+                ASSERT_NE(xo, nullptr) << expected.name << " " << pos << "/" << band;
+                const Xo x = expected_xover(pos, band, expected.wz36_xover);
                 const int want[6] = {x.hp, x.hpChar, x.hpSlope, x.lp, x.lpChar, x.lpSlope};
                 for (int k = 0; k < 6; ++k)
-                    EXPECT_EQ(xo[k], want[k]) << spec.name << " position " << pos << " band "
+                    EXPECT_EQ(xo[k], want[k]) << expected.name << " position " << pos << " band "
                                               << band << " value " << k;
             }
     }

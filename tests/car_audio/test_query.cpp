@@ -12,6 +12,7 @@
 #include "dsp_sim.h"
 #include "dsp_sim_query.h"
 #include "support/linked_sim.h"
+#include "support/sim_requests.h"
 #include "xds_data.h"
 #include "xdsp_internal.h"
 #include "xdsp_product_v2.h"
@@ -24,22 +25,6 @@ using dsp_sim::Fault;
 constexpr std::uint16_t kVoltage = 0x0311, kWifiAp = 0x0410, kWifiCheck = 0x0411, kClock = 0x0414,
                         kCascade = 0x010a, kSensitivity = 0x0415, kZone = 0x0417;
 
-std::string capture_stdout(const std::function<void()>& fn)
-{
-    testing::internal::CaptureStdout();
-    fn();
-    return testing::internal::GetCapturedStdout();
-}
-
-std::vector<dsp_sim::LogEntry> requests(dsp_sim::Processor& sim)
-{
-    sim.wait_idle();
-    std::vector<dsp_sim::LogEntry> out;
-    for (const auto& e : sim.log())
-        if (e.dir == dsp_sim::LogEntry::Dir::Request) out.push_back(e);
-    return out;
-}
-
 class Query : public LinkedSimTest {
 protected:
     LinkedSimOptions options() const override
@@ -47,6 +32,12 @@ protected:
         LinkedSimOptions o;
         o.reply_timeout_ms = 200;
         return o;
+    }
+    // The requests so far, the access point's unanswered frame included.
+    std::vector<dsp_sim::LogEntry> requests()
+    {
+        sim().wait_idle();
+        return requests_of(sim());
     }
     int inputs()
     {
@@ -86,7 +77,7 @@ TEST_F(Query, SettersSendTheirRecords)
         SCOPED_TRACE(c.what);
         sim().clear_log();
         EXPECT_EQ(c.call(), 0);
-        const auto rq = requests(sim());
+        const auto rq = requests();
         ASSERT_EQ(rq.size(), 1u);
         EXPECT_EQ(rq[0].command, c.command);
         EXPECT_EQ(rq[0].flag, 0x80);
@@ -98,7 +89,7 @@ TEST_F(Query, WifiAccessPointIsSentPaddedAndWithoutAReply)
 {
     sim().clear_log();
     EXPECT_EQ(xdsp_set_wifiap("garage", "pa55word"), 0);
-    const auto rq = requests(sim());
+    const auto rq = requests();
     ASSERT_EQ(rq.size(), 1u);
     EXPECT_EQ(rq[0].command, kWifiAp);
     EXPECT_EQ(rq[0].flag, 0x00);
@@ -120,7 +111,7 @@ TEST_F(Query, WifiTextsAreCutTo64Bytes)
     const std::string long_password = std::string(64, 'p') + "tail";
     sim().clear_log();
     EXPECT_EQ(xdsp_set_wifiap(long_name.c_str(), long_password.c_str()), 0);
-    const auto rq = requests(sim());
+    const auto rq = requests();
     ASSERT_EQ(rq.size(), 1u);
     ASSERT_EQ(rq[0].payload.size(), 128u);
     EXPECT_EQ(Bytes(rq[0].payload.begin(), rq[0].payload.begin() + 64), Bytes(64, 'n'));
@@ -136,7 +127,7 @@ TEST_F(Query, WifiTextsAreCutTo64Bytes)
     sim().wait_idle();
     EXPECT_EQ(dsp_sim::query_state(sim()).wifi_password, "");
     EXPECT_EQ(xdsp_set_wifiap(nullptr, "x"), -8);
-    EXPECT_EQ(requests(sim()).size(), 1u);
+    EXPECT_EQ(requests().size(), 1u);
 }
 
 TEST_F(Query, TheWifiPasswordIsNeverLogged)
@@ -190,7 +181,7 @@ TEST_F(Query, VoltageFailuresWriteZero)
     log = capture_stdout([&] { EXPECT_EQ(xdsp_dev_get_voltage(&v), -2); });
     EXPECT_EQ(v, 0.0f);
     EXPECT_NE(log.find("get dev voltage:0.000\n\n\r"), std::string::npos) << log;
-    EXPECT_TRUE(requests(sim()).empty());
+    EXPECT_TRUE(requests().empty());
 }
 
 TEST_F(Query, WifiStateReportsStateSignalAndName)
@@ -263,7 +254,7 @@ TEST_F(Query, ValuesOutsideTheirRangeAreRefusedBeforeAnythingIsSent)
     int flag = 0;
     EXPECT_EQ(xdsp_audio_zoneGain_get(17, &g, &flag), -6);
     EXPECT_EQ(xdsp_audio_zoneGain_get(-1, &g, &flag), -6);
-    EXPECT_TRUE(requests(sim()).empty());
+    EXPECT_TRUE(requests().empty());
 }
 
 TEST_F(Query, ARefusedSettingLeavesTheModelUnchanged)
@@ -313,7 +304,7 @@ TEST_F(QueryUnlinked, SettersKeepTheModelAndQueriesNeedTheLink)
     EXPECT_EQ(xdsp_set_time(2024, 3, 5, 14, 7, 9), -2);
     float v = 1.0f;
     EXPECT_EQ(xdsp_dev_get_voltage(&v), -2);
-    EXPECT_TRUE(requests(sim()).empty());
+    EXPECT_TRUE(requests().empty());
 
     int cascade = 0;
     EXPECT_EQ(xdsp_dev_Cascade_get(&cascade), 0);
@@ -328,7 +319,7 @@ TEST_F(QueryUnlinked, SettersKeepTheModelAndQueriesNeedTheLink)
     EXPECT_EQ(xdsp_set_wifiap("lot", "pw"), 0);
     int state = 0, signal = 0;
     EXPECT_EQ(xdsp_check_wifiap(&state, &signal), 0);
-    const auto rq = requests(sim());
+    const auto rq = requests();
     ASSERT_EQ(rq.size(), 2u);
     EXPECT_EQ(rq[0].command, kWifiAp);
     EXPECT_EQ(rq[1].command, kWifiCheck);

@@ -16,6 +16,7 @@
 #include "dsp_sim.h"
 #include "dsp_sim_scene.h"
 #include "support/linked_sim.h"
+#include "support/sim_requests.h"
 #include "xdsp_build_keys.h"
 #include "xdsp_internal.h"
 #include "xdsp_link_internal.h"
@@ -121,14 +122,6 @@ void count_settle(int ms)
 {
     EXPECT_EQ(ms, 1000);
     ++g_settle_calls;
-}
-
-std::vector<dsp_sim::LogEntry> requests_of(dsp_sim::Processor& p, std::uint16_t command)
-{
-    std::vector<dsp_sim::LogEntry> out;
-    for (const auto& e : p.log())
-        if (e.dir == dsp_sim::LogEntry::Dir::Request && e.command == command) out.push_back(e);
-    return out;
 }
 
 bool sent_after_last(dsp_sim::Processor& p, std::uint16_t last, std::uint16_t later)

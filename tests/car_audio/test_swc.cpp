@@ -13,6 +13,7 @@
 
 #include "dsp_sim_swc.h"
 #include "support/linked_sim.h"
+#include "support/sim_requests.h"
 #include "xdsp_product_v2.h"
 
 namespace {
@@ -81,10 +82,7 @@ protected:
     // The steering-wheel requests the processor received since the last clear.
     std::vector<dsp_sim::LogEntry> swc_requests() {
         EXPECT_TRUE(sim().wait_idle());
-        std::vector<dsp_sim::LogEntry> out;
-        for (const auto& e : sim().log())
-            if (e.dir == dsp_sim::LogEntry::Dir::Request && e.command == kSwc) out.push_back(e);
-        return out;
+        return requests_of(sim(), kSwc);
     }
 };
 

@@ -15,6 +15,7 @@
 
 #include "dsp_sim.h"
 #include "support/linked_sim.h"
+#include "support/sim_requests.h"
 #include "xds_data.h"
 #include "xds_replies.h"
 #include "xds_wire.h"
@@ -25,24 +26,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::vector<dsp_sim::LogEntry> requests(dsp_sim::Processor& p)
-{
-    std::vector<dsp_sim::LogEntry> out;
-    for (const dsp_sim::LogEntry& e : p.log())
-        if (e.dir == dsp_sim::LogEntry::Dir::Request) out.push_back(e);
-    return out;
-}
-
-LinkedSimOptions on(const char* model, bool link = true,
-                    dsp_sim::Fixture fixture = dsp_sim::Fixture::Defaults)
-{
-    LinkedSimOptions o;
-    o.model = model;
-    o.link = link;
-    o.fixture = fixture;
-    return o;
-}
 
 // A payload of n unchanged markers with some bytes set.
 Bytes record(std::size_t n, std::initializer_list<std::pair<std::size_t, std::uint8_t>> fields)
@@ -58,7 +41,7 @@ void expect_one_request(LinkedSim& ls, const std::function<int()>& call, int com
     ls.sim().clear_log();
     ASSERT_EQ(call(), 0);
     ASSERT_TRUE(ls.sim().wait_idle());
-    const auto rq = requests(ls.sim());
+    const auto rq = requests_of(ls.sim());
     ASSERT_EQ(rq.size(), 1u);
     EXPECT_EQ(rq[0].command, command);
     EXPECT_EQ(rq[0].payload, payload);
@@ -125,7 +108,7 @@ TEST(RequestBytes, MatchTheProcessorsRecords)
         {"virtual 2D on", [] { return xdsp_dev_sys_set_virt2DSurrEn(1); }, 0x0405, record(8, {{2, 1}})},
         {"virtual 3D on", [] { return xdsp_dev_sys_set_virt3DSurrEn(1); }, 0x0405, record(8, {{3, 1}})},
     };
-    LinkedSim ls(on("KRVA524"));
+    LinkedSim ls(linked_options("KRVA524"));
     ASSERT_EQ(ls.link_result(), 0);
     for (const ByteCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,14 +183,14 @@ TEST(UnchangedMarker, ValuesThatWouldEncodeToItAreClamped)
         {"matrix routed at 127", [] { return xdsp_set_matrix(1, 0, 0, 1, 127); }, 0x0305, 3, {0xFE},
          [] { int e = 0, l = 0; EXPECT_EQ(xdsp_get_matrix(1, 0, 0, &e, &l), 0); return e * 1000 + l; }, 1126},
     };
-    LinkedSim ls(on("KRVA615", true, dsp_sim::Fixture::Distinct));
+    LinkedSim ls(linked_options("KRVA615", true, dsp_sim::Fixture::Distinct));
     ASSERT_EQ(ls.link_result(), 0);
     for (const MarkerCase& c : cases) {
         SCOPED_TRACE(c.what);
         ls.sim().clear_log();
         ASSERT_EQ(c.call(), 0);
         ASSERT_TRUE(ls.sim().wait_idle());
-        const auto rq = requests(ls.sim());
+        const auto rq = requests_of(ls.sim());
         ASSERT_EQ(rq.size(), 1u);
         ASSERT_EQ(rq[0].command, c.command);
         const Bytes got(rq[0].payload.begin() + static_cast<std::ptrdiff_t>(c.offset),
@@ -227,7 +210,7 @@ TEST(UnchangedMarker, ValuesThatWouldEncodeToItAreClamped)
 
 TEST(Delays, EveryTenthsValueComesBackExactly)
 {
-    LinkedSim ls(on("KRVA524"));
+    LinkedSim ls(linked_options("KRVA524"));
     ASSERT_EQ(ls.link_result(), 0);
     for (int t = 0; t <= 255; ++t) {
         const int kept = t == 255 ? 254 : t;  // 255 is the unchanged marker
@@ -255,7 +238,7 @@ TEST(Delays, EveryTenthsValueComesBackExactly)
 
 TEST(SystemRanges, OutOfRangeIsRefusedBeforeAnyTraffic)
 {
-    LinkedSim ls(on("KRVA524"));
+    LinkedSim ls(linked_options("KRVA524"));
     ASSERT_EQ(ls.link_result(), 0);
     float db = 0;
     const std::pair<const char*, std::function<int()>> cases[] = {
@@ -272,7 +255,7 @@ TEST(SystemRanges, OutOfRangeIsRefusedBeforeAnyTraffic)
     };
     for (const auto& c : cases) EXPECT_EQ(c.second(), XDSP_ERR_RANGE) << c.first;
     ASSERT_TRUE(ls.sim().wait_idle());
-    EXPECT_TRUE(requests(ls.sim()).empty());
+    EXPECT_TRUE(requests_of(ls.sim()).empty());
     EXPECT_EQ(get1(xdsp_dev_sys_get_noisegate), 5);
 }
 
@@ -280,7 +263,7 @@ TEST(SystemRanges, OutOfRangeIsRefusedBeforeAnyTraffic)
 
 TEST(ReRead, EverySetterReachesTheProcessor)
 {
-    LinkedSim ls(on("KRVA615"));
+    LinkedSim ls(linked_options("KRVA615"));
     ASSERT_EQ(ls.link_result(), 0);
     ASSERT_EQ(xdsp_set_matrix(3, 5, 9, 1, 61), 0);
     ASSERT_EQ(xdsp_dev_sys_set_input_source(6), 0);
@@ -346,7 +329,7 @@ TEST(ReRead, EverySetterReachesTheProcessor)
 // surround bytes each reach the processor alone.
 TEST(ReRead, SurroundAndJointShareTheSys2Record)
 {
-    LinkedSim ls(on("KRVA615"));
+    LinkedSim ls(linked_options("KRVA615"));
     ASSERT_EQ(ls.link_result(), 0);
     ASSERT_EQ(xdsp_dev_sys_set_virt3DSurrEn(1), 0);
     ASSERT_EQ(xdsp_output_joint_set(XDSP_JOINT_LEFT_TO_RIGHT), 0);
@@ -380,7 +363,7 @@ TEST(SystemFailures, RefusedRequestLeavesTheModel)
         {"tone", 0x0309, [] { return xdsp_audio_tone_set(1, 6.0f); },
          [] { float db = 0; EXPECT_EQ(xdsp_audio_tone_get(1, &db), 0); return static_cast<int>(db * 10); }},
     };
-    LinkedSim ls(on("KRVA524"));
+    LinkedSim ls(linked_options("KRVA524"));
     ASSERT_EQ(ls.link_result(), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -451,7 +434,7 @@ TEST(SystemNotOpen, CheckedFunctionsFailAndTheOthersKeepTheModel)
 
 TEST(SystemNotLinked, SettersChangeTheModelAlone)
 {
-    LinkedSim ls(on("KRVA524", false));
+    LinkedSim ls(linked_options("KRVA524", false));
     ASSERT_EQ(ls.open_result(), 0);
     EXPECT_EQ(xdsp_dev_sys_set_noisegate(11), 0);
     EXPECT_EQ(xdsp_audio_tone_set(0, 2.5f), 0);
@@ -466,7 +449,7 @@ TEST(SystemNotLinked, SettersChangeTheModelAlone)
     EXPECT_EQ(effect, 0);
     EXPECT_EQ(xdsp_dev_sys_set_factory(), XDSP_ERR_NOT_CONNECTED);
     ASSERT_TRUE(ls.sim().wait_idle());
-    EXPECT_TRUE(requests(ls.sim()).empty());
+    EXPECT_TRUE(requests_of(ls.sim()).empty());
 }
 
 // ---- subwoofer volume ------------------------------------------------------------
@@ -474,14 +457,14 @@ TEST(SystemNotLinked, SettersChangeTheModelAlone)
 TEST(SubwooferVolume, SetsEverySubwooferOutput)
 {
     // KRVA615: outputs 8 and 9 are the subwoofers.
-    LinkedSim ls(on("KRVA615"));
+    LinkedSim ls(linked_options("KRVA615"));
     ASSERT_EQ(ls.link_result(), 0);
     ASSERT_EQ(xdsp_audio_output_gain_set(9, 1, -20.0f, 0), 0);  // its phase inversion is kept
     ls.sim().clear_log();
 
     ASSERT_EQ(xdsp_dev_sys_set_subwoofer_volume_linear(70, 0), 0);  // clamped to 60: 0 dB
     ASSERT_TRUE(ls.sim().wait_idle());
-    const auto rq = requests(ls.sim());
+    const auto rq = requests_of(ls.sim());
     ASSERT_EQ(rq.size(), 2u);
     const int outputs[2] = {8, 9};
     for (int k = 0; k < 2; ++k) {
@@ -511,17 +494,17 @@ TEST(SubwooferVolume, SetsEverySubwooferOutput)
     ls.sim().add_fault(0x0201, dsp_sim::Fault::answer(dsp_sim::status::kBusy), 1);
     EXPECT_EQ(xdsp_dev_sys_set_subwoofer_volume_linear(30, 0), XDSP_ERR_BUSY);
     ASSERT_TRUE(ls.sim().wait_idle());
-    EXPECT_EQ(requests(ls.sim()).size(), 1u);
+    EXPECT_EQ(requests_of(ls.sim()).size(), 1u);
     EXPECT_EQ(get2(xdsp_dev_sys_get_subwoofer_volume_linear), std::make_pair(0, 0));
 }
 
 TEST(SubwooferVolume, WithoutSubwooferNothingIsSent)
 {
-    LinkedSim ls(on("PLW838"));  // every output full range
+    LinkedSim ls(linked_options("PLW838"));  // every output full range
     ASSERT_EQ(ls.link_result(), 0);
     EXPECT_EQ(xdsp_dev_sys_set_subwoofer_volume_linear(70, 1), 0);
     ASSERT_TRUE(ls.sim().wait_idle());
-    EXPECT_TRUE(requests(ls.sim()).empty());
+    EXPECT_TRUE(requests_of(ls.sim()).empty());
     EXPECT_EQ(get2(xdsp_dev_sys_get_subwoofer_volume_linear), std::make_pair(0, 0));
 }
 
@@ -614,7 +597,7 @@ Progress g_at_settle{};
 
 TEST(FactoryReset, RestoresTheDefaultsAndReadsThemBack)
 {
-    LinkedSim ls(on("KRVA615", true, dsp_sim::Fixture::Distinct));
+    LinkedSim ls(linked_options("KRVA615", true, dsp_sim::Fixture::Distinct));
     ASSERT_EQ(ls.link_result(), 0);
     const dsp_sim::State defaults = dsp_sim::make_default_state(ls.sim().shape());
     ASSERT_NE(ls.sim().state().sys1, defaults.sys1);
@@ -638,7 +621,7 @@ TEST(FactoryReset, RestoresTheDefaultsAndReadsThemBack)
     ls.sim().set_request_hook(nullptr);
     ASSERT_EQ(r, 0);
 
-    const auto rq = requests(ls.sim());
+    const auto rq = requests_of(ls.sim());
     ASSERT_GT(rq.size(), 30u);
     EXPECT_EQ(rq[0].command, 0x0409);
     EXPECT_EQ(rq[0].payload, Bytes{0});
@@ -682,7 +665,7 @@ TEST(FactoryReset, RestoresTheDefaultsAndReadsThemBack)
 
 TEST(FactoryReset, FailuresStopBeforeTheRead)
 {
-    LinkedSim ls(on("KRVA524"));
+    LinkedSim ls(linked_options("KRVA524"));
     ASSERT_EQ(ls.link_result(), 0);
     xdsp_settle_set_hook([](int) {});
     const std::pair<dsp_sim::Fault, int> faults[] = {
@@ -694,7 +677,7 @@ TEST(FactoryReset, FailuresStopBeforeTheRead)
         ls.sim().add_fault(0x0409, f.first, 1);
         EXPECT_EQ(xdsp_dev_sys_set_factory(), f.second);
         ASSERT_TRUE(ls.sim().wait_idle());
-        const auto rq = requests(ls.sim());
+        const auto rq = requests_of(ls.sim());
         ASSERT_EQ(rq.size(), 1u);
         EXPECT_EQ(rq[0].command, 0x0409);
         int percent = -1;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/sim_requests.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -138,14 +140,6 @@ struct SynCounter {
         }
     }
 };
-
-std::string capture_log(const std::function<void()>& fn)
-{
-    testing::internal::CaptureStdout();
-    fn();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 // Runs jobs in order on one thread: the single thread that feeds the instance.
 class FeedThread {
@@ -287,7 +281,7 @@ TEST_F(TransportTest, PayloadLengthLimits)
         capture_writes();
         const void* p = c.nullPayload ? nullptr : payload.data();
         int r1 = -99, r2 = -99;
-        const std::string log = capture_log([&] {
+        const std::string log = capture_stdout([&] {
             r1 = audiomsg_cmd_noWait(inst.get(), 0, 0x0201, p, c.length);
             r2 = audiomsg_dev_cmd(inst.get(), 0x0201, p, c.length);
         });
@@ -311,7 +305,7 @@ TEST_F(TransportTest, PayloadLengthLimits)
 TEST_F(TransportTest, MissingInstanceIsRefusedEverywhere)
 {
     const std::uint8_t b = 0;
-    std::string log = capture_log([&] {
+    std::string log = capture_stdout([&] {
         EXPECT_EQ(audiomsg_cmd(nullptr, 1, &b, 1), 1);
         EXPECT_EQ(audiomsg_cmd_noWait(nullptr, 1, 1, &b, 1), 1);
         EXPECT_EQ(audiomsg_dev_cmd(nullptr, 1, &b, 1), 1);
@@ -331,7 +325,7 @@ TEST_F(TransportTest, MissingInstanceIsRefusedEverywhere)
     }
     EXPECT_EQ(count, 10u) << log;
 
-    log = capture_log([] { EXPECT_EQ(audiomsg_init(4000, 0), nullptr); });
+    log = capture_stdout([] { EXPECT_EQ(audiomsg_init(4000, 0), nullptr); });
     EXPECT_NE(log.find("amsg malloc [0] failed\n\n\r"), std::string::npos);
 }
 
@@ -410,7 +404,7 @@ TEST_F(TransportTest, ParserDeliversFramesInAnyChunking)
             };
             std::string log;
             if (c.log) {
-                log = capture_log(feed_all);
+                log = capture_stdout(feed_all);
             } else {
                 feed_all();
             }
@@ -437,7 +431,7 @@ TEST_F(TransportTest, OverflowDropsHeldBytesAndKeepsTheNewOnes)
     auto inst = make(4000, 64);
     const Bytes first = encode(0x0101, 0x40, pattern(31)); // 40 bytes
     const Bytes second = encode(0x0102, 0x40, pattern(30)); // 39 bytes; 30 + 39 > 64
-    const std::string log = capture_log([&] {
+    const std::string log = capture_stdout([&] {
         audiomsg_write_respData(inst.get(), first.data(), 30);
         audiomsg_write_respData(inst.get(), second.data(), static_cast<int>(second.size()));
     });
@@ -460,7 +454,7 @@ TEST_F(TransportTest, FeedLongerThanTheBufferLosesNothingThatFits)
         SCOPED_TRACE(c.name);
         rec.frames.clear();
         auto inst = make(4000, c.rxSize);
-        const std::string log = capture_log([&] {
+        const std::string log = capture_stdout([&] {
             audiomsg_write_respData(inst.get(), big.data(), static_cast<int>(c.firstFeed));
             audiomsg_write_respData(inst.get(), big.data() + c.firstFeed, static_cast<int>(big.size() - c.firstFeed));
         });
@@ -477,7 +471,7 @@ TEST_F(TransportTest, FeedLongerThanTheBufferLosesNothingThatFits)
     rec.frames.clear();
     auto small = make(4000, 100);
     const Bytes stream = encode(0x0301, 0x40, Bytes(1024, 0)) + encode(0x0302, 0x40, {4, 5, 6});
-    capture_log([&] { audiomsg_write_respData(small.get(), stream.data(), static_cast<int>(stream.size())); });
+    capture_stdout([&] { audiomsg_write_respData(small.get(), stream.data(), static_cast<int>(stream.size())); });
     ASSERT_EQ(rec.frames.size(), 1u);
     EXPECT_EQ(rec.frames[0].cmd, 0x0302);
 }
@@ -488,7 +482,7 @@ TEST_F(TransportTest, ClearEmptiesTheBufferBeforeTheNextBytes)
     const Bytes f = encode(0x0110, 0x40, {1, 2, 3});
     audiomsg_write_respData(inst.get(), f.data(), 6);
     audiomsg_clear(inst.get());
-    const std::string log = capture_log([&] {
+    const std::string log = capture_stdout([&] {
         audiomsg_write_respData(inst.get(), f.data() + 6, static_cast<int>(f.size() - 6));
         audiomsg_write_respData(inst.get(), f.data(), static_cast<int>(f.size()));
     });
@@ -498,7 +492,7 @@ TEST_F(TransportTest, ClearEmptiesTheBufferBeforeTheNextBytes)
     // The notice is a debug line.
     qzt_log_set_level(3);
     audiomsg_clear(inst.get());
-    const std::string quiet = capture_log([&] { audiomsg_write_respData(inst.get(), f.data(), 0); });
+    const std::string quiet = capture_stdout([&] { audiomsg_write_respData(inst.get(), f.data(), 0); });
     EXPECT_EQ(quiet.find("AMSG clear"), std::string::npos);
 }
 
@@ -607,7 +601,7 @@ TEST_F(TransportTest, RequestReturnsTheReplyStatus)
         };
         const Bytes payload = {0xC0, 0xDE};
         int r = -1;
-        capture_log([&] { r = audiomsg_cmd(inst.get(), 0x0305, payload.data(), 2); });
+        capture_stdout([&] { r = audiomsg_cmd(inst.get(), 0x0305, payload.data(), 2); });
         EXPECT_EQ(r, c.expected);
         EXPECT_EQ(syn.calls.exchange(0), 1);
         std::lock_guard<std::mutex> lock(rec.m);
@@ -624,7 +618,7 @@ TEST_F(TransportTest, RequestWithoutReplyTimesOut)
     capture_writes();
     const std::uint8_t b = 1;
     int r = -1;
-    const std::string log = capture_log([&] { r = audiomsg_cmd(inst.get(), 0x0123, &b, 1); });
+    const std::string log = capture_stdout([&] { r = audiomsg_cmd(inst.get(), 0x0123, &b, 1); });
     EXPECT_EQ(r, 65);
     EXPECT_EQ(syn.calls, 1);
     EXPECT_NE(log.find("cmd[0x0123] timeout\n\r"), std::string::npos) << log;
@@ -660,7 +654,7 @@ TEST_F(TransportTest, FailedWritesEndTheRequestAtOnce)
             audiomsg_regist_comWriteCB(inst.get(), nullptr);
         }
         int r[4] = {-1, -1, -1, -1};
-        const std::string log = capture_log([&] {
+        const std::string log = capture_stdout([&] {
             r[0] = audiomsg_cmd(inst.get(), 0x0222, payload.data(), 3);
             r[1] = audiomsg_cmd_noWait(inst.get(), 1, 0x0222, payload.data(), 3);
             r[2] = audiomsg_dev_cmd(inst.get(), 0x0222, payload.data(), 3);
@@ -682,7 +676,7 @@ TEST_F(TransportTest, FailedWritesEndTheRequestAtOnce)
             audiomsg_write_respData(inst.get(), reply.data(), static_cast<int>(reply.size()));
             return n;
         };
-        capture_log([&] { EXPECT_EQ(audiomsg_cmd(inst.get(), 0x0222, payload.data(), 3), 4); });
+        capture_stdout([&] { EXPECT_EQ(audiomsg_cmd(inst.get(), 0x0222, payload.data(), 3), 4); });
         syn.calls = 0;
     }
 }
@@ -744,7 +738,7 @@ TEST_F(TransportTest, ReplyAtTheTimeOutNeverWakesTheNextRequest)
         };
         amsg_set_test_hooks(inst.get(), &hooks);
         const Bytes t1 = tag_bytes(1), t2 = tag_bytes(2);
-        capture_log([&] {
+        capture_stdout([&] {
             EXPECT_EQ(audiomsg_cmd(inst.get(), 0x0210, t1.data(), 4), 65);
             EXPECT_EQ(audiomsg_cmd(inst.get(), c.nextCommand, t2.data(), 4), 65);
         });

@@ -38,7 +38,6 @@ TEST(WireGain, DecodeAndRoundTrip)
 {
     EXPECT_FLOAT_EQ(xds_wire_gain_db(600), 0.0f);
     EXPECT_FLOAT_EQ(xds_wire_gain_db(565), -3.5f);
-    EXPECT_FLOAT_EQ(xds_wire_gain_db(0x0258), 0.0f);
     EXPECT_FLOAT_EQ(xds_wire_gain_db(0), -60.0f);
     for (int w = 0; w <= 1200; ++w)
         EXPECT_EQ(xds_wire_gain(xds_wire_gain_db(static_cast<std::uint16_t>(w))), w);

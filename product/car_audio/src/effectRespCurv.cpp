@@ -22,29 +22,11 @@ constexpr float kMinQ = 0.0001f;
 constexpr float kInitialLow = 10.0f;
 constexpr float kInitialHigh = 20000.0f;
 
-struct BqfParams {
-    int type = 0;
-    float gainDb = 0.0f;
-    float q = 0.0f;
-    float freqHz = 0.0f;
-    int sampleRate = 0;
-};
-
-struct XoverParams {
-    int characteristic = 0;
-    int slope = 0;
-    float freqHz = 0.0f;
-    int kind = 0;
-};
-
 // Every node holds four sections; a parametric node uses the first.
 struct Node {
     int computed = 0;
     int kind = kKindBqf;
     int enable = 0;
-    int sampleRate = 0;
-    BqfParams bqf;
-    XoverParams xover;
     RcurvSection sections[kRcurvXoverSections];
     RcurvPowerTerms power[kRcurvXoverSections];
 };
@@ -157,8 +139,6 @@ int addNode(tEffectRespCurv* c, int node, int kind) {
     n.computed = 0;
     n.kind = kind;
     n.enable = 0;
-    n.bqf = BqfParams();
-    n.xover = XoverParams();
     resetSections(n);
     float* line = nodeLine(c, node);
     std::fill(line, line + c->points, 0.0f);
@@ -189,10 +169,7 @@ tEffectRespCurv* effectRespCurv_create(int nodes, int points, int sampleRate, in
         delete c;
         return nullptr;
     }
-    for (Node& node : c->nodes) {
-        node.sampleRate = sampleRate;
-        resetSections(node);
-    }
+    for (Node& node : c->nodes) resetSections(node);
     fillAxis(c, kInitialLow, kInitialHigh);
     return c;
 }
@@ -239,14 +216,10 @@ int effectRespCurv_set_bqf(tEffectRespCurv* curve, int node, int enable, int typ
     if (n.kind != kKindBqf || type < XDSP_BQF_AP1 || type > XDSP_BQF_BP0) return -1;
     if (!(q >= kMinQ)) q = kDefaultQ;
     n.enable = enable;
-    n.bqf.type = type;
-    n.bqf.gainDb = gainDb;
-    n.bqf.q = q;
-    n.bqf.freqHz = freqHz;
-    n.bqf.sampleRate = n.sampleRate;
     // At or above half the sample rate the band keeps its previous section.
-    if (freqHz < static_cast<float>(n.sampleRate / 2)) {
-        rcurv_design_biquad(&n.sections[0], type, gainDb, q, freqHz, n.sampleRate);
+    const int fs = curve->sampleRate;
+    if (freqHz < static_cast<float>(fs / 2)) {
+        rcurv_design_biquad(&n.sections[0], type, gainDb, q, freqHz, fs);
         rcurv_power_terms(&n.sections[0], &n.power[0]);
     }
     n.computed = 1;
@@ -268,14 +241,10 @@ int effectRespCurv_set_xover(tEffectRespCurv* curve, int node, int enable, int k
     if (kind != XDSP_XOVER_LOWPASS && kind != XDSP_XOVER_HIGHPASS) return -1;
     RcurvSection designed[kRcurvXoverSections];
     const int rc = kind == XDSP_XOVER_LOWPASS
-                       ? rcurv_design_lowpass(designed, characteristic, slope, freqHz, n.sampleRate)
-                       : rcurv_design_highpass(designed, characteristic, slope, freqHz, n.sampleRate);
+                       ? rcurv_design_lowpass(designed, characteristic, slope, freqHz, curve->sampleRate)
+                       : rcurv_design_highpass(designed, characteristic, slope, freqHz, curve->sampleRate);
     if (rc != 0) return -1;
     n.enable = enable;
-    n.xover.characteristic = characteristic;
-    n.xover.slope = slope;
-    n.xover.freqHz = freqHz;
-    n.xover.kind = kind;
     for (int k = 0; k < kRcurvXoverSections; ++k) {
         n.sections[k] = designed[k];
         rcurv_power_terms(&n.sections[k], &n.power[k]);

@@ -45,6 +45,13 @@ void write_to_file(const char* message)
     std::fflush(g_file);
 }
 
+// Formats a message into its buffer (cut to fit); false when the format
+// cannot be expanded.
+bool format_message(char (&message)[kQztLogBufferSize], const char* format, va_list args)
+{
+    return std::vsnprintf(message, sizeof message, format, args) >= 0;
+}
+
 } // namespace
 
 std::size_t qzt_log_format_prefix(char* buf, std::size_t size, const std::tm& t)
@@ -104,9 +111,9 @@ void qzt_log_printf(int level, const char* format, ...)
     char message[kQztLogBufferSize];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(message, sizeof message, format, args);
+    const bool formatted = format_message(message, format, args);
     va_end(args);
-    if (n < 0) {
+    if (!formatted) {
         return;
     }
     if (toConsole) {
@@ -125,9 +132,9 @@ void qzt_logt_printf(int /*unused*/, const char* format, ...)
     char message[kQztLogBufferSize];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(message, sizeof message, format, args);
+    const bool formatted = format_message(message, format, args);
     va_end(args);
-    if (n < 0) {
+    if (!formatted) {
         return;
     }
     const auto now = std::chrono::system_clock::now();

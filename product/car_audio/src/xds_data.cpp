@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <new>
 
 #include "qzt_log.h"
@@ -21,9 +20,6 @@ struct LayerState {
     std::atomic<double> last_exchange{0.0};
     std::atomic<tBeatAckCB> beat_ack{nullptr};
     std::atomic<tXdsDevReportCB> dev_report{nullptr};
-    // One awaited request at a time on the link: the transport has a single
-    // awaited id, so requests of different threads are kept apart here.
-    std::mutex request_mutex;
 };
 
 LayerState& layer()
@@ -85,6 +81,27 @@ void xds_output_eq_defaults(tXdsOutput* out, int bands)
     }
 }
 
+void xds_output_default_xover(const tProduct* row, tXdsOutput* o)
+{
+    if (!o) return;
+    const int32_t* xo = xds_default_xover_or_off(row, o->spk_pos, o->spk_band);
+    o->hp_freq = xo[0];
+    o->hp_char = xo[1];
+    o->hp_slope = xo[2];
+    o->lp_freq = xo[3];
+    o->lp_char = xo[4];
+    o->lp_slope = xo[5];
+}
+
+void xds_output_default_role(const tProduct* row, int index, tXdsOutput* o)
+{
+    if (!o) return;
+    o->spk_pos = row && row->spk_pos ? row->spk_pos[index] : 0;
+    o->spk_band = row && row->spk_band ? row->spk_band[index] : 0;
+    o->spk_sub = row && row->spk_sub ? row->spk_sub[index] : 0;
+    xds_output_default_xover(row, o);
+}
+
 void xds_set_defaults(tXdsData* m)
 {
     if (!m || !m->product) return;
@@ -96,23 +113,12 @@ void xds_set_defaults(tXdsData* m)
     const int outputs = m->outputs > XDS_MAX_OUTPUTS ? XDS_MAX_OUTPUTS : m->outputs;
     for (int i = 0; i < outputs; ++i) {
         tXdsOutput& o = m->output[i];
-        o.spk_pos = row->spk_pos ? row->spk_pos[i] : 0;
-        o.spk_band = row->spk_band ? row->spk_band[i] : 0;
-        o.spk_sub = row->spk_sub ? row->spk_sub[i] : 0;
+        xds_output_default_role(row, i, &o);
         o.gain = 0.0f;
         o.phase_invert = 0;
         o.mute = 0;
         o.delay_ms = 0.0f;
         o.phase_deg = 0.0f;
-        const int32_t* xo = xds_default_xover(row, o.spk_pos, o.spk_band);
-        static const int32_t kOff[XDS_XOVER_VALUES] = {};
-        if (!xo) xo = kOff;
-        o.hp_freq = xo[0];
-        o.hp_char = xo[1];
-        o.hp_slope = xo[2];
-        o.lp_freq = xo[3];
-        o.lp_char = xo[4];
-        o.lp_slope = xo[5];
         o.eq_bypass = 1;
         o.eq_mode = XDSP_EQ_PEQ;
         o.band_count = m->bands;
@@ -257,8 +263,8 @@ void xds_raise_report(int type, void* data)
 int xds_cmd(int command, const void* payload, int length)
 {
     XdsTransportRef t = xds_transport();
-    std::lock_guard<std::mutex> lock(layer().request_mutex);
-    // A missing instance is logged and answered with 1 by the transport.
+    // A missing instance is logged and answered with 1 by the transport,
+    // which also keeps awaited requests of different threads apart.
     return audiomsg_cmd(t.get(), command, payload, length);
 }
 

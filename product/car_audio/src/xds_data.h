@@ -13,6 +13,12 @@
  * field after the request that filled it returned sees the new value, since
  * the transport hands the reply over through its semaphore.
  *
+ * A few fields change on the feeding thread without any request, when the
+ * processor reports a change of its own (the beat acknowledgement's source,
+ * master volume, mute and status bytes, the limiter flags), while the other
+ * threads read and set them: those are read and written only through
+ * xds_shared_get and xds_shared_set.
+ *
  * This layer also owns the transport instance that carries the model's
  * frames. Other code reaches it only through xds_transport() (a counted
  * reference: a close never frees it under a thread still using it) or the
@@ -28,6 +34,22 @@
 
 #include "audiomsg.h"
 #include "xdsp_product_v2.h"
+
+/* Whole, ordered reads and writes of the model fields that the feeding
+ * thread changes on its own (see above); the fields stay plain values. */
+template <typename T>
+inline T xds_shared_get(const T& field)
+{
+    T value;
+    __atomic_load(&field, &value, __ATOMIC_ACQUIRE);
+    return value;
+}
+template <typename T, typename V>
+inline void xds_shared_set(T& field, V value)
+{
+    T stored = static_cast<T>(value);
+    __atomic_store(&field, &stored, __ATOMIC_RELEASE);
+}
 
 /* ------------------------------------------------------------------------ */
 /* Sizes                                                                    */
@@ -105,6 +127,8 @@ const tProduct* xds_product_find(const char* name);
 /* The six default crossover values for a position and speaker band, or NULL
  * when the row's table has no such group or band. */
 const int32_t* xds_default_xover(const tProduct* row, int position, int band);
+/* The same, or six zeros (both filters off) where the table has none. */
+const int32_t* xds_default_xover_or_off(const tProduct* row, int position, int band);
 
 extern const int32_t xds_eq_centre31[31];
 extern const int32_t xds_eq_centre15[15];
@@ -354,6 +378,13 @@ void xds_set_defaults(tXdsData* model);
  * frequency and Q of the table of that size, 0 dB. */
 void xds_output_eq_defaults(tXdsOutput* out, int bands);
 
+/* Sets both crossovers of out to the defaults of its speaker role. */
+void xds_output_default_xover(const tProduct* row, tXdsOutput* out);
+
+/* Gives output `index` the row's default speaker role (position, band and
+ * sub-index; 0 where the row has no table) and that role's crossovers. */
+void xds_output_default_role(const tProduct* row, int index, tXdsOutput* out);
+
 /* Stores fn in the write slot and makes the transport's writer forward to it.
  * 0; -1 with "amsg ins is null\n\r" when there is no transport. */
 int xds_regist_comWriteCB(tXdsWriteFn fn);
@@ -381,9 +412,9 @@ XdsTransportRef xds_transport(void);
 
 /* Awaited request on the model's transport: the AMSG status (0 success,
  * 65 time-out, 1 local failure or no transport, with the transport's log
- * line). Awaited requests of different threads are serialised here (the
- * transport awaits one command id at a time); never call it from the
- * feeding thread, whose bytes carry the reply. */
+ * line). The transport serialises awaited requests of different threads (it
+ * awaits one command id at a time); never call it from the feeding thread,
+ * whose bytes carry the reply. */
 int xds_cmd(int command, const void* payload, int length);
 /* Request without waiting (flag 0x80 when wantReply is 1): 0, or 1. */
 int xds_cmd_noWait(int wantReply, int command, const void* payload, int length);
@@ -397,4 +428,3 @@ double xds_now_seconds(void);
 double xds_last_exchange_time(void);
 
 #endif /* XDS_DATA_H */
-/* model layout: ready */

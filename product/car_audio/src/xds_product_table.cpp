@@ -191,3 +191,10 @@ const int32_t* xds_default_xover(const tProduct* row, int position, int band)
     if (group >= row->xover_groups) return nullptr;
     return row->xover[group][band];
 }
+
+const int32_t* xds_default_xover_or_off(const tProduct* row, int position, int band)
+{
+    static const int32_t kOff[XDS_XOVER_VALUES] = {};
+    const int32_t* xo = xds_default_xover(row, position, band);
+    return xo ? xo : kOff;
+}

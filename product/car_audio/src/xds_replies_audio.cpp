@@ -3,6 +3,7 @@
 #include "audiomsg.h"
 #include "xds_replies.h"
 #include "xds_wire.h"
+#include "xdsp_output_internal.h"
 #include "xdsp_product_v2.h"
 
 namespace {
@@ -21,42 +22,45 @@ bool output_or_all(const tXdsData* m, uint8_t out)
 
 int xds_reply_channel(tXdsData* m, const uint8_t* p, int len)
 {
-    if (len < 20) return AMSG_ST_BAD_LENGTH;
-    if (p[0] >= xds_model_outputs(m)) return AMSG_ST_BAD_INDEX;
-    tXdsOutput& o = m->output[p[0]];
+    using namespace xds_chan;
+    if (len < kSize) return AMSG_ST_BAD_LENGTH;
+    if (p[kIndex] >= xds_model_outputs(m)) return AMSG_ST_BAD_INDEX;
+    tXdsOutput& o = m->output[p[kIndex]];
 
     // Position, band and sub-index change together, or not at all. They are
     // stored as the processor reports them; the look-ups that use them
     // (default crossovers, names) bound them where they index.
     int pos = 0, band = 0, sub = 0;
-    if (xds_wire_speaker_split(xds_rd16(p + 1), &pos, &band, &sub)) {
+    if (xds_wire_speaker_split(xds_rd16(p + kSpeaker), &pos, &band, &sub)) {
         o.spk_pos = pos;
         o.spk_band = band;
         o.spk_sub = sub;
     }
-    const uint16_t gain = xds_rd16(p + 3);
+    const uint16_t gain = xds_rd16(p + kGain);
     if (u16_set(gain)) o.gain = xds_wire_gain_db(gain);
-    if (u8_set(p[5])) o.phase_invert = p[5];
-    if (u8_set(p[6])) o.mute = p[6];
-    const uint16_t delay = xds_rd16(p + 7);
+    if (u8_set(p[kInvert])) o.phase_invert = p[kInvert];
+    if (u8_set(p[kMute])) o.mute = p[kMute];
+    const uint16_t delay = xds_rd16(p + kDelay);
     if (u16_set(delay)) o.delay_ms = xds_wire_delay_ms(delay);
-    if (u8_set(p[9])) o.phase_deg = xds_wire_phase_deg(p[9]);
+    if (u8_set(p[kPhase])) o.phase_deg = xds_wire_phase_deg(p[kPhase]);
 
-    const uint16_t hpf = xds_rd16(p + 10);
+    const uint16_t hpf = xds_rd16(p + kHpFreq);
     if (u16_set(hpf)) o.hp_freq = hpf;
-    if (u8_set(p[12])) o.hp_slope = p[12];
-    if (u8_set(p[13])) o.hp_char = p[13];
-    const uint16_t lpf = xds_rd16(p + 14);
+    if (u8_set(p[kHpSlope])) o.hp_slope = p[kHpSlope];
+    if (u8_set(p[kHpChar])) o.hp_char = p[kHpChar];
+    const uint16_t lpf = xds_rd16(p + kLpFreq);
     if (u16_set(lpf)) o.lp_freq = lpf;
-    if (u8_set(p[16])) o.lp_slope = p[16];
-    if (u8_set(p[17])) o.lp_char = p[17];
+    if (u8_set(p[kLpSlope])) o.lp_slope = p[kLpSlope];
+    if (u8_set(p[kLpChar])) o.lp_char = p[kLpChar];
 
-    if (p[18] == 2) {
+    // The processor reports the equaliser as switched on or bypassed, in the
+    // codes of the request's operations.
+    if (p[kEqOp] == kEqOpBypass) {
         o.eq_bypass = 1;
-    } else if (p[18] == 1) {
+    } else if (p[kEqOp] == kEqOpOn) {
         o.eq_bypass = 0;
     }
-    if (u8_set(p[19])) o.eq_mode = p[19];
+    if (u8_set(p[kEqMode])) o.eq_mode = p[kEqMode];
     return AMSG_ST_OK;
 }
 
@@ -64,15 +68,15 @@ int xds_reply_main_vol(tXdsData* m, const uint8_t* p, int len)
 {
     if (len < 3) return AMSG_ST_BAD_LENGTH;
     const uint16_t vol = xds_rd16(p);
-    if (u16_set(vol)) m->master_vol = xds_wire_gain_db(vol);
-    if (u8_set(p[2])) m->master_mute = p[2];
+    if (u16_set(vol)) xds_shared_set(m->master_vol, xds_wire_gain_db(vol));
+    if (u8_set(p[2])) xds_shared_set(m->master_mute, p[2]);
     return AMSG_ST_OK;
 }
 
 int xds_reply_source(tXdsData* m, const uint8_t* p, int len)
 {
     if (len < 2) return AMSG_ST_BAD_LENGTH;
-    if (u8_set(p[0])) m->cur_source = p[0];
+    if (u8_set(p[0])) xds_shared_set(m->cur_source, p[0]);
     if (u8_set(p[1])) m->mix_source = p[1];
     return AMSG_ST_OK;
 }
@@ -105,29 +109,30 @@ int xds_reply_matrix(tXdsData* m, const uint8_t* p, int len)
 
 int xds_reply_bands(tXdsData* m, const uint8_t* p, int len)
 {
-    if (len < 3 || (len - 3) % 7 != 0) return AMSG_ST_BAD_LENGTH;
+    using namespace xds_band;
+    if (len < kHead || (len - kHead) % kSize != 0) return AMSG_ST_BAD_LENGTH;
     if (p[0] >= xds_model_outputs(m)) return AMSG_ST_BAD_INDEX;
     tXdsOutput& o = m->output[p[0]];
     const int bands = o.band_count < XDS_MAX_BANDS ? o.band_count : XDS_MAX_BANDS;
     const int first = p[1];
     const int count = p[2];
     if (first + count > bands) return AMSG_ST_BAD_INDEX;
-    if (count != (len - 3) / 7) return AMSG_ST_BAD_LENGTH;
+    if (count != (len - kHead) / kSize) return AMSG_ST_BAD_LENGTH;
 
     for (int i = 0; i < count; ++i) {
-        const uint8_t* rec = p + 3 + 7 * i;
+        const uint8_t* rec = p + kHead + kSize * i;
         tXdsBand& b = o.band[first + i];
-        const uint16_t freq = xds_rd16(rec);
+        const uint16_t freq = xds_rd16(rec + kFreq);
         if (u16_set(freq)) b.freq = freq;
-        const uint16_t q = xds_rd16(rec + 2);
+        const uint16_t q = xds_rd16(rec + kQ);
         if (u16_set(q)) b.q = xds_wire_q_value(q);
-        const uint16_t gain = xds_rd16(rec + 4);
+        const uint16_t gain = xds_rd16(rec + kGain);
         if (u16_set(gain)) b.gain = xds_wire_gain_db(gain);
         // The type is kept in the processor's coding as reported; the band
         // getter refuses a type outside the coding.
-        const int type = rec[6] & 0x3F;
+        const int type = rec[kFlags] & 0x3F;
         if (type != XDS_WIRE_TYPE_UNCHANGED) b.type = type;
-        const int enable = rec[6] >> 6;
+        const int enable = rec[kFlags] >> 6;
         if (enable != XDS_WIRE_ENABLE_UNCHANGED) b.enable = enable;
     }
     return AMSG_ST_OK;
@@ -174,7 +179,7 @@ int xds_reply_limiter_active(tXdsData* m, const uint8_t* p, int len)
     for (int i = 0; i < n; ++i) {
         const int out = p[1 + i] & 0x7F;
         if (out >= outputs) return AMSG_ST_BAD_LENGTH;  // flags stored so far stay
-        m->limiter[out].active = p[1 + i] >> 7;
+        xds_shared_set(m->limiter[out].active, p[1 + i] >> 7);
     }
     xds_raise_report(XDSP_REPORT_LIMITER, nullptr);
     return AMSG_ST_OK;

@@ -8,6 +8,7 @@
 #include "xds_replies.h"
 #include "xds_wire.h"
 #include "xdsp_product_v2.h"
+#include "xdsp_system_internal.h"
 
 static_assert(XDS_ZONES >= 16, "a zone-gain reply carries up to 16 zones");
 static_assert(XDS_SWC_FUNCS == 10, "steering-wheel function ids are 0..9");
@@ -57,26 +58,30 @@ int xds_reply_preset_list(tXdsData* m, const uint8_t* p, int len)
 
 int xds_reply_sys1(tXdsData* m, const uint8_t* p, int len)
 {
-    if (len < 13) return AMSG_ST_BAD_LENGTH;
-    if (u8_set(p[0])) m->noise_gate = p[0];
-    if (u8_set(p[1])) m->main_atten = p[1];
-    if (u8_set(p[2])) m->boot_source = p[2];
-    if (u8_set(p[3])) m->power_on_delay = static_cast<float>(p[3]) / 10.0f;
-    if (u8_set(p[4])) m->power_off_delay = static_cast<float>(p[4]) / 10.0f;
-    if (u8_set(p[5])) m->power_save = xds_rd16(p + 5);  // the word is unchanged when its low byte is 0xFF
-    if (u8_set(p[7])) m->carback_vol = p[7];
-    if (u8_set(p[8])) m->voice_enhance = p[8];
-    if (u8_set(p[9])) m->dynamic_bass = p[9];
-    if (u8_set(p[10])) m->bridge = p[10];
-    if (u8_set(p[11])) m->amp_enable = p[11];
+    if (len < static_cast<int>(XDSP_SYS1_SIZE)) return AMSG_ST_BAD_LENGTH;
+    const auto set = [p](std::size_t at) { return u8_set(p[at]); };
+    if (set(XDSP_SYS1_NOISE_GATE)) m->noise_gate = p[XDSP_SYS1_NOISE_GATE];
+    if (set(XDSP_SYS1_ATTENUATION)) m->main_atten = p[XDSP_SYS1_ATTENUATION];
+    if (set(XDSP_SYS1_BOOT_SOURCE)) m->boot_source = p[XDSP_SYS1_BOOT_SOURCE];
+    if (set(XDSP_SYS1_ON_DELAY)) m->power_on_delay = xds_wire_tenths_seconds(p[XDSP_SYS1_ON_DELAY]);
+    if (set(XDSP_SYS1_OFF_DELAY)) m->power_off_delay = xds_wire_tenths_seconds(p[XDSP_SYS1_OFF_DELAY]);
+    // The power-save word is unchanged when its low byte is 0xFF.
+    if (set(XDSP_SYS1_POWER_SAVE)) m->power_save = xds_rd16(p + XDSP_SYS1_POWER_SAVE);
+    if (set(XDSP_SYS1_REVERSE)) m->carback_vol = p[XDSP_SYS1_REVERSE];
+    if (set(XDSP_SYS1_VOICE)) m->voice_enhance = p[XDSP_SYS1_VOICE];
+    if (set(XDSP_SYS1_DYN_BASS)) m->dynamic_bass = p[XDSP_SYS1_DYN_BASS];
+    if (set(XDSP_SYS1_BRIDGE)) m->bridge = p[XDSP_SYS1_BRIDGE];
+    if (set(XDSP_SYS1_AMPLIFIER)) m->amp_enable = p[XDSP_SYS1_AMPLIFIER];
     return AMSG_ST_OK;
 }
 
 int xds_reply_sys2(tXdsData* m, const uint8_t* p, int len)
 {
-    if (len > 1 && u8_set(p[1])) m->joint = p[1];
-    if (len > 2 && u8_set(p[2])) m->virt2d = p[2];
-    if (len > 3 && u8_set(p[3])) m->virt3d = p[3];
+    // A shorter reply carries the leading fields only.
+    const auto set = [p, len](std::size_t at) { return static_cast<int>(at) < len && u8_set(p[at]); };
+    if (set(xds_sys2::kJoint)) m->joint = p[xds_sys2::kJoint];
+    if (set(xds_sys2::kVirt2D)) m->virt2d = p[xds_sys2::kVirt2D];
+    if (set(xds_sys2::kVirt3D)) m->virt3d = p[xds_sys2::kVirt3D];
     return AMSG_ST_OK;
 }
 

@@ -87,6 +87,11 @@ float xds_wire_delay_ms(std::uint16_t wire)
     return static_cast<float>(wire) / 1000.0f;
 }
 
+float xds_wire_tenths_seconds(std::uint8_t tenths)
+{
+    return static_cast<float>(tenths) / 10.0f;
+}
+
 std::uint8_t xds_wire_phase_steps(float degrees)
 {
     const float steps = degrees / XDS_WIRE_PHASE_STEP_DEG;  // single precision

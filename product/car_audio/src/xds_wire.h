@@ -110,6 +110,11 @@ std::uint16_t xds_wire_delay_us(float seconds);
 /* The model's delay in milliseconds: value / 1000. */
 float xds_wire_delay_ms(std::uint16_t wire);
 
+/* ---- start-up and shut-down delays: u8 tenths of a second ---- */
+/* The byte is sent as the low 8 bits of the tenths (xds_wire_low8). */
+/* tenths / 10 seconds. */
+float xds_wire_tenths_seconds(std::uint8_t tenths);
+
 /* ---- phase: u8 steps of 5.625 degrees ---- */
 /* degrees / 5.625 in single precision, truncated, clamped to 0..64. */
 std::uint8_t xds_wire_phase_steps(float degrees);

@@ -145,16 +145,17 @@ int xdsp_audio_output_eq_set_bqf(int ch, int band, int enable, int type, float f
     // A type the coding does not know goes out as "unchanged": the
     // processor keeps the band's type, and so does the model.
     const int procType = xds_wire_bqf_to_proc(type);
-    std::uint8_t rec[3 + 7];
+    std::uint8_t rec[xds_band::kHead + xds_band::kSize];
     rec[0] = static_cast<std::uint8_t>(ch);
     rec[1] = static_cast<std::uint8_t>(band);
     rec[2] = 1;
+    std::uint8_t* const fields = rec + xds_band::kHead;
     const std::uint16_t freq = xds_wire_freq(freqHz);
-    xds_wr16(rec + 3, freq);
-    xds_wr16(rec + 5, xds_wire_q(q));
-    xds_wr16(rec + 7, xds_wire_gain(gainDb));
-    rec[9] = xds_wire_band_flags(procType, enable);
-    const int keptEnable = rec[9] >> 6;
+    xds_wr16(fields + xds_band::kFreq, freq);
+    xds_wr16(fields + xds_band::kQ, xds_wire_q(q));
+    xds_wr16(fields + xds_band::kGain, xds_wire_gain(gainDb));
+    fields[xds_band::kFlags] = xds_wire_band_flags(procType, enable);
+    const int keptEnable = fields[xds_band::kFlags] >> 6;
     const float keptQ = xds_wire_q_kept(q);
     const float keptGain = xds_wire_gain_kept(gainDb);
     return xdsp_call_set(m, XDS_CMD_OUT_EQ, rec, sizeof rec, [&] {

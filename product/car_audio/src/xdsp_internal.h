@@ -76,6 +76,13 @@ inline const tProduct* xdsp_product() { return xdsp_state().product.load(); }
 /* A consistent copy of the configured write callback and context. */
 tCommCfg xdsp_cfg_snapshot();
 
+/* Hands one frame to a configured writer: its result, or 0 (which the
+ * transport counts as a failed write) when none is configured. */
+inline int xdsp_cfg_write(const tCommCfg& cfg, const void* frame, int length)
+{
+    return cfg.write ? cfg.write(cfg.context, static_cast<const char*>(frame), length) : 0;
+}
+
 /* Passes a report to the application's callback; dropped when none is
  * registered. Runs on the calling thread. */
 void xdsp_raise_report(int type, void* data);
@@ -101,9 +108,5 @@ void xdsp_keepalive_tick(XdspKeepAlive& ka);
 /* Starts the keep-alive thread unless it already runs: 0, or -1 when the
  * thread cannot be created (a later open tries again). */
 int xdsp_keepalive_start();
-
-/* Test hook: with hold set the thread skips its ticks, so a test can drive
- * xdsp_keepalive_tick itself. */
-void xdsp_keepalive_hold(int hold);
 
 #endif /* XDSP_INTERNAL_H */

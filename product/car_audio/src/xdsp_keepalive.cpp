@@ -114,17 +114,19 @@ void xdsp_on_beat_ack(int code)
     // The model is updated before each report, so a getter called from the
     // report reads the new value.
     xdsp_raise_report(XDSP_REPORT_BEAT, nullptr);
-    if (b.source >= 1 && b.source <= 10 && b.source != m->cur_source) {
-        m->cur_source = b.source;
+    if (b.source >= 1 && b.source <= 10 && b.source != xds_shared_get(m->cur_source)) {
+        xds_shared_set(m->cur_source, b.source);
         xdsp_raise_report(XDSP_REPORT_SOURCE, nullptr);
     }
     // A NaN on either side counts as a change.
-    if (!(b.master_vol == m->master_vol) || b.master_mute != m->master_mute) {
-        qzt_log_printf(4, "dev mainVol changed:[%g,%d]->[%g,%d]\n\r", static_cast<double>(m->master_vol),
-                       static_cast<int>(m->master_mute), static_cast<double>(b.master_vol),
+    const float vol = xds_shared_get(m->master_vol);
+    const int32_t mute = xds_shared_get(m->master_mute);
+    if (!(b.master_vol == vol) || b.master_mute != mute) {
+        qzt_log_printf(4, "dev mainVol changed:[%g,%d]->[%g,%d]\n\r", static_cast<double>(vol),
+                       static_cast<int>(mute), static_cast<double>(b.master_vol),
                        static_cast<int>(b.master_mute));
-        m->master_vol = b.master_vol;
-        m->master_mute = b.master_mute;
+        xds_shared_set(m->master_vol, b.master_vol);
+        xds_shared_set(m->master_mute, b.master_mute);
         xdsp_raise_report(XDSP_REPORT_MAIN_VOL, nullptr);
     }
     const struct {
@@ -138,8 +140,8 @@ void xdsp_on_beat_ack(int code)
         {&tXdsData::uac_status, b.uac, XDSP_REPORT_UAC},
     };
     for (const auto& s : status) {
-        if (m->*s.field == s.value) continue;
-        m->*s.field = s.value;
+        if (xds_shared_get(m->*s.field) == s.value) continue;
+        xds_shared_set(m->*s.field, s.value);
         xdsp_raise_report(s.report, nullptr);
     }
 }
@@ -169,7 +171,9 @@ void xdsp_keepalive_tick(XdspKeepAlive& ka)
     ++ka.clock;
 }
 
-void xdsp_keepalive_hold(int hold) { xdsp_state().keepalive_hold.store(hold != 0); }
+XdspKeepAliveSuspension::XdspKeepAliveSuspension() { xdsp_state().suspend.store(1); }
+
+XdspKeepAliveSuspension::~XdspKeepAliveSuspension() { xdsp_state().suspend.store(0); }
 
 void xdsp_keepalive_manual(int on)
 {

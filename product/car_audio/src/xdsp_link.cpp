@@ -112,7 +112,7 @@ void log_read_failure(const char* func, int line, int r)
 // One awaited request of the full read, mapped; a failure is logged.
 int read_request(const char* func, int line, int command, const void* payload, int length)
 {
-    const int r = xdsp_status_to_error(xds_cmd(command, payload, length));
+    const int r = xdsp_call_send(command, payload, length);
     if (r < 0) log_read_failure(func, line, r);
     return r;
 }
@@ -242,8 +242,6 @@ int sync_all_from_device(int start)
         log_read_failure(__func__, list_line, r);
         return r;
     }
-    st.read_percent.store(start + 1);
-
     st.read_percent.store(start + 2);
     const int read_line = __LINE__ + 1;
     const int a = sync_aefMoudle_from_device();
@@ -321,9 +319,9 @@ int sync_all_property_from_device(int p)
     if ((r = XDSP_READ(XDS_CMD_SYS2_REQ, &zero, 1)) < 0) return r;
 
     // The lock, source-list and zone-gain reads never fail the full read.
-    xds_cmd(XDS_CMD_SYS_ENCRYPT_REQ, &zero, 1);
-    if (!wz36) xds_cmd(XDS_CMD_IN_SRC_LIST_REQ, &zero, 1);
-    xds_cmd(XDS_CMD_ZONE_GAIN_REQ, &zero, 1);
+    xdsp_call_send(XDS_CMD_SYS_ENCRYPT_REQ, &zero, 1);
+    if (!wz36) xdsp_call_send(XDS_CMD_IN_SRC_LIST_REQ, &zero, 1);
+    xdsp_call_send(XDS_CMD_ZONE_GAIN_REQ, &zero, 1);
 
     st.read_percent.store(100);
     return XDSP_OK;
@@ -349,33 +347,31 @@ int xdsp_dev_connect(int arg)
     std::uint16_t version = 0;
     int r = xdsp_status_to_error(xds_handshake(arg & 0xFF, name, &version));
 
+    // Every failure ends not connected, with the same closing line.
+    const auto failed = [&st](int status) {
+        st.connected.store(0);
+        qzt_log_printf(3, "xdsp connected:%d\n\n\r", 0);
+        return status;
+    };
+
     const tProduct* const row = xdsp_product();
     const char* const product_name = row && row->name ? row->name : "";
     if (r == XDSP_OK && std::strcmp(name, product_name) != 0) {
         qzt_log_printf(3, "device name not match:%s,%s\n\r", name, product_name);
         unlink_now(arg);
         qzt_log_printf(3, "dev shake-hand:%d\n\r", XDSP_ERR_MODEL);
-        qzt_log_printf(3, "xdsp connected:%d\n\n\r", 0);
-        return XDSP_ERR_MODEL;
+        return failed(XDSP_ERR_MODEL);
     }
     qzt_log_printf(3, "dev shake-hand:%d\n\r", r);
-    if (r < 0) {
-        st.connected.store(0);
-        qzt_log_printf(3, "xdsp connected:%d\n\n\r", 0);
-        return r;
-    }
+    if (r < 0) return failed(r);
 
     st.connected.store(1);
     st.read_percent.store(1);
     r = sync_all_from_device(1);
     if (r >= 0) r = sync_all_property_from_device(st.read_percent.load());
-    if (r < 0) {
-        // The link stays valid: setters still reach the processor until the
-        // program unlinks or links again.
-        st.connected.store(0);
-        qzt_log_printf(3, "xdsp connected:%d\n\n\r", 0);
-        return r;
-    }
+    // After a failed read the link stays valid: setters still reach the
+    // processor until the program unlinks or links again.
+    if (r < 0) return failed(r);
     st.read_percent.store(100);
     st.connected.store(1);
     qzt_log_printf(3, "xdsp connected:%d\n\n\r", 1);

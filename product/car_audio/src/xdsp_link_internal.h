@@ -1,10 +1,10 @@
 /*
  * Internal pieces of the link and keep-alive: the two halves of the full
  * read (shared by preset load, scene load and factory reset), the beat and
- * the goodbye frame, the clock the beat rule reads, and the hooks through
- * which the library's own tests shorten the reply time-out, fix the
- * handshake challenge and drive the keep-alive tick. None of it is exported
- * to the program.
+ * the goodbye frame, the keep-alive's suspension during long transfers, the
+ * clock the beat rule reads, and the hooks through which the library's own
+ * tests shorten the reply time-out, fix the handshake challenge and drive
+ * the keep-alive tick. None of it is exported to the program.
  */
 #ifndef XDSP_LINK_INTERNAL_H
 #define XDSP_LINK_INTERNAL_H
@@ -33,6 +33,19 @@ int xds_send_beat();
 /* The goodbye frame (0x0102, arg's low byte, no reply): 0 or -1, logged as
  * "dev goodbye:%d". A written goodbye clears the link-valid flag. */
 int xdsp_send_goodbye(int arg);
+
+/* ---- long transfers ------------------------------------------------------- */
+
+/* Holds the keep-alive off for the life of a long transfer (scene packets,
+ * firmware upgrade): no beat goes out and the loss clock stays at zero while
+ * the processor is busy with the transfer. */
+class XdspKeepAliveSuspension {
+public:
+    XdspKeepAliveSuspension();
+    ~XdspKeepAliveSuspension();
+    XdspKeepAliveSuspension(const XdspKeepAliveSuspension&) = delete;
+    XdspKeepAliveSuspension& operator=(const XdspKeepAliveSuspension&) = delete;
+};
 
 /* ---- clock ------------------------------------------------------------------ */
 

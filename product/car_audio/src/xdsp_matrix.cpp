@@ -120,7 +120,7 @@ int xdsp_set_matrix(int source, int row, int column, int enable, int level)
 int xdsp_dev_sys_get_input_source(int* source)
 {
     XDSP_CALL_REQUIRE_OPEN(m);
-    if (source) *source = m->cur_source;
+    if (source) *source = xds_shared_get(m->cur_source);
     return XDSP_OK;
 }
 
@@ -130,7 +130,7 @@ int xdsp_dev_sys_set_input_source(int source)
     if (!matrix_source_ok(source)) return XDSP_ERR_NOT_ALLOWED;
     const std::uint8_t payload[2] = {static_cast<std::uint8_t>(source), XDS_WIRE_U8_UNCHANGED};
     return xdsp_call_set(m, XDS_CMD_IN_SRC, payload, 2,
-                         [&] { m->cur_source = static_cast<std::uint8_t>(source); });
+                         [&] { xds_shared_set(m->cur_source, source); });
 }
 
 int xdsp_dev_sys_get_mix_source(int* source)
@@ -170,8 +170,8 @@ int xdsp_dev_sys_set_default_source(int source)
 int xdsp_dev_sys_get_main_volume(float* dB, int* mute)
 {
     XDSP_CALL_REQUIRE_OPEN(m);
-    if (dB) *dB = m->master_vol;
-    if (mute) *mute = m->master_mute;
+    if (dB) *dB = xds_shared_get(m->master_vol);
+    if (mute) *mute = xds_shared_get(m->master_mute);
     return XDSP_OK;
 }
 
@@ -186,16 +186,16 @@ int xdsp_dev_sys_set_main_volume(float dB, int mute)
     xds_wr16(payload, xds_wire_gain(dB));
     payload[2] = xds_wire_u8(mute);
     return xdsp_call_set(m, XDS_CMD_MAIN_VOL, payload, 3, [&] {
-        m->master_vol = xds_wire_gain_kept(dB);
-        m->master_mute = payload[2];
+        xds_shared_set(m->master_vol, xds_wire_gain_kept(dB));
+        xds_shared_set(m->master_mute, payload[2]);
     });
 }
 
 int xdsp_dev_sys_get_main_volume_linear(int* linear, int* mute)
 {
     XDSP_CALL_REQUIRE_OPEN(m);
-    if (linear) *linear = truncate_to_int(static_cast<double>(m->master_vol) + 60.0);
-    if (mute) *mute = m->master_mute;
+    if (linear) *linear = truncate_to_int(static_cast<double>(xds_shared_get(m->master_vol)) + 60.0);
+    if (mute) *mute = xds_shared_get(m->master_mute);
     return XDSP_OK;
 }
 
@@ -229,25 +229,25 @@ int xdsp_dev_sys_set_inupt_volume(int source, int volume)
 int xdsp_get_udisk(void)
 {
     const tXdsData* m = xdsp_model();
-    return m && xdsp_is_connected() ? m->storage_status : 0;
+    return m && xdsp_is_connected() ? xds_shared_get(m->storage_status) : 0;
 }
 
 int xdsp_get_btStatus(void)
 {
     const tXdsData* m = xdsp_model();
-    return m ? m->bt_status : 0;
+    return m ? xds_shared_get(m->bt_status) : 0;
 }
 
 int xdsp_get_AptxStatus(void)
 {
     const tXdsData* m = xdsp_model();
-    return m ? m->aptx_status : 0;
+    return m ? xds_shared_get(m->aptx_status) : 0;
 }
 
 int xdsp_get_UacStatus(void)
 {
     const tXdsData* m = xdsp_model();
-    return m ? m->uac_status : 0;
+    return m ? xds_shared_get(m->uac_status) : 0;
 }
 
 }  // extern "C"

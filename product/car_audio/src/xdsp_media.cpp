@@ -32,6 +32,7 @@
 #include "xds_replies.h"
 #include "xds_wire.h"
 #include "xdsp_call.h"
+#include "xdsp_internal.h"
 #include "xdsp_media_internal.h"
 #include "xdsp_product_v2.h"
 
@@ -105,8 +106,7 @@ int forward_frame(const void* frame, int length)
         std::lock_guard<std::mutex> lock(port2().cfg_mutex);
         cfg = port2().cfg;
     }
-    if (!cfg.write) return 0;
-    return cfg.write(cfg.context, static_cast<const char*>(frame), length);
+    return xdsp_cfg_write(cfg, frame, length);
 }
 
 bool link_valid() { return xdsp_call_link_valid(xds_data()); }
@@ -117,6 +117,13 @@ int port2_write(int wantReply, int command, const void* payload, int length)
 {
     const Port2Ref t = port2_transport();
     return audiomsg_cmd_noWait(t.get(), wantReply, command, payload, length);
+}
+
+// One query frame on the second link whose answer arrives later through the
+// media callback: 0, or -1 when it could not be written.
+int port2_post(int command, const void* payload, int length)
+{
+    return port2_write(0, command, payload, length) == AMSG_ST_OK ? XDSP_OK : XDSP_ERR_FAILED;
 }
 
 // One awaited request on the second link: the AMSG status.
@@ -325,34 +332,28 @@ int xmedia_query_playbackStatus(void)
 int xmedia_query_songListInfo(void)
 {
     if (!link_valid()) return XDSP_ERR_NOT_CONNECTED;
-    return port2_write(0, XDS_CMD_PLAYBACK_SONG_LIST_INFO, &kQueryByte, 1) != AMSG_ST_OK ? XDSP_ERR_FAILED : XDSP_OK;
+    return port2_post(XDS_CMD_PLAYBACK_SONG_LIST_INFO, &kQueryByte, 1);
 }
 
 int xmedia_query_songList(int start, int count)
 {
     if (!link_valid()) return XDSP_ERR_NOT_CONNECTED;
     const SongListRequest rq = song_list_request(start, count);
-    return port2_write(0, XDS_CMD_PLAYBACK_SONG_LIST_ITEM, rq.b, static_cast<int>(sizeof rq.b)) != AMSG_ST_OK
-               ? XDSP_ERR_FAILED
-               : XDSP_OK;
+    return port2_post(XDS_CMD_PLAYBACK_SONG_LIST_ITEM, rq.b, static_cast<int>(sizeof rq.b));
 }
 
 int xmedia_play_song(int index)
 {
     if (!link_valid()) return XDSP_ERR_NOT_CONNECTED;
     const SongIndexRequest rq = song_index_request(index);
-    return port2_write(0, XDS_CMD_PLAYBACK_SONG_SET, rq.b, static_cast<int>(sizeof rq.b)) != AMSG_ST_OK
-               ? XDSP_ERR_FAILED
-               : XDSP_OK;
+    return port2_post(XDS_CMD_PLAYBACK_SONG_SET, rq.b, static_cast<int>(sizeof rq.b));
 }
 
 int xmedai_query_songInfo(int index)
 {
     if (!link_valid()) return XDSP_ERR_NOT_CONNECTED;
     const SongIndexRequest rq = song_index_request(index);
-    return port2_write(0, XDS_CMD_PLAYBACK_SONG_INFO, rq.b, static_cast<int>(sizeof rq.b)) != AMSG_ST_OK
-               ? XDSP_ERR_FAILED
-               : XDSP_OK;
+    return port2_post(XDS_CMD_PLAYBACK_SONG_INFO, rq.b, static_cast<int>(sizeof rq.b));
 }
 
 int xdsp_time_stamp(const char* text)

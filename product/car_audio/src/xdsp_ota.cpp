@@ -18,6 +18,7 @@
 #include "xds_wire.h"
 #include "xdsp_call.h"
 #include "xdsp_internal.h"
+#include "xdsp_link_internal.h"
 #include "xdsp_ota_internal.h"
 #include "xdsp_query_internal.h"
 
@@ -56,15 +57,6 @@ constexpr const char* kBadCrc = "[OTA] wrong CRC\n\n\r";
 std::mutex g_limits_mutex;
 XdspOtaPollLimits g_limits;
 
-// Holds the keep-alive's suspend flag: no beats and no loss rule while the
-// processor is busy writing its flash.
-struct KeepAliveHold {
-    KeepAliveHold() { xdsp_state().suspend.store(1); }
-    ~KeepAliveHold() { xdsp_state().suspend.store(0); }
-    KeepAliveHold(const KeepAliveHold&) = delete;
-    KeepAliveHold& operator=(const KeepAliveHold&) = delete;
-};
-
 void pause_us(long long us)
 {
     if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
@@ -90,7 +82,8 @@ public:
 
     int run(tXdsData* m)
     {
-        KeepAliveHold hold;
+        // No beats and no loss rule while the processor writes its flash.
+        XdspKeepAliveSuspension suspension;
         const int rt = send_all(m);
         report(rt == XDSP_OK ? 100 : last_);
         return rt;
@@ -111,8 +104,7 @@ private:
     int send_packet(tXdsData* m, std::uint32_t number, const std::uint8_t* packet, int length)
     {
         m->ota_reply_flag = 0;
-        const int st = xds_cmd(XDS_CMD_OTA_DATA, packet, length);
-        if (st != AMSG_ST_OK) return xdsp_status_to_error(st);
+        if (const int st = xdsp_call_send(XDS_CMD_OTA_DATA, packet, length)) return st;
         if (!m->ota_reply_flag || static_cast<std::uint32_t>(m->ota_ack_packet) != number ||
             m->ota_ack_accept != kAccepted)
             return XDSP_ERR_NOT_ALLOWED;
@@ -132,7 +124,7 @@ private:
         static_assert(kStartFixed + 255 <= AMSG_MAX_PAYLOAD, "the start packet fits a frame");
         static_assert(kDataFixed + XDSP_OTA_CHUNK_MAX <= AMSG_MAX_PAYLOAD, "a data packet fits a frame");
         xds_wr32(packet, 0);
-        std::memcpy(packet + 4, name_, kNameLen);
+        xds_wire_text(packet + 4, kNameLen, name_, kNameLen);
         packet[8] = xds_wire_bits8(start_flag_);
         xds_wr32(packet + 9, data_len_);
         packet[13] = static_cast<std::uint8_t>(extra_len_);
@@ -349,7 +341,7 @@ int xdsp_dev_get_mcu_version(char* out)
     if (st != AMSG_ST_OK) return xdsp_status_to_error(st);
     // A line is at most 4 + 1 + 3 + 1 + 3 characters and its line feed.
     constexpr std::size_t kLineMax = 13;
-    static_assert(XDS_OTA_ITEMS * kLineMax + 1 <= XDSP_MCU_VERSION_TEXT, "the text fits the documented room");
+    static_assert(XDS_OTA_ITEMS * kLineMax + 1 <= XDSP_MCU_VERSION_TEXT, "the text fits the room the caller provides");
     std::size_t len = 0;
     for (int i = 0; i < count; ++i) {
         const unsigned v = versions[i];

@@ -12,6 +12,7 @@
 #include "xds_wire.h"
 #include "xdsp_call.h"
 #include "xdsp_output_internal.h"
+#include "xdsp_system_internal.h"
 
 // ---------------------------------------------------------------------------
 // Partner rule and model copies
@@ -181,25 +182,6 @@ int xover_get(const tXdsData* m, int ch, Pass pass, int* enable, int* characteri
     return XDSP_OK;
 }
 
-// The six default crossover values of a role, or all zeros (both filters
-// off) when the product's table has none.
-const std::int32_t* default_xover(const tXdsData* m, int position, int band)
-{
-    static const std::int32_t kOff[XDS_XOVER_VALUES] = {};
-    const std::int32_t* xo = xds_default_xover(m->product, position, band);
-    return xo ? xo : kOff;
-}
-
-void apply_default_xover(tXdsOutput& o, const std::int32_t* xo)
-{
-    o.hp_freq = xo[0];
-    o.hp_char = xo[1];
-    o.hp_slope = xo[2];
-    o.lp_freq = xo[3];
-    o.lp_char = xo[4];
-    o.lp_slope = xo[5];
-}
-
 // A slope code of the default table, as the wire carries it.
 std::uint8_t table_slope_code(std::int32_t code)
 {
@@ -230,20 +212,12 @@ int speaker_set(tXdsData* m, int ch, int position, int band, int subIndex, bool 
 
     // The role's default crossovers, high-pass then low-pass; the first
     // failure is the result (later requests are not sent).
-    const std::int32_t* xo = default_xover(m, position, band);
+    const std::int32_t* xo = xds_default_xover_or_off(m->product, position, band);
     st = xover_set(m, ch, Pass::High, xds_wire_u16(xo[0]), xds_wire_xover_char(xo[1]),
                    table_slope_code(xo[2]));
     if (st != XDSP_OK) return st;
     return xover_set(m, ch, Pass::Low, xds_wire_u16(xo[3]), xds_wire_xover_char(xo[4]),
                      table_slope_code(xo[5]));
-}
-
-int sys2_set(tXdsData* m, int byteIndex, std::uint8_t value, void (*update)(tXdsData*, std::uint8_t))
-{
-    std::uint8_t rec[xds_sys2::kSize];
-    std::memset(rec, XDS_WIRE_U8_UNCHANGED, sizeof rec);
-    rec[byteIndex] = value;
-    return xdsp_call_set(m, XDS_CMD_SYS2, rec, sizeof rec, [&] { update(m, value); });
 }
 
 // Copy lists of 0x0205 / 0x0206: [source, count, count targets].
@@ -457,27 +431,20 @@ int xdsp_audio_output_speaker_set_v2(int ch, int position, int band, int subInde
 int xdsp_audio_output_speaker_reset(void)
 {
     XDSP_CALL_REQUIRE_OPEN(m);
-    return sys2_set(m, xds_sys2::kSpeakerOp, xds_sys2::kSpeakerReset, [](tXdsData* md, std::uint8_t) {
-        const tProduct* row = md->product;
-        for (int i = 0; i < used_outputs(md); ++i) {
-            tXdsOutput& o = md->output[i];
-            o.spk_pos = row && row->spk_pos ? row->spk_pos[i] : 0;
-            o.spk_band = row && row->spk_band ? row->spk_band[i] : 0;
-            o.spk_sub = row && row->spk_sub ? row->spk_sub[i] : 0;
-            apply_default_xover(o, default_xover(md, o.spk_pos, o.spk_band));
-        }
+    return xdsp_sys2_set_byte(m, xds_sys2::kSpeakerOp, xds_sys2::kSpeakerReset, [m] {
+        for (int i = 0; i < used_outputs(m); ++i) xds_output_default_role(m->product, i, &m->output[i]);
     });
 }
 
 int xdsp_audio_output_speaker_clear(void)
 {
     XDSP_CALL_REQUIRE_OPEN(m);
-    return sys2_set(m, xds_sys2::kSpeakerOp, xds_sys2::kSpeakerClear, [](tXdsData* md, std::uint8_t) {
-        for (int i = 0; i < used_outputs(md); ++i) {
-            tXdsOutput& o = md->output[i];
+    return xdsp_sys2_set_byte(m, xds_sys2::kSpeakerOp, xds_sys2::kSpeakerClear, [m] {
+        for (int i = 0; i < used_outputs(m); ++i) {
+            tXdsOutput& o = m->output[i];
             o.spk_pos = XDSP_SPK_NONE;
             o.spk_band = XDSP_BAND_FULL;
-            apply_default_xover(o, default_xover(md, XDSP_SPK_NONE, XDSP_BAND_FULL));
+            xds_output_default_xover(m->product, &o);
         }
     });
 }
@@ -547,7 +514,7 @@ int xdsp_audio_output_limiter_active_get(int ch, int* active)
 {
     XDSP_CALL_REQUIRE_OPEN(m);
     if (!xdsp_call_output_ok(m, ch)) return XDSP_ERR_RANGE;
-    if (active) *active = m->limiter[ch].active;
+    if (active) *active = xds_shared_get(m->limiter[ch].active);
     return XDSP_OK;
 }
 
@@ -565,11 +532,9 @@ int xdsp_output_joint_set(int joint)
     if ((joint == XDSP_JOINT_LEFT_TO_RIGHT || joint == XDSP_JOINT_RIGHT_TO_LEFT) && pairCount == 0)
         return XDSP_ERR_NOT_ALLOWED;
 
-    std::uint8_t rec[xds_sys2::kSize];
-    std::memset(rec, XDS_WIRE_U8_UNCHANGED, sizeof rec);
-    rec[xds_sys2::kJoint] = xds_wire_u8(joint);
-    return xdsp_call_set(m, XDS_CMD_SYS2, rec, sizeof rec, [&] {
-        m->joint = rec[xds_sys2::kJoint];
+    const std::uint8_t wire = xds_wire_u8(joint);
+    return xdsp_sys2_set_byte(m, xds_sys2::kJoint, wire, [&] {
+        m->joint = wire;
         for (int k = 0; k < pairCount; ++k) {
             const tXdsOutput& src = m->output[pairs[k].source];
             tXdsOutput& dst = m->output[pairs[k].destination];

@@ -1,7 +1,8 @@
 /*
- * Shared pieces of the output and equaliser setters: the channel record they
- * send, the left/right partner rule of the output joint, and the model
- * copies that the joint and the copy functions make.
+ * Shared pieces of the output and equaliser setters and their reply
+ * handlers: the channel and band record layouts, the left/right partner rule
+ * of the output joint, and the model copies that the joint and the copy
+ * functions make.
  */
 #ifndef XDSP_OUTPUT_INTERNAL_H
 #define XDSP_OUTPUT_INTERNAL_H
@@ -21,6 +22,13 @@ constexpr int kIndex = 0, kSpeaker = 1, kGain = 3, kInvert = 5, kMute = 6, kDela
 constexpr std::uint8_t kEqOpReset = 0, kEqOpOn = 1, kEqOpBypass = 2, kEqOpFlatten = 3;
 }  // namespace xds_chan
 
+/* The equaliser band records (commands 0x0307, 0x0308): a head of three
+ * bytes [output, first band, count], then count records of 7 bytes. */
+namespace xds_band {
+constexpr int kHead = 3;
+constexpr int kFreq = 0, kQ = 2, kGain = 4, kFlags = 6, kSize = 7;
+}  // namespace xds_band
+
 /* A channel record naming output ch with every other field unchanged. */
 struct XdsChannelRecord {
     std::uint8_t b[xds_chan::kSize];
@@ -30,12 +38,6 @@ struct XdsChannelRecord {
         b[xds_chan::kIndex] = static_cast<std::uint8_t>(ch);
     }
 };
-
-/* The sys2 record (command 0x0405): 8 bytes, 0xFF unchanged. */
-namespace xds_sys2 {
-constexpr int kSpeakerOp = 0, kJoint = 1, kSize = 8;
-constexpr std::uint8_t kSpeakerReset = 1, kSpeakerClear = 2;
-}  // namespace xds_sys2
 
 /* The mirrored position of a left/right position (1-2, 3-4, 7-8, 9-10,
  * 11-12), or -1 for a position without mirror. */

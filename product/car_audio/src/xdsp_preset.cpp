@@ -4,6 +4,7 @@
 
 #include "xds_cmd.h"
 #include "xds_data.h"
+#include "xds_wire.h"
 #include "xdsp_call.h"
 #include "xdsp_internal.h"
 #include "xdsp_link_internal.h"
@@ -50,10 +51,10 @@ std::size_t preset_name_bytes(const char* name)
 // Builds the record {slot, operation, 36 bytes} and sends it (link checked).
 int preset_request(const tXdsData* m, int slot, int op, const char* name, int toSlot)
 {
-    std::uint8_t rec[kPresetRecord] = {};
+    std::uint8_t rec[kPresetRecord];
     rec[0] = static_cast<std::uint8_t>(slot);
     rec[1] = static_cast<std::uint8_t>(op);
-    if (name) std::memcpy(rec + 2, name, preset_name_bytes(name));
+    xds_wire_text(rec + 2, XDSP_PRESET_NAME_MAX, name, name ? static_cast<int>(preset_name_bytes(name)) : 0);
     if (op == XDSP_PRESET_COPY) rec[2] = static_cast<std::uint8_t>(toSlot);
     return xdsp_call_request(m, XDS_CMD_PRESET, rec, sizeof rec);
 }

@@ -51,12 +51,7 @@ void clear_state_block()
 // The model's write slot: hands one frame to the application's writer.
 // Without a writer nothing is written and 0 is returned, which the transport
 // counts as a failed write.
-int write_slot(const void* data, int length)
-{
-    const tCommCfg cfg = xdsp_cfg_snapshot();
-    if (!cfg.write) return 0;
-    return cfg.write(cfg.context, static_cast<const char*>(data), length);
-}
+int write_slot(const void* data, int length) { return xdsp_cfg_write(xdsp_cfg_snapshot(), data, length); }
 
 void copy_padded(char* dst, std::size_t size, const char* src, std::size_t maxCopy)
 {

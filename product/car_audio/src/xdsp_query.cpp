@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string.h>  // explicit_bzero
 
 #include "audiomsg.h"
 #include "qzt_log.h"
@@ -27,27 +28,12 @@ constexpr int kSignalUnknown = -120;    // signal value after a failed Wi-Fi que
 // Bytes of a bounded text: at most max, never past a zero.
 std::size_t bounded_len(const char* s, std::size_t max) { return s ? strnlen(s, max) : 0; }
 
-// Copies a bounded text (a NULL text is empty) into a zero-filled field.
-void put_text(std::uint8_t* field, std::size_t size, const char* src)
-{
-    const std::size_t n = bounded_len(src, size);
-    if (n) std::memcpy(field, src, n);
-}
-
 // Stores a text of at most kWifiField characters as a zero-terminated name.
 void keep_wifi_name(char (&dst)[XDS_WIFI_NAME], const char* src)
 {
     const std::size_t n = bounded_len(src, kWifiField);
     if (n) std::memcpy(dst, src, n);
     std::memset(dst + n, 0, sizeof dst - n);
-}
-
-// Clears a buffer that held a secret; the volatile access keeps the
-// compiler from dropping the stores of a buffer that is not read again.
-void wipe(std::uint8_t* p, std::size_t n)
-{
-    volatile std::uint8_t* v = p;
-    for (std::size_t i = 0; i < n; ++i) v[i] = 0;
 }
 
 int main_inputs(const tXdsData* m) { return m->inputs < XDS_MAX_INPUTS ? m->inputs : XDS_MAX_INPUTS; }
@@ -87,34 +73,31 @@ int xdsp_dev_get_voltage(float* volts)
     if (!volts) return XDSP_ERR_FAILED;
     *volts = 0.0f;
     XDSP_CALL_REQUIRE_OPEN(m);
-    int st = AMSG_ST_NO_LINK;
-    if (xdsp_call_link_valid(m)) {
-        const std::uint8_t query = 0;
-        st = xds_cmd(XDS_CMD_DEV_VOLTAGE, &query, 1);
-        if (st == AMSG_ST_OK) {
-            if (m->voltage_flag) {
-                *volts = m->voltage;
-                m->voltage_flag = 0;
-            } else {
-                st = AMSG_ST_NO_DATA;
-            }
+    const std::uint8_t query = 0;
+    int st = xdsp_call_request(m, XDS_CMD_DEV_VOLTAGE, &query, 1);
+    if (st == XDSP_OK) {
+        if (m->voltage_flag) {
+            *volts = m->voltage;
+            m->voltage_flag = 0;
+        } else {
+            st = xdsp_status_to_error(AMSG_ST_NO_DATA);
         }
     }
     qzt_log_printf(3, "get dev voltage:%.3f\n\n\r", static_cast<double>(*volts));
-    return xdsp_status_to_error(st);
+    return st;
 }
 
 int xdsp_set_wifiap(const char* name, const char* password)
 {
     XDSP_CALL_REQUIRE_OPEN(m);
     if (!name) return XDSP_ERR_LENGTH;
-    std::uint8_t payload[kWifiPayload] = {};
-    put_text(payload, kWifiField, name);
-    put_text(payload + kWifiField, kWifiField, password);
+    std::uint8_t payload[kWifiPayload];
+    xds_wire_text(payload, kWifiField, name, static_cast<int>(bounded_len(name, kWifiField)));
+    xds_wire_text(payload + kWifiField, kWifiField, password, static_cast<int>(bounded_len(password, kWifiField)));
     // Written under the transport's mutex like every frame; the processor
-    // sends no answer.
+    // sends no answer. The password leaves no copy here.
     const int st = xds_cmd_noWait(0, XDS_CMD_WIFI, payload, kWifiPayload);
-    wipe(payload, sizeof payload);
+    explicit_bzero(payload, sizeof payload);
     if (st != AMSG_ST_OK) return XDSP_ERR_FAILED;
     keep_wifi_name(m->wifi_cur_name, name);
     return XDSP_OK;
@@ -124,10 +107,10 @@ int xdsp_check_wifiap(int* state, int* signal)
 {
     XDSP_CALL_REQUIRE_OPEN(m);
     const std::uint8_t query = 0;
-    const int st = xds_cmd(XDS_CMD_WIFI_CHECK, &query, 1);
+    const int st = xdsp_call_send(XDS_CMD_WIFI_CHECK, &query, 1);
     int s = 0;
     int rssi = kSignalUnknown;
-    if (st == AMSG_ST_OK) {
+    if (st == XDSP_OK) {
         s = m->wifi_state;
         rssi = m->wifi_signal;
         keep_wifi_name(m->wifi_cur_name, m->wifi_name);
@@ -135,7 +118,7 @@ int xdsp_check_wifiap(int* state, int* signal)
     if (state) *state = s;
     if (signal) *signal = rssi;
     qzt_log_printf(3, "wifinet:%d,RSSI:%d, ssid:%.64s\n\n\r", s, rssi, m->wifi_cur_name);
-    return xdsp_status_to_error(st);
+    return st;
 }
 
 int xdsp_get_currrent_wifi(char* name)

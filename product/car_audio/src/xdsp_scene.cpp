@@ -37,15 +37,6 @@ struct SceneKind {
 constexpr SceneKind kClient{XDSP_SCENE_CLIENT, XDS_CMD_SCENE_SAVE, XDS_CMD_SCENE_LOAD};
 constexpr SceneKind kWhole{XDSP_SCENE_WHOLE, XDS_CMD_WHOLE_SCENE_SAVE, XDS_CMD_WHOLE_SCENE_LOAD};
 
-// Holds the keep-alive's suspend flag for the life of a transfer.
-class KeepAliveSuspension {
-public:
-    KeepAliveSuspension() { xdsp_state().suspend.store(1); }
-    ~KeepAliveSuspension() { xdsp_state().suspend.store(0); }
-    KeepAliveSuspension(const KeepAliveSuspension&) = delete;
-    KeepAliveSuspension& operator=(const KeepAliveSuspension&) = delete;
-};
-
 void put_packet_head(std::uint8_t* p, int length, int index)
 {
     xds_wr16(p, XDSP_SCENE_PACKET_MARKER);
@@ -82,7 +73,7 @@ int scene_save(const SceneKind& k, tSceneWriteCallback cb, const char* func, int
     if (!m) return XDSP_ERR_FAILED;
     if (!xdsp_is_connected()) return XDSP_ERR_NOT_CONNECTED;
 
-    KeepAliveSuspension suspension;
+    XdspKeepAliveSuspension suspension;
 
     std::uint8_t index0[2] = {0, 0};
     int rc = xdsp_call_request(m, k.read_cmd, index0, sizeof index0);
@@ -230,7 +221,7 @@ int scene_load(const SceneKind& k, const void* image, int size, const char* func
         !same_field(head.model, st.scene_model, sizeof head.model))
         return XDSP_ERR_MODEL;
 
-    KeepAliveSuspension suspension;
+    XdspKeepAliveSuspension suspension;
 
     const int length = size - kHead;
     std::uint8_t digest[kXcryptDigestSize];

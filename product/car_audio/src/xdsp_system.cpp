@@ -15,7 +15,6 @@
 #include "xdsp_link.h"
 #include "xdsp_link_internal.h"
 #include "xdsp_output.h"
-#include "xdsp_output_internal.h"
 #include "xdsp_settle.h"
 #include "xdsp_system_internal.h"
 
@@ -32,9 +31,8 @@ constexpr int kAttenuationMax = 100;
 constexpr float kToneMaxDb = 12.0f;
 constexpr int kSubwooferLinearMax = 60;
 
-// Model seconds of a delay byte, and back. Tenths / 10 in float is not exact,
+// The getters' tenths of a model delay. Tenths / 10 in float is not exact,
 // so the getter rounds to the nearest tenth instead of truncating.
-float delay_seconds(std::uint8_t tenths) { return static_cast<float>(tenths) / 10.0f; }
 int delay_tenths(float seconds)
 {
     const double t = static_cast<double>(seconds) * 10.0;
@@ -63,8 +61,7 @@ int sys1_low8(tXdsData* m, std::size_t offset, int value, std::uint8_t tXdsData:
 int sys2_switch(tXdsData* m, std::size_t offset, int on, std::uint8_t tXdsData::*field)
 {
     const std::uint8_t b = xds_wire_switch(on);
-    return xdsp_send_record_field<xds_sys2::kSize>(m, XDS_CMD_SYS2, offset, &b, 1,
-                                                   [&] { m->*field = b; });
+    return xdsp_sys2_set_byte(m, offset, b, [&] { m->*field = b; });
 }
 
 // The getters of the byte fields.
@@ -89,7 +86,7 @@ int set_delay(int tenths, std::size_t offset, float tXdsData::*field)
 {
     tXdsData* const m = xds_data();
     const std::uint8_t b = xds_wire_low8(tenths);
-    return xdsp_sys1_set_byte(m, offset, b, [&] { m->*field = delay_seconds(b); });
+    return xdsp_sys1_set_byte(m, offset, b, [&] { m->*field = xds_wire_tenths_seconds(b); });
 }
 
 }  // namespace
@@ -222,7 +219,7 @@ int xdsp_dev_sys_get_ampEn(int* on)
 
 int xdsp_dev_sys_set_virt2DSurrEn(int on)
 {
-    return sys2_switch(xds_data(), XDSP_SYS2_VIRT2D, on, &tXdsData::virt2d);
+    return sys2_switch(xds_data(), xds_sys2::kVirt2D, on, &tXdsData::virt2d);
 }
 
 int xdsp_dev_sys_get_virt2DSurrEn(int* on)
@@ -232,7 +229,7 @@ int xdsp_dev_sys_get_virt2DSurrEn(int* on)
 
 int xdsp_dev_sys_set_virt3DSurrEn(int on)
 {
-    return sys2_switch(xds_data(), XDSP_SYS2_VIRT3D, on, &tXdsData::virt3d);
+    return sys2_switch(xds_data(), xds_sys2::kVirt3D, on, &tXdsData::virt3d);
 }
 
 int xdsp_dev_sys_get_virt3DSurrEn(int* on)

@@ -1,6 +1,7 @@
 /*
- * Internals shared by the matrix and system families: the sys1 record is
- * written by both.
+ * The two system records and the helper that sends one field of a record:
+ * the sys1 record is written by the matrix and system families, the sys2
+ * record by the output and system families.
  */
 #ifndef XDSP_SYSTEM_INTERNAL_H
 #define XDSP_SYSTEM_INTERNAL_H
@@ -32,9 +33,13 @@ enum : std::size_t {
     XDSP_SYS1_AMPLIFIER = 11
 };
 
-/* sys2 record (XDS_CMD_SYS2, xds_sys2::kSize bytes): the virtual-surround
- * switches. */
-enum : std::size_t { XDSP_SYS2_VIRT2D = 2, XDSP_SYS2_VIRT3D = 3 };
+/* sys2 record (XDS_CMD_SYS2): 8 bytes, the speaker-role operation, the
+ * output joint and the virtual-surround switches. */
+namespace xds_sys2 {
+constexpr std::size_t kSpeakerOp = 0, kJoint = 1, kVirt2D = 2, kVirt3D = 3, kSize = 8;
+/* Speaker-role operations of byte 0. */
+constexpr std::uint8_t kSpeakerReset = 1, kSpeakerClear = 2;
+}  // namespace xds_sys2
 
 /* A record of n bytes, every byte the unchanged marker. */
 template <std::size_t N>
@@ -45,8 +50,8 @@ std::array<std::uint8_t, N> xdsp_blank_record()
     return rec;
 }
 
-/* Sends a sys1 (or sys2) record that carries `length` bytes at `offset`
- * and the marker elsewhere, through the exported-call frame. */
+/* Sends a record of N bytes that carries `length` bytes at `offset` and the
+ * marker elsewhere, through the exported-call frame. */
 template <std::size_t N, typename Update>
 int xdsp_send_record_field(const tXdsData* m, int command, std::size_t offset,
                            const std::uint8_t* bytes, std::size_t length, Update&& update)
@@ -63,6 +68,14 @@ int xdsp_sys1_set_byte(const tXdsData* m, std::size_t offset, std::uint8_t value
 {
     return xdsp_send_record_field<XDSP_SYS1_SIZE>(m, XDS_CMD_SYS1, offset, &value, 1,
                                                   std::forward<Update>(update));
+}
+
+/* One byte of the sys2 record. */
+template <typename Update>
+int xdsp_sys2_set_byte(const tXdsData* m, std::size_t offset, std::uint8_t value, Update&& update)
+{
+    return xdsp_send_record_field<xds_sys2::kSize>(m, XDS_CMD_SYS2, offset, &value, 1,
+                                                   std::forward<Update>(update));
 }
 
 #endif /* XDSP_SYSTEM_INTERNAL_H */

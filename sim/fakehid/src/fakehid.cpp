@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -40,7 +41,10 @@ struct hid_device_ {
     std::shared_ptr<Inbox> inbox;
     std::deque<Report> queue;  // under inbox->m
     bool nonblocking = false;
-    std::wstring error;
+    // The last failure of this handle. The reading and the writing thread
+    // both fail calls on one handle, so it is an atomic pointer to one of the
+    // constant texts below, never a string being rewritten.
+    std::atomic<const wchar_t*> error{nullptr};
     hid_device_info info{};
     std::string path;
 };
@@ -117,7 +121,7 @@ Global& global()
     return g;
 }
 
-thread_local std::wstring g_error = L"Success";
+thread_local const wchar_t* g_error = L"Success";
 
 void set_error(const wchar_t* text) { g_error = text; }
 
@@ -147,8 +151,10 @@ void fill_info(hid_device_info& info, const Plug& plug)
     info.bus_type = HID_API_BUS_USB;
 }
 
-hid_device* open_plug(const std::shared_ptr<Plug>& plug)
+// A new handle on the plugged-in device; the caller holds the global lock.
+hid_device* open_plug(Global& g)
 {
+    const std::shared_ptr<Plug>& plug = g.plug;
     auto* dev = new hid_device_;
     dev->processor = plug->processor;
     dev->inbox = plug->inbox;
@@ -162,6 +168,9 @@ hid_device* open_plug(const std::shared_ptr<Plug>& plug)
         std::lock_guard<std::mutex> lock(plug->inbox->m);
         plug->inbox->handles.push_back(dev);
     }
+    ++g.openHandles;
+    ++g.counters.opens;
+    set_error(L"Success");
     return dev;
 }
 
@@ -171,6 +180,16 @@ int copy_string(hid_device* dev, const wchar_t* text, wchar_t* out, std::size_t 
     std::wcsncpy(out, text, maxlen);
     out[maxlen - 1] = L'\0';
     return 0;
+}
+
+// A write refused for its form or by the processor.
+int bad_write(hid_device* dev, const wchar_t* why)
+{
+    dev->error = why;
+    Global& g = global();
+    std::lock_guard<std::mutex> lock(g.m);
+    ++g.counters.bad_writes;
+    return -1;
 }
 
 int unsupported(hid_device* dev, const wchar_t* what)
@@ -332,11 +351,7 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short vendor_id, unsig
         set_error(L"Device with requested VID/PID/(SerialNumber) not found");
         return nullptr;
     }
-    hid_device* dev = open_plug(g.plug);
-    ++g.openHandles;
-    ++g.counters.opens;
-    set_error(L"Success");
-    return dev;
+    return open_plug(g);
 }
 
 HID_API_EXPORT hid_device* HID_API_CALL hid_open_path(const char* path)
@@ -347,11 +362,7 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open_path(const char* path)
         set_error(L"Failed to open a device with path");
         return nullptr;
     }
-    hid_device* dev = open_plug(g.plug);
-    ++g.openHandles;
-    ++g.counters.opens;
-    set_error(L"Success");
-    return dev;
+    return open_plug(g);
 }
 
 int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* data, size_t length)
@@ -388,19 +399,10 @@ int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* 
     } else if (std::any_of(data + 2 + data[1], data + kWriteSize, [](unsigned char b) { return b != 0; })) {
         fault = L"hid_write: padding is not zero";
     }
+    if (fault) return bad_write(dev, fault);
+    if (dev->processor->host_write_report(data + 1, kReportSize) != int(kReportSize))
+        return bad_write(dev, L"hid_write: the processor refused the report");
     Global& g = global();
-    if (fault) {
-        dev->error = fault;
-        std::lock_guard<std::mutex> lock(g.m);
-        ++g.counters.bad_writes;
-        return -1;
-    }
-    if (dev->processor->host_write_report(data + 1, kReportSize) != int(kReportSize)) {
-        dev->error = L"hid_write: the processor refused the report";
-        std::lock_guard<std::mutex> lock(g.m);
-        ++g.counters.bad_writes;
-        return -1;
-    }
     std::lock_guard<std::mutex> lock(g.m);
     ++g.counters.writes;
     return int(length);
@@ -509,8 +511,9 @@ int HID_API_EXPORT_CALL hid_get_indexed_string(hid_device* dev, int, wchar_t*, s
 
 HID_API_EXPORT const wchar_t* HID_API_CALL hid_error(hid_device* dev)
 {
-    if (dev) return dev->error.empty() ? L"Success" : dev->error.c_str();
-    return g_error.c_str();
+    if (!dev) return g_error;
+    const wchar_t* error = dev->error.load();
+    return error ? error : L"Success";
 }
 
 HID_API_EXPORT const struct hid_api_version* HID_API_CALL hid_version(void)

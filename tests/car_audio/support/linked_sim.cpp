@@ -4,6 +4,15 @@
 #include "xdsp_link_internal.h"
 #include "xdsp_product_v2.h"
 
+LinkedSimOptions linked_options(const std::string& model, bool link, dsp_sim::Fixture fixture)
+{
+    LinkedSimOptions o;
+    o.model = model;
+    o.link = link;
+    o.fixture = fixture;
+    return o;
+}
+
 LinkedSim::LinkedSim(const LinkedSimOptions& options)
 {
     dsp_sim::Options so;

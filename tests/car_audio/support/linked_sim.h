@@ -40,6 +40,10 @@ struct LinkedSimOptions {
     int reply_timeout_ms = 500;
 };
 
+// The options for one product, linked or only opened; the rest as above.
+LinkedSimOptions linked_options(const std::string& model, bool link = true,
+                                dsp_sim::Fixture fixture = dsp_sim::Fixture::Defaults);
+
 class LinkedSim {
 public:
     explicit LinkedSim(const LinkedSimOptions& options = LinkedSimOptions());

@@ -1,7 +1,6 @@
-// Checks shared by the output and equaliser tests: the requests the
-// simulated processor received, channel records as the setters build them,
-// and a field-by-field comparison of the library's outputs with the
-// processor's.
+// Checks shared by the output and equaliser tests: channel records as the
+// setters build them, and a field-by-field comparison of the library's
+// outputs with the processor's.
 #ifndef OUTPUT_CHECKS_H
 #define OUTPUT_CHECKS_H
 
@@ -15,20 +14,12 @@
 #include <vector>
 
 #include "dsp_sim.h"
+#include "support/sim_requests.h"
 #include "xds_data.h"
 
 namespace output_checks {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Payloads of the requests of one command, in order.
-inline std::vector<Bytes> sent(const dsp_sim::Processor& sim, std::uint16_t command)
-{
-    std::vector<Bytes> out;
-    for (const dsp_sim::LogEntry& e : sim.log())
-        if (e.dir == dsp_sim::LogEntry::Dir::Request && e.command == command) out.push_back(e.payload);
-    return out;
-}
 
 // Number of requests of any command.
 inline std::size_t request_count(const dsp_sim::Processor& sim) { return sim.requests().size(); }

@@ -1,0 +1,38 @@
+// One row of the input-volume dialog: the source's name, a spin box and a
+// slider (0..50) that follow each other; every change is written at once.
+#ifndef TALVORINE_INPUTVOLCHILDWIDGET_H
+#define TALVORINE_INPUTVOLCHILDWIDGET_H
+
+#include <QWidget>
+
+class QLabel;
+class QSlider;
+class QSpinBox;
+
+class InputVolChildWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit InputVolChildWidget(QWidget* parent = nullptr);
+
+    // source: 1..10. combined: the row stands for optical and coaxial
+    // together (source 4, whose volume it reads and writes).
+    void setupRow(int source, bool combined);
+    // Shows the library's volume of the row's source; a failed read leaves
+    // the controls as they are.
+    void readVolume();
+
+private slots:
+    void sl_spinbox_valuechanged(int value);
+    void sl_horizontalSlider_valuechanged(int value);
+
+private:
+    QLabel* label;
+    QSpinBox* spinBox;
+    QSlider* slider;
+    int source = 0;
+    bool combined = false;
+};
+
+#endif // TALVORINE_INPUTVOLCHILDWIDGET_H

@@ -1,0 +1,48 @@
+#include "inputvoldlg.h"
+#include "ui_inputvoldlg.h"
+
+#include "appdata.h"
+#include "inputvolchildwidget.h"
+#include "xdsp_product_v2.h"
+
+#include <QVBoxLayout>
+
+InputVolDlg::InputVolDlg(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::InputVolDlgClass)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::WindowCloseButtonHint);
+    setWindowTitle(tr("输入音量"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(400, 341);
+    addRows();
+}
+
+InputVolDlg::~InputVolDlg()
+{
+    delete ui;
+}
+
+void InputVolDlg::addRows()
+{
+    const unsigned int* present = xdsp_get_sourceTable();  // row 0: sources present
+    if (!present) return;
+    const bool linked = AppData::deviceLinked;
+
+    QList<int> sources;
+    for (int s = XDSP_SRC_OFF; s < XDSP_SRC_COUNT; ++s)
+        if (present[s] != 0) sources << s;
+    bool combined = present[XDSP_SRC_OPTICAL] != 0 && present[XDSP_SRC_COAXIAL] != 0;
+    if (linked && (xdsp_get_inSource_option(XDSP_SRC_COAXIAL) == 0 || xdsp_get_inSource_option(XDSP_SRC_OPTICAL) == 0))
+        combined = false;
+
+    for (int s : sources) {
+        if (linked && xdsp_get_inSource_option(s) == 0) continue;
+        if (combined && s == XDSP_SRC_COAXIAL) continue;
+        auto* row = new InputVolChildWidget(this);
+        row->setupRow(s, combined);
+        row->readVolume();
+        ui->verticalLayout->addWidget(row);
+    }
+}

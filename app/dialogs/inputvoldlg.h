@@ -1,0 +1,26 @@
+// Input volumes: one row per source that the model (and, when linked, the
+// processor) has. Optical and coaxial share one row when both exist.
+#ifndef TALVORINE_INPUTVOLDLG_H
+#define TALVORINE_INPUTVOLDLG_H
+
+#include <QDialog>
+
+namespace Ui {
+class InputVolDlgClass;
+}
+
+class InputVolDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit InputVolDlg(QWidget* parent = nullptr);
+    ~InputVolDlg() override;
+
+private:
+    void addRows();
+
+    Ui::InputVolDlgClass* ui;
+};
+
+#endif // TALVORINE_INPUTVOLDLG_H

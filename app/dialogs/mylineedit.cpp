@@ -1,0 +1,52 @@
+#include "mylineedit.h"
+
+#include <QKeyEvent>
+#include <QRegularExpressionValidator>
+
+MyLineEdit::MyLineEdit(QWidget* parent)
+    : QLineEdit(parent)
+    , expression(QStringLiteral("^[A-Za-z0-9]{0,6}$"))
+{
+    setValidator(new QRegularExpressionValidator(expression, this));
+    setEchoMode(QLineEdit::Password);
+    connect(this, &QLineEdit::textChanged, this, &MyLineEdit::rememberText);
+}
+
+MyLineEdit::~MyLineEdit() = default;
+
+bool MyLineEdit::isMessage(const QString& text)
+{
+    return text == tr("请输入六位字符") || text == tr("加密失败") || text == tr("密码错误");
+}
+
+void MyLineEdit::rememberText(const QString& text)
+{
+    if (!isMessage(text)) lastText = text;
+}
+
+void MyLineEdit::showMessage(const QString& message)
+{
+    setEchoMode(QLineEdit::Normal);
+    setText(message);
+    setReadOnly(true);
+}
+
+void MyLineEdit::setEditing()
+{
+    setText(lastText);
+    setReadOnly(false);
+    setValidator(new QRegularExpressionValidator(expression, this));
+    setEchoMode(QLineEdit::Password);
+}
+
+void MyLineEdit::mousePressEvent(QMouseEvent* event)
+{
+    if (isMessage(text())) setEditing();
+    QLineEdit::mousePressEvent(event);
+}
+
+void MyLineEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) emit si_Enter();
+    QLineEdit::keyPressEvent(event);
+}

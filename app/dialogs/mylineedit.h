@@ -1,0 +1,41 @@
+// The password field of the lock dialog: up to six ASCII letters and digits,
+// typed masked. The dialog shows its messages in the field itself (in clear,
+// read-only); a click into the field brings back what was typed, editable.
+#ifndef TALVORINE_MYLINEEDIT_H
+#define TALVORINE_MYLINEEDIT_H
+
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QString>
+
+class MyLineEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit MyLineEdit(QWidget* parent = nullptr);
+    ~MyLineEdit() override;
+
+    // Puts message into the field in clear and makes the field read-only.
+    void showMessage(const QString& message);
+    // True when text is one of the dialog's three messages.
+    static bool isMessage(const QString& text);
+
+signals:
+    void si_Enter();
+
+public slots:
+    void rememberText(const QString& text);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void setEditing();
+
+    QString lastText;
+    QRegularExpression expression;
+};
+
+#endif // TALVORINE_MYLINEEDIT_H

@@ -1,0 +1,30 @@
+#include "noisegatedlg.h"
+#include "ui_noisegatedlg.h"
+
+#include "xdsp_product_v2.h"
+
+NoisegateDlg::NoisegateDlg(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::NoisegateDlgClass)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+    setWindowTitle(tr("噪音门"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(250, 92);
+
+    // Set with the signal live: a level other than 0 is written back once.
+    int level = 0;
+    xdsp_dev_sys_get_noisegate(&level);
+    ui->spinBox->setValue(level);
+}
+
+NoisegateDlg::~NoisegateDlg()
+{
+    delete ui;
+}
+
+void NoisegateDlg::on_spinBox_valueChanged(int value)
+{
+    xdsp_dev_sys_set_noisegate(value);
+}

@@ -1,0 +1,66 @@
+#include "poweron_offdlg.h"
+#include "ui_poweron_offdlg.h"
+
+#include "xdsp_product_v2.h"
+
+#include <QListView>
+#include <QSignalBlocker>
+
+namespace {
+
+// Seconds of an item's text in tenths, truncated.
+int tenthsOfItem(const QComboBox* comboBox)
+{
+    return static_cast<int>(comboBox->currentText().toDouble() * 10);
+}
+
+} // namespace
+
+PowerOn_OffDlg::PowerOn_OffDlg(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::PowerOn_OffDlgClass)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowTitle(tr("开关机延时"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(300, 120);
+    ui->label->setText(tr("开机延时（单位：s）"));
+    ui->label_2->setText(tr("关机延时（单位：s）"));
+    ui->comboBox->setView(new QListView());
+    ui->comboBox_2->setView(new QListView());
+
+    int flag = 0;
+    int startup = 0;
+    int shutdown = 0;
+    xdsp_dev_sys_get_startup_delay(&flag, &startup);
+    xdsp_dev_sys_get_shutdown_delay(&flag, &shutdown);
+    const QSignalBlocker block(ui->comboBox);
+    const QSignalBlocker block2(ui->comboBox_2);
+    ui->comboBox->setCurrentIndex(delayIndexOf(ui->comboBox, startup));
+    ui->comboBox_2->setCurrentIndex(delayIndexOf(ui->comboBox_2, shutdown));
+}
+
+PowerOn_OffDlg::~PowerOn_OffDlg()
+{
+    delete ui;
+}
+
+int PowerOn_OffDlg::delayIndexOf(const QComboBox* comboBox, int tenths)
+{
+    const QString wanted = QString::number(tenths / 10.0, 'f', 1);
+    for (int i = 0; i < comboBox->count(); ++i) {
+        if (QString::number(comboBox->itemText(i).toDouble(), 'f', 1) == wanted) return i;
+    }
+    return 0;
+}
+
+void PowerOn_OffDlg::on_comboBox_currentIndexChanged(int)
+{
+    xdsp_dev_sys_set_startup_delay(1, tenthsOfItem(ui->comboBox));
+}
+
+void PowerOn_OffDlg::on_comboBox_2_currentIndexChanged(int)
+{
+    xdsp_dev_sys_set_shutdown_delay(1, tenthsOfItem(ui->comboBox_2));
+}

@@ -1,0 +1,33 @@
+// Start-up and shut-down delays, chosen from 24 steps of 0.1 to 10 seconds.
+// The processor keeps them in tenths of a second.
+#ifndef TALVORINE_POWERON_OFFDLG_H
+#define TALVORINE_POWERON_OFFDLG_H
+
+#include <QDialog>
+
+class QComboBox;
+
+namespace Ui {
+class PowerOn_OffDlgClass;
+}
+
+class PowerOn_OffDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit PowerOn_OffDlg(QWidget* parent = nullptr);
+    ~PowerOn_OffDlg() override;
+
+    // The item that shows tenths (compared at one decimal); 0 when none does.
+    static int delayIndexOf(const QComboBox* comboBox, int tenths);
+
+private slots:
+    void on_comboBox_currentIndexChanged(int value);
+    void on_comboBox_2_currentIndexChanged(int value);
+
+private:
+    Ui::PowerOn_OffDlgClass* ui;
+};
+
+#endif // TALVORINE_POWERON_OFFDLG_H

@@ -1,0 +1,131 @@
+#include "powersavedlg.h"
+#include "ui_powersavedlg.h"
+
+#include "xdsp_product_v2.h"
+
+#include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QWheelEvent>
+
+PowerSaveDlg::PowerSaveDlg(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::PowerSaveDlgClass)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowTitle(tr("省电模式"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(300, 120);
+    ui->spinBox->installEventFilter(this);
+    ui->pushButton->installEventFilter(this);
+    ui->horizontalSlider->installEventFilter(this);
+    readPowerSave();
+}
+
+PowerSaveDlg::~PowerSaveDlg()
+{
+    delete ui;
+}
+
+// Shows on (enabled, minimum 10, the time-out) or off (disabled, minimum
+// 0, at 0). The caller blocks the controls' signals.
+void PowerSaveDlg::showOn(bool on, int timeout)
+{
+    ui->pushButton->setText(on ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    ui->horizontalSlider->setEnabled(on);
+    ui->spinBox->setEnabled(on);
+    const int minimum = on ? kMinTimeout : 0;
+    ui->horizontalSlider->setMinimum(minimum);
+    ui->spinBox->setMinimum(minimum);
+    ui->horizontalSlider->setValue(on ? timeout : 0);
+    ui->spinBox->setValue(on ? timeout : 0);
+}
+
+void PowerSaveDlg::readPowerSave()
+{
+    int on = 1;
+    int timeout = 0;
+    xdsp_dev_sys_get_powersave(&on, &timeout);
+    lastTimeout = timeout;
+    const QSignalBlocker blockSpin(ui->spinBox);
+    const QSignalBlocker blockSlider(ui->horizontalSlider);
+    const QSignalBlocker blockButton(ui->pushButton);
+    ui->pushButton->setChecked(on == 0);
+    showOn(on != 0, timeout);
+}
+
+void PowerSaveDlg::on_horizontalSlider_valueChanged(int value)
+{
+    {
+        const QSignalBlocker block(ui->spinBox);
+        ui->spinBox->setValue(value);
+    }
+    xdsp_dev_sys_set_powersave(1, value);
+}
+
+void PowerSaveDlg::on_pushButton_toggled(bool checked)
+{
+    const QSignalBlocker blockSpin(ui->spinBox);
+    const QSignalBlocker blockSlider(ui->horizontalSlider);
+    if (checked) {
+        lastTimeout = ui->horizontalSlider->value();
+        showOn(false, lastTimeout);
+        xdsp_dev_sys_set_powersave(0, lastTimeout);
+    } else {
+        showOn(true, lastTimeout);
+        xdsp_dev_sys_set_powersave(1, lastTimeout);
+    }
+}
+
+void PowerSaveDlg::applySpinValue()
+{
+    const int value = ui->spinBox->value();
+    {
+        const QSignalBlocker block(ui->horizontalSlider);
+        ui->horizontalSlider->setValue(value);
+    }
+    xdsp_dev_sys_set_powersave(1, value);
+}
+
+bool PowerSaveDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool keyPress = event->type() == QEvent::KeyPress;
+    const int key = keyPress ? static_cast<QKeyEvent*>(event)->key() : 0;
+    const bool enterKey = key == Qt::Key_Return || key == Qt::Key_Enter;
+
+    if (watched == ui->spinBox) {
+        bool up = false;
+        bool down = false;
+        if (keyPress) {
+            up = key == Qt::Key_Up;
+            down = key == Qt::Key_Down;
+        } else if (event->type() == QEvent::Wheel) {
+            const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+            up = delta > 0;
+            down = !up;
+        }
+        const int value = ui->spinBox->value();
+        if (up) {
+            if (value >= kMaxTimeout) return false;
+            ui->spinBox->setValue(value + 1);
+            applySpinValue();
+            return true;
+        }
+        if (down) {
+            if (value <= kMinTimeout) return false;
+            ui->spinBox->setValue(value - 1);
+            applySpinValue();
+            return true;
+        }
+        if (enterKey) {
+            if (value < kMinTimeout || value > kMaxTimeout) return false;
+            applySpinValue();
+            ui->pushButton->setFocus();
+            return true;
+        }
+        return false;
+    }
+    if (watched == ui->pushButton) return keyPress;  // not toggled from the keyboard
+    if (watched == ui->horizontalSlider) return enterKey;
+    return QDialog::eventFilter(watched, event);
+}

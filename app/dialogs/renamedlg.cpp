@@ -1,0 +1,89 @@
+#include "renamedlg.h"
+#include "ui_renamedlg.h"
+
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+
+namespace {
+
+bool isCommonHan(QChar c)
+{
+    return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FA5;
+}
+
+} // namespace
+
+const QString RenameDlg::forbiddenPunctuation = QString::fromUtf8(
+    "\u2013\u2014\u2018\u2019\u201C\u201D\u2026\u3001\u3002\u3008\u3009\u300A\u300B\u300C\u300D"
+    "\u300E\u300F\u3010\u3011\u3014\u3015\uFF01\uFF08\uFF09\uFF0C\uFF0E\uFF1A\uFF1B\uFF1F\uFFE5");
+
+RenameDlg::RenameDlg(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::RenameDlgClass)
+    , nameExpression(QStringLiteral("[a-zA-Z0-9\\x{4e00}-\\x{9fa5}]+"))
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+    setWindowTitle(tr("重命名"));
+    ui->lineEdit->setContextMenuPolicy(Qt::NoContextMenu);
+    connect(ui->lineEdit, &QLineEdit::returnPressed, this, &RenameDlg::sl_editFinished);
+    ui->lineEdit->setValidator(new QRegularExpressionValidator(nameExpression, ui->lineEdit));
+    connect(ui->lineEdit, &QLineEdit::textChanged, this, &RenameDlg::sl_trimName);
+}
+
+RenameDlg::~RenameDlg()
+{
+    delete ui;
+}
+
+void RenameDlg::setSceneName(const QString& name)
+{
+    const QSignalBlocker block(ui->lineEdit);
+    ui->lineEdit->setText(name);
+}
+
+bool RenameDlg::nameFits(const QString& name)
+{
+    int bytes = 0;
+    for (const QChar c : name) {
+        if (isCommonHan(c)) {
+            bytes += 2;
+            continue;
+        }
+        if (forbiddenPunctuation.contains(c)) return false;
+        bytes += 1;
+    }
+    return bytes <= kMaxNameBytes;
+}
+
+void RenameDlg::sl_editFinished()
+{
+    // An empty name would make an occupied slot look free (and its preset
+    // unreachable): the dialog waits for a name instead.
+    const QString name = ui->lineEdit->text();
+    if (name.isEmpty()) return;
+    emit si_eidtFinished(name);
+    close();
+}
+
+void RenameDlg::on_sureBtn_clicked()
+{
+    sl_editFinished();
+}
+
+void RenameDlg::on_cancelBtn_clicked()
+{
+    close();
+}
+
+void RenameDlg::sl_trimName(const QString& text)
+{
+    const int cursor = ui->lineEdit->cursorPosition();
+    QString fitted = text;
+    while (!nameFits(fitted)) fitted.chop(1);
+    if (fitted == text) return;
+    const QSignalBlocker block(ui->lineEdit);
+    ui->lineEdit->setText(fitted);
+    ui->lineEdit->setCursorPosition(qMin(cursor, fitted.size()));
+}

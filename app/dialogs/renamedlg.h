@@ -1,0 +1,47 @@
+// Entry of a preset name: ASCII letters, digits and common Chinese
+// characters, at most 20 bytes in GBK (10 Chinese characters or 20 letters
+// and digits). Text that does not fit is cut from the end as it is typed.
+#ifndef TALVORINE_RENAMEDLG_H
+#define TALVORINE_RENAMEDLG_H
+
+#include <QDialog>
+#include <QRegularExpression>
+#include <QString>
+
+namespace Ui {
+class RenameDlgClass;
+}
+
+class RenameDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxNameBytes = 20;
+    // Full-width and typographic punctuation that a name may not hold.
+    static const QString forbiddenPunctuation;
+
+    explicit RenameDlg(QWidget* parent = nullptr);
+    ~RenameDlg() override;
+
+    // Puts name into the field as it is (not cut until the next edit).
+    void setSceneName(const QString& name);
+    // True when name holds none of the forbidden marks and counts at most
+    // 20 bytes (a character U+4E00..U+9FA5 two, any other one).
+    static bool nameFits(const QString& name);
+
+signals:
+    void si_eidtFinished(QString scene_name);
+
+private slots:
+    void sl_editFinished();
+    void on_sureBtn_clicked();
+    void on_cancelBtn_clicked();
+    void sl_trimName(const QString& text);
+
+private:
+    Ui::RenameDlgClass* ui;
+    QRegularExpression nameExpression;
+};
+
+#endif // TALVORINE_RENAMEDLG_H

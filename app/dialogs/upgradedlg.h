@@ -1,0 +1,100 @@
+// Firmware upgrade: the processor's firmware versions, the items of the
+// chosen image file, and their upgrade one after another with a progress bar
+// and a state per row; a failed row offers a retry. Upgrades run on a thread
+// of their own; meanwhile the dialog cannot be closed and swallows input to
+// itself and to the objects it filters (the opener installs it on the main
+// window).
+#ifndef TALVORINE_UPGRADEDLG_H
+#define TALVORINE_UPGRADEDLG_H
+
+#include "upgradedlgthread.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QPoint>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+
+class QThread;
+
+namespace Ui {
+class UpgradeDlgClass;
+}
+
+class UpgradeDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit UpgradeDlg(QWidget* parent = nullptr);
+    // Waits for a run that is still going before the dialog goes away.
+    ~UpgradeDlg() override;
+
+    void openWithPath(const QString& path);
+
+    // The progress callback of xdsp_dev_ota (on the upgrade thread): emits
+    // si_progress of the dialog that is open.
+    static void otaProgress(int percent);
+    static std::atomic<UpgradeDlg*> activeDialog;
+
+    bool isUpgrading() const { return upgrading; }
+
+signals:
+    void si_newPath(QString path);
+    void si_progress(int percent);
+    void si_upgrade(QByteArray fda, QVector<int> id_list, tOtaBin otaBin);
+    void si_retryUpgrade(QByteArray fda, int otaId, tOtaBin otaBin);
+
+public slots:
+    void sl_updateUI(int _cur_index);
+    void update_upgradeState(int ret);
+    void upgradefinished();
+    void retryupgradefinished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // A run cannot be interrupted: closing waits until it has ended.
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void on_pushButton_clicked();
+    void on_upgradeBtn_clicked();
+    void on_cancerBtn_clicked();
+    void on_pushButton_close_clicked();
+    void sl_retry();
+    void sl_checked(bool checked);
+    void sl_update_progress(int percent);
+
+private:
+    void showDeviceVersions();
+    void loadFirmwareFile(const QString& path);
+    void addFirmwareRow(const QString& name, const QString& version, int row);
+    int itemOfRow(int row) const;
+    int rowOfItem(int id) const;
+    void resetRow(int row);
+    void markUpgrading(int row);
+    void setRunning(bool running);
+    // Quits and joins a finished run's thread, then deletes it and its worker.
+    static void endRun(QThread*& thread, QObject*& worker);
+
+    Ui::UpgradeDlgClass* ui;
+    QPoint pressGlobalPos;
+    QPoint pressWindowPos;
+    bool upgrading = false;
+    QByteArray firmware;
+    tOtaBin otaBin;
+    int currentRow = -1;
+    QVector<int> selection;
+    QThread* upgradeThread = nullptr;
+    QThread* retryThread = nullptr;
+    QObject* upgradeWorker = nullptr;
+    QObject* retryWorker = nullptr;
+};
+
+#endif // TALVORINE_UPGRADEDLG_H

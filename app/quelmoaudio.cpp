@@ -1,0 +1,599 @@
+#include "quelmoaudio.h"
+#include "ui_quelmoaudio.h"
+
+#include "appdata.h"
+#include "appresources.h"
+#include "devicenotifier.h"
+#include "hidlink.h"
+#include "lastpaths.h"
+#include "msgworker.h"
+#include "dialogs/linkprocessdlg.h"
+#include "dialogs/nodevinfodlg.h"
+
+#include <QCoreApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QMutexLocker>
+#include <QPixmap>
+#include <QThread>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcWindow, "talvorine.window", QtInfoMsg)
+
+namespace {
+
+const char kStyleUnlinked[] = "background-color:#6a2a32;";
+const char kStyleLinked[] = "background-color:#292c33;";
+
+// wParam values of the device notices as traced ("dev arrived 32768").
+constexpr int kNoticeArrival = 0x8000;
+constexpr int kNoticeRemoval = 0x8004;
+
+QuelmoAudio::Timings& configuredTimings()
+{
+    static QuelmoAudio::Timings t;
+    return t;
+}
+
+QuelmoAudio::NotifierFactory& configuredNotifierFactory()
+{
+    static QuelmoAudio::NotifierFactory f;
+    return f;
+}
+
+std::atomic<QuelmoAudio*> theInstance{nullptr};
+
+// Outputs laid out for a model index.
+int outputsForModel(int model)
+{
+    switch (model) {
+    case 1: return 10;
+    case 2: return 16;
+    case 0: case 3: case 4: case 5: return 8;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+std::atomic<QuelmoAudio*> QuelmoAudio::reportTarget{nullptr};
+QMutex QuelmoAudio::reportMutex;
+
+// --- CustomListView -----------------------------------------------------------
+
+CustomListView::CustomListView(QWidget* parent)
+    : QListView(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setMouseTracking(false);
+}
+
+CustomListView::~CustomListView() = default;
+
+bool CustomListView::event(QEvent* e)
+{
+    setMouseTracking(false);
+    return QListView::event(e);
+}
+
+void CustomListView::mouseMoveEvent(QMouseEvent* e)
+{
+    Q_UNUSED(e);
+}
+
+// --- QuelmoAudio: set-up --------------------------------------------------------
+
+QuelmoAudio::Timings QuelmoAudio::timings()
+{
+    return configuredTimings();
+}
+
+void QuelmoAudio::setTimings(const Timings& t)
+{
+    configuredTimings() = t;
+}
+
+void QuelmoAudio::setNotifierFactory(NotifierFactory factory)
+{
+    configuredNotifierFactory() = std::move(factory);
+}
+
+QuelmoAudio* QuelmoAudio::getInstance()
+{
+    if (QuelmoAudio* w = theInstance.load())
+        return w;
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    if (!theInstance.load())
+        theInstance.store(new QuelmoAudio(nullptr));
+    return theInstance.load();
+}
+
+QuelmoAudio::QuelmoAudio(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::QuelmoAudioClass)
+    , linkTimings(configuredTimings())
+{
+    // Registered before the first report can arrive, for the queued
+    // connections that carry it.
+    qRegisterMetaType<tSwcFuncResult>("tSwcFuncResult");
+
+    const QByteArray model = AppData::currentModelName().toLatin1();
+    const tCommCfg cfg{onDeviceWrite, this, 4000};
+    libraryOpen = xdsp_open(model.constData(), 3, &cfg) == XDSP_OK;
+    if (!libraryOpen)
+        qCWarning(lcWindow).noquote() << "the device library cannot be opened for" << model;
+    xdsp_set_devReport_callback(onDeviceReport);
+
+    ui->setupUi(this);
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("QuelmoAudioClass"));
+
+    highlightCurrentChannel();
+
+    installEventFilter(this);
+    ui->titleLab->installEventFilter(this);
+    ui->typeLab->installEventFilter(this);
+    ui->logoLab->installEventFilter(this);
+    ui->widget->installEventFilter(this);
+
+    ui->widget->setFixedWidth(115);
+    ui->soundeffectBtn->hide();
+    refreshPhase();
+    buildMenus();
+
+    ui->typeLab->setText(AppData::currentModelName());
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowFullscreenButtonHint);
+    ui->minBtn->setIcon(QIcon(AppResources::iconPath(QStringLiteral("min.ico"))));
+    ui->maxBtn->setIcon(QIcon(AppResources::iconPath(QStringLiteral("max.ico"))));
+    ui->closeBtn->setIcon(QIcon(AppResources::iconPath(QStringLiteral("close.ico"))));
+    applyChannelLayout();
+    delayGroups.fill(0, outputsForModel(AppData::modelType));
+    ui->audioSourceCom->setView(new CustomListView(ui->audioSourceCom));
+    ui->matrixSourceCom->setView(new CustomListView(ui->matrixSourceCom));
+    ui->totalVlumeHSlider->setPageStep(1);
+    const QPixmap logo(AppResources::iconPath(QStringLiteral("title.png")));
+    if (!logo.isNull())
+        ui->logoLab->setPixmap(logo.scaled(190, 20, Qt::KeepAspectRatio, Qt::FastTransformation));
+
+    readThread = new HidReadThread(nullptr);
+    workerThread = new QThread(nullptr);
+    workerThread->setObjectName(QStringLiteral("worker"));
+    worker = new MsgWorker(nullptr);
+    worker->moveToThread(workerThread);
+    readThread->start(QThread::HighestPriority);
+    workerThread->start(QThread::InheritPriority);
+
+    connect(this, &QuelmoAudio::si_factory_reset, worker, &MsgWorker::sl_factory_reset);
+    connect(this, &QuelmoAudio::si_load_local_preset, worker, &MsgWorker::sl_load_clientScene);
+    connect(this, &QuelmoAudio::si_save_local_preset, worker, &MsgWorker::sl_save_clientScene);
+    connect(this, &QuelmoAudio::si_load_wholescene_preset, worker, &MsgWorker::sl_load_wholeScene);
+    connect(this, &QuelmoAudio::si_save_wholescene_preset, worker, &MsgWorker::sl_save_wholeScene);
+    connect(this, &QuelmoAudio::si_bqf_valueChanged, worker, &MsgWorker::sl_set_bqf_value);
+    connect(this, &QuelmoAudio::si_xover_valueChange, worker, &MsgWorker::sl_set_xover_value);
+    connect(this, &QuelmoAudio::si_xdsp_dev_link, worker, &MsgWorker::sl_xdsp_dev_link);
+    connect(this, &QuelmoAudio::si_dev_write, worker, &MsgWorker::sl_Hid_write);
+    connect(worker, &MsgWorker::si_setValue_error, this, &QuelmoAudio::sl_setValue_error);
+    connect(this, &QuelmoAudio::si_sourceReport, this, [this] { refreshSources(false); });
+    connect(this, &QuelmoAudio::si_mainvolReport, this, &QuelmoAudio::refreshMasterVolume);
+
+    fillAudioSources();
+    loadLastPaths();
+
+    retryTimer = new QTimer(this);
+    retryTimer->setObjectName(QStringLiteral("retryTimer"));
+    retryTimer->setSingleShot(true);
+    retryTimer->setInterval(linkTimings.retryMs);
+    connect(retryTimer, &QTimer::timeout, this, &QuelmoAudio::sl_open_hid);
+    closeTimer = new QTimer(this);
+    closeTimer->setObjectName(QStringLiteral("closeTimer"));
+    closeTimer->setSingleShot(true);
+    closeTimer->setInterval(linkTimings.closeMs);
+    connect(closeTimer, &QTimer::timeout, this, &QuelmoAudio::sl_close_hid);
+
+    // Device notices: the system's, and the reading thread's when the open
+    // device stops answering.
+    const NotifierFactory& factory = configuredNotifierFactory();
+    notifier = factory ? factory(this) : DeviceNotifier::create(DeviceNotifier::Kind::Automatic, this);
+    if (notifier)
+        connect(notifier, &DeviceNotifier::si_device_notice, this, &QuelmoAudio::sl_device_notice);
+    connect(readThread, &HidReadThread::si_device_notice, this, &QuelmoAudio::sl_device_notice);
+
+    QMutexLocker lock(&reportMutex);
+    reportTarget.store(this);
+}
+
+QuelmoAudio::~QuelmoAudio()
+{
+    {
+        QMutexLocker lock(&reportMutex);
+        if (reportTarget.load() == this)
+            reportTarget.store(nullptr);
+    }
+    shutdownLink();
+    delete linkProgressDlg.data();
+    delete errorBox.data();
+
+    // The reader ends within one 3 ms read; the worker may be inside a
+    // request and end only when its reply or its time-out comes.
+    if (readThread) {
+        readThread->stop();
+        readThread->wait();
+        delete readThread;
+    }
+    if (workerThread) {
+        workerThread->quit();
+        workerThread->wait();
+    }
+    delete worker;
+    delete workerThread;
+
+    xdsp_set_devReport_callback(nullptr);
+    xdsp_close();
+
+    QuelmoAudio* self = this;
+    theInstance.compare_exchange_strong(self, nullptr);
+    delete ui;
+}
+
+void QuelmoAudio::shutdownLink()
+{
+    shuttingDown = true;
+    if (retryTimer)
+        retryTimer->stop();
+    if (closeTimer)
+        closeTimer->stop();
+    if (linkProgressDlg)
+        linkProgressDlg->hide();
+    if (errorBox)
+        errorBox->hide();
+    if (AppData::deviceLinked) {
+        xdsp_dev_link(0, 0);
+        AppData::deviceLinked = false;
+    }
+    if (readThread)
+        readThread->requestClose();
+    linkState = 0;
+}
+
+// --- Link life cycle ----------------------------------------------------------
+
+void QuelmoAudio::setLinkState(int state)
+{
+    linkState = state;
+    switch (state) {
+    case 1:
+        ui->linkBtn->setText(tr("正在连接"));
+        ui->linkBtn->setStyleSheet(QLatin1String(kStyleUnlinked));
+        ui->linkBtn->setEnabled(false);
+        break;
+    case 2:
+        ui->linkBtn->setText(tr("已连接"));
+        ui->linkBtn->setStyleSheet(QLatin1String(kStyleLinked));
+        ui->linkBtn->setEnabled(true);
+        break;
+    default:
+        ui->linkBtn->setText(tr("未连接"));
+        ui->linkBtn->setStyleSheet(QLatin1String(kStyleUnlinked));
+        ui->linkBtn->setEnabled(true);
+        break;
+    }
+}
+
+void QuelmoAudio::sl_open_hid()
+{
+    if (shuttingDown)
+        return;
+    ++linkAttempts;
+    qCDebug(lcWindow) << "hid_open ErrorDlg";
+    if (errorBox)
+        delete errorBox.data();
+
+    if (!libraryOpen) {
+        // Without the library there is nothing to link with: say so.
+        linkAttempts = 0;
+        setLinkState(0);
+        AppData::deviceLinked = false;
+        showErrorDialog(AppData::errorText(XDSP_ERR_MODEL));
+        return;
+    }
+
+    qCDebug(lcWindow) << "hid_open";
+    // A retry finds the handle of the failed attempt still open: hidlink
+    // closes it before opening again.
+    sl_hid_linkRes(hidlink::open());
+}
+
+void QuelmoAudio::sl_hid_linkRes(bool res)
+{
+    if (res) {
+        qCDebug(lcWindow) << "sl_hid_linkRes true";
+        setLinkState(1);
+        AppData::deviceLinked = true;
+        if (!linkProgressDlg) {
+            auto* dlg = new LinkProcessDlg(nullptr);
+            dlg->startProcess(LinkProcessDlg::Link);
+            if (auto* poll = dlg->findChild<QTimer*>(QStringLiteral("pollTimer")))
+                poll->setInterval(linkTimings.pollMs);
+            connect(worker, &MsgWorker::si_process_error, dlg, &LinkProcessDlg::sl_error);
+            connect(worker, &MsgWorker::si_process_start, dlg, &LinkProcessDlg::sl_query_start);
+            connect(dlg, &LinkProcessDlg::si_xdsp_dev_link_ret, this, &QuelmoAudio::onHidLinkResult);
+            linkProgressDlg = dlg;
+        }
+        qCDebug(lcWindow) << "si_xdsp_dev_link";
+        emit si_xdsp_dev_link(1);
+        linkProgressDlg->setProgress(0);
+        linkProgressDlg->show();
+        QCoreApplication::processEvents();
+    } else {
+        qCDebug(lcWindow) << "sl_hid_linkRes false";
+        if (linkProgressDlg)
+            linkProgressDlg->hide();
+        linkAttempts = 0;
+        setLinkState(0);
+        AppData::deviceLinked = false;
+        showErrorDialog(AppData::errorText(XDSP_ERR_NO_DEVICE));
+    }
+}
+
+QString QuelmoAudio::linkErrorText(int ret)
+{
+    const QString text = AppData::errorText(ret);
+    if (!text.isEmpty())
+        return text;
+    return tr("连接失败，error：%1！").arg(ret);
+}
+
+void QuelmoAudio::onHidLinkResult(int ret)
+{
+    qCDebug(lcWindow) << "si_xdsp_dev_link_ret" << ret;
+    // A result that arrives after the link was dropped (device pulled out,
+    // window closing) belongs to no attempt any more.
+    if (shuttingDown || linkState != 1) {
+        qCDebug(lcWindow) << "link result ignored: no link attempt running";
+        return;
+    }
+    if (ret == 100) {
+        if (linkProgressDlg)
+            linkProgressDlg->hide();
+        linkAttempts = 0;
+        setLinkState(2);
+        emit si_DelayReadData();
+        sl_xdsp_dev_link_ret(1);
+        highlightCurrentChannel();
+    } else if (linkAttempts < kMaxLinkAttempts) {
+        retryTimer->start();
+    } else {
+        sl_xdsp_dev_link_ret(0);
+        closeTimer->start();
+        if (linkProgressDlg)
+            linkProgressDlg->hide();
+        linkAttempts = 0;
+        showErrorDialog(linkErrorText(ret));
+    }
+}
+
+void QuelmoAudio::sl_xdsp_dev_link_ret(int ret)
+{
+    if (ret != 0) {
+        xdsp_encryption_get(&deviceLocked);
+        setCurrentOutput(AppData::currentChannel);
+        refreshSources(true);
+        refreshMasterVolume();
+        refreshJoint();
+        refreshSpeakerRoles();
+        refreshOptionMenus();
+        if (deviceLocked)
+            showLockOverlay();
+        else
+            hideLockOverlay();
+    } else {
+        setLinkState(0);
+        AppData::deviceLinked = false;
+        xdsp_dev_link(0, 0);
+    }
+}
+
+void QuelmoAudio::sl_close_hid()
+{
+    readThread->requestClose();
+    AppData::deviceLinked = false;
+    // The link is gone: an attempt still scheduled would only report the
+    // device missing, and the next link counts its attempts from zero.
+    retryTimer->stop();
+    linkAttempts = 0;
+    setLinkState(0);
+    fillAudioSources();
+    if (closing)
+        close();
+}
+
+void QuelmoAudio::sl_setValue_error(int errorId)
+{
+    qCDebug(lcWindow).noquote() << "ErrorId: " + QString::number(errorId);
+}
+
+void QuelmoAudio::sl_device_notice(bool arrived, quint16 vendorId, quint16 productId)
+{
+    if (shuttingDown)
+        return;
+    if (vendorId != hidlink::vendorId() || productId != hidlink::productId())
+        return;
+    qCDebug(lcWindow).noquote() << (arrived ? QStringLiteral("dev arrived") : QStringLiteral("dev Remove"))
+                                << (arrived ? kNoticeArrival : kNoticeRemoval);
+    if (AppData::deviceLinked) {
+        xdsp_dev_link(0, 0);
+        closeTimer->start();
+    } else if (arrived) {
+        ui->linkBtn->setEnabled(false);
+        retryTimer->start();
+    }
+    // A removal without a link has nothing to drop and nothing to open.
+}
+
+void QuelmoAudio::on_linkBtn_clicked()
+{
+    ui->linkBtn->setEnabled(false);
+    if (!AppData::deviceLinked) {
+        sl_open_hid();
+    } else {
+        xdsp_dev_link(0, 0);
+        closeTimer->start();
+    }
+}
+
+void QuelmoAudio::on_closeBtn_clicked()
+{
+    if (!AppData::deviceLinked) {
+        close();
+        return;
+    }
+    xdsp_dev_link(0, 0);
+    closing = true;
+    closeTimer->start();
+}
+
+void QuelmoAudio::showErrorDialog(const QString& text)
+{
+    if (errorBox)
+        delete errorBox.data();
+    auto* box = new NoDevInfoDlg(nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->setTitle(tr("错误提示"));
+    box->setText(text);
+    errorBox = box;
+    box->exec();
+}
+
+// --- Device reports -------------------------------------------------------------
+
+void QuelmoAudio::onDeviceReport(int type, void* data)
+{
+    qCDebug(lcWindow).noquote() << " dev_report:" + QString::number(type);
+    if (type != XDSP_REPORT_SOURCE && type != XDSP_REPORT_SWC && type != XDSP_REPORT_MAIN_VOL)
+        return;
+    QMutexLocker lock(&reportMutex);
+    QuelmoAudio* w = reportTarget.load();
+    if (!w)
+        return;
+    switch (type) {
+    case XDSP_REPORT_SOURCE:
+        emit w->si_sourceReport();
+        break;
+    case XDSP_REPORT_SWC:
+        if (data)
+            emit w->si_SteeringWheelControl(*static_cast<const tSwcFuncResult*>(data));
+        break;
+    case XDSP_REPORT_MAIN_VOL:
+        emit w->si_mainvolReport();
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Window behaviour -----------------------------------------------------------
+
+bool QuelmoAudio::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this) {
+        switch (event->type()) {
+        case QEvent::WindowStateChange:
+            windowNormal = windowState() == Qt::WindowNoState;
+            break;
+        case QEvent::MouseButtonPress: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            pressPos = e->pos();
+            QWidget* child = childAt(pressPos);
+            dragging = child && (child == ui->titleLab || child == ui->typeLab || child == ui->logoLab
+                                 || child == ui->widget);
+            break;
+        }
+        case QEvent::MouseMove:
+            if (windowNormal && dragging) {
+                auto* e = static_cast<QMouseEvent*>(event);
+                move(pos() + (e->pos() - pressPos));
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            setCursor(Qt::ArrowCursor);
+            dragging = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    if ((watched == ui->titleLab || watched == ui->typeLab || watched == ui->logoLab || watched == ui->widget)
+        && event->type() == QEvent::MouseButtonDblClick) {
+        toggleMaximized();
+        return false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuelmoAudio::toggleMaximized()
+{
+    const Qt::WindowStates state = windowState();
+    if (state == Qt::WindowNoState) {
+        showMaximized();
+        applyMaximizedLayout();
+    } else if (state == Qt::WindowMaximized || state == (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        showNormal();
+        applyNormalLayout();
+    }
+}
+
+void QuelmoAudio::on_maxBtn_clicked()
+{
+    toggleMaximized();
+}
+
+void QuelmoAudio::on_minBtn_clicked()
+{
+    showMinimized();
+}
+
+void QuelmoAudio::showEvent(QShowEvent* event)
+{
+    setAttribute(Qt::WA_Mapped);
+    QWidget::showEvent(event);
+}
+
+void QuelmoAudio::closeEvent(QCloseEvent* event)
+{
+    // The progress dialog and the error box are windows of their own: left
+    // visible they would keep the program running.
+    shutdownLink();
+    QWidget::closeEvent(event);
+}
+
+LinkProcessDlg* QuelmoAudio::linkProgressDialog() const
+{
+    return linkProgressDlg.data();
+}
+
+NoDevInfoDlg* QuelmoAudio::errorDialog() const
+{
+    return errorBox.data();
+}
+
+// --- Window content ---------------------------------------------------------------
+// The output strip, equaliser, sources, menus and lock overlay fill these in.
+
+void QuelmoAudio::initialRefresh() {}
+void QuelmoAudio::applyChannelLayout() {}
+void QuelmoAudio::applyMaximizedLayout() {}
+void QuelmoAudio::applyNormalLayout() {}
+void QuelmoAudio::buildMenus() {}
+void QuelmoAudio::refreshPhase() {}
+void QuelmoAudio::highlightCurrentChannel() {}
+void QuelmoAudio::setCurrentOutput(int output) { Q_UNUSED(output); }
+void QuelmoAudio::fillAudioSources() {}
+void QuelmoAudio::refreshSources(bool refill) { Q_UNUSED(refill); }
+void QuelmoAudio::refreshMasterVolume() {}
+void QuelmoAudio::refreshJoint() {}
+void QuelmoAudio::refreshSpeakerRoles() {}
+void QuelmoAudio::refreshOptionMenus() {}
+void QuelmoAudio::showLockOverlay() {}
+void QuelmoAudio::hideLockOverlay() {}

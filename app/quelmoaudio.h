@@ -1,0 +1,209 @@
+// The program's main window: a frameless window with its own title bar,
+// the owner of the device link.
+//
+// Constructing the window opens the device library for the chosen model,
+// starts the HID reading thread and the worker thread, and listens for the
+// processor being plugged in or pulled out. Linking runs on the worker while
+// the progress dialog polls the library; a failed link is tried again up to
+// three attempts, 9 s apart. The link button shows the link state:
+//   0 not linked  "未连接"   enabled
+//   1 connecting  "正在连接" disabled  (HID open, link running or between attempts)
+//   2 connected   "已连接"   enabled
+// AppData::deviceLinked is true in states 1 and 2.
+#ifndef TALVORINE_QUELMOAUDIO_H
+#define TALVORINE_QUELMOAUDIO_H
+
+#include "xdsp_product_v2.h"
+
+#include <QByteArray>
+#include <QListView>
+#include <QLoggingCategory>
+#include <QMetaType>
+#include <QMutex>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+
+Q_DECLARE_METATYPE(tSwcFuncResult)
+
+// Traces of the window's link handling ("talvorine.window").
+Q_DECLARE_LOGGING_CATEGORY(lcWindow)
+
+class DeviceNotifier;
+class HidReadThread;
+class LinkProcessDlg;
+class MsgWorker;
+class NoDevInfoDlg;
+class QThread;
+class QTimer;
+
+namespace Ui {
+class QuelmoAudioClass;
+}
+
+// Pop-up list of the source combos: moving the mouse over the open list
+// does not move the current item.
+class CustomListView : public QListView
+{
+    Q_OBJECT
+
+public:
+    explicit CustomListView(QWidget* parent = nullptr);
+    ~CustomListView() override;
+
+protected:
+    bool event(QEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+};
+
+class QuelmoAudio : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The one window, constructed on the first call. The caller that ends
+    // the program deletes it.
+    static QuelmoAudio* getInstance();
+    ~QuelmoAudio() override;
+
+    // Link timings. setTimings applies to windows constructed afterwards.
+    struct Timings {
+        int retryMs = 9000;  // from a failed link to the next attempt
+        int closeMs = 200;   // from the goodbye to closing the HID device
+        int pollMs = 500;    // progress poll of the link dialog
+    };
+    static Timings timings();
+    static void setTimings(const Timings& t);
+
+    // Where device notices come from: by default the system's notifier
+    // (DeviceNotifier::create). Applies to windows constructed afterwards.
+    using NotifierFactory = std::function<DeviceNotifier*(QObject* parent)>;
+    static void setNotifierFactory(NotifierFactory factory);
+
+    static constexpr int kMaxLinkAttempts = 3;
+
+    // The library's tDevReportCallback. Runs on the thread that fed the
+    // received bytes (the reading thread): it never touches widgets, it only
+    // emits queued signals on the window.
+    static void onDeviceReport(int type, void* data);
+
+    // Shows text in the window's modal error box, replacing the box shown
+    // before.
+    void showErrorDialog(const QString& text);
+
+    // What a failed link reports: the status text, or for codes without one
+    // a text that names the code.
+    static QString linkErrorText(int ret);
+
+    // Shows the library's values for the chosen model before any link.
+    void initialRefresh();
+
+    int currentLinkState() const { return linkState; }
+    int currentLinkAttempts() const { return linkAttempts; }
+    bool libraryIsOpen() const { return libraryOpen; }
+    LinkProcessDlg* linkProgressDialog() const;
+    NoDevInfoDlg* errorDialog() const;
+    HidReadThread* readingThread() const { return readThread; }
+    QThread* workingThread() const { return workerThread; }
+    QTimer* linkRetryTimer() const { return retryTimer; }
+    QTimer* hidCloseTimer() const { return closeTimer; }
+    DeviceNotifier* deviceNotifier() const { return notifier; }
+
+signals:
+    void si_factory_reset();
+    void si_dev_write(QByteArray ba);
+    void si_load_local_preset(QString name);
+    void si_save_local_preset();
+    void si_load_wholescene_preset(QString name);
+    void si_save_wholescene_preset();
+    void si_xdsp_dev_link(int link);
+    void si_bqf_valueChanged();
+    void si_xover_valueChange();
+    void si_sourceReport();
+    void si_mainvolReport();
+    // The learning result travels by value: the library's record may be
+    // overwritten by the next report before the receiver reads it.
+    void si_SteeringWheelControl(tSwcFuncResult result);
+    void si_DelayReadData();
+
+public slots:
+    void sl_open_hid();
+    void sl_hid_linkRes(bool res);
+    void sl_xdsp_dev_link_ret(int ret);
+    void sl_close_hid();
+    void sl_setValue_error(int errorId);
+    // A HID device came or went (device notifier, or the reading thread
+    // after the open device failed).
+    void sl_device_notice(bool arrived, quint16 vendorId, quint16 productId);
+    void onHidLinkResult(int ret);
+
+private slots:
+    void on_linkBtn_clicked();
+    void on_closeBtn_clicked();
+    void on_minBtn_clicked();
+    void on_maxBtn_clicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    explicit QuelmoAudio(QWidget* parent = nullptr);
+
+    void setLinkState(int state);
+    void toggleMaximized();
+    // Drops the link for good: timers stopped, dialogs hidden, goodbye sent
+    // and the HID device closed. Used when the window closes.
+    void shutdownLink();
+
+    // Window content; filled as the controls are built.
+    void applyChannelLayout();
+    void applyMaximizedLayout();
+    void applyNormalLayout();
+    void buildMenus();
+    void refreshPhase();
+    void highlightCurrentChannel();
+    void setCurrentOutput(int output);
+    void fillAudioSources();
+    void refreshSources(bool refill);
+    void refreshMasterVolume();
+    void refreshJoint();
+    void refreshSpeakerRoles();
+    void refreshOptionMenus();
+    void showLockOverlay();
+    void hideLockOverlay();
+
+    Ui::QuelmoAudioClass* ui;
+
+    int linkAttempts = 0;
+    int deviceLocked = 0;
+    bool windowNormal = true;
+    QPoint pressPos;
+    bool dragging = false;
+    HidReadThread* readThread = nullptr;
+    int linkState = 0;
+    float phaseValue = 0.0f;
+    QPointer<LinkProcessDlg> linkProgressDlg;
+    MsgWorker* worker = nullptr;
+    QThread* workerThread = nullptr;
+    QTimer* retryTimer = nullptr;
+    QTimer* closeTimer = nullptr;
+    bool closing = false;
+    QPointer<NoDevInfoDlg> errorBox;
+    DeviceNotifier* notifier = nullptr;
+    bool libraryOpen = false;
+    bool shuttingDown = false;
+    Timings linkTimings;
+
+    // The window that device reports go to; cleared under reportMutex before
+    // the window goes away, so a report never emits on a dying window.
+    static std::atomic<QuelmoAudio*> reportTarget;
+    static QMutex reportMutex;
+};
+
+#endif // TALVORINE_QUELMOAUDIO_H

@@ -1,0 +1,92 @@
+// The delay panel of one output: the delay in whole sample periods (0 to
+// 20 ms), shown in milliseconds, centimetres and inches of sound path, and
+// the output's delay group. Each panel writes its delay at most once per
+// 300 ms; its last value always follows within 300 ms of the last change.
+#ifndef TALVORINE_DELAYCHILD_H
+#define TALVORINE_DELAYCHILD_H
+
+#include <QWidget>
+
+class QDoubleSpinBox;
+class QTimer;
+
+namespace Ui {
+class DelayChildWidget;
+}
+
+class DelayChildWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kSendIntervalMs = 300;
+
+    explicit DelayChildWidget(QWidget* parent = nullptr);
+    ~DelayChildWidget() override;
+
+    void setDelayChannel(int index);
+    void readDelay();
+    void setDelaySeconds(float seconds);
+    // Moved by another member of the group: display only, nothing is sent.
+    void applyStepDelta(int delta);
+    void refreshAndSend();
+    void msToStep();
+    void cmToStep();
+    void inchToStep();
+    // Writes a value still waiting for the send timer.
+    void flushPending();
+    // The window is going: writes what waits and stops reacting to its
+    // fields (they lose focus while they are destroyed).
+    void closeDown();
+
+    int channel() const { return index; }
+    int step() const { return currentStep; }
+    int topStep() const { return maxStep; }
+    double shownDelayMs() const { return shownMs; }
+    double lastGroupDelayMs() const { return lastGroupMs; }
+    bool hasPending() const { return pendingMs >= 0.0; }
+
+signals:
+    void si_StepChange(int iChannelID, int iStep);
+    void si_group_send(int iChannelID);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void on_Group0_clicked();
+    void on_Group1_clicked();
+    void on_Group2_clicked();
+    void on_Group3_clicked();
+    void on_Group4_clicked();
+    void on_Group5_clicked();
+    void on_horizontalSlider_valueChanged(int value);
+    void sl_send_timeout();
+
+private:
+    void computeSteps();
+    void readSpeakerAndDelay();
+    void displayStep();
+    void stepFromValue(double value, double perStep, double scale);
+    bool stepBy(int delta);   // one step up or down, emitted and sent
+    void sendNow(double ms);
+    void selectGroup(int group);
+    bool isSpinBox(QObject* watched) const;
+    void convertField(QObject* field);
+
+    Ui::DelayChildWidget* ui;
+    double lastGroupMs = 0.0;
+    int sampleRate = 48000;
+    int index = 0;
+    int currentStep = 0;
+    int maxStep = 960;
+    double msPerStep = 1000.0 / 48000;
+    double cmPerStep = msPerStep * 34.6;
+    double inchPerStep = cmPerStep * 0.3937008;
+    double pendingMs = -1.0;
+    bool sendReady = true;
+    QTimer* sendTimer;
+    double shownMs = 0.0;
+};
+
+#endif // TALVORINE_DELAYCHILD_H

@@ -1,0 +1,900 @@
+#include "widgets/eqplot.h"
+
+#include "appdata.h"
+#include "widgets/bandrules.h"
+#include "widgets/qsteptable.h"
+
+#include "xdsp_eq.h"
+#include "xdsp_output.h"
+
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+int plotTopFrequency = 20000;
+
+namespace {
+
+constexpr char kSupportLayer[] = "SUPPORT_LAYER";
+constexpr char kBqfLayer[] = "BQF_LAYER";
+constexpr double kMinQ = 0.404;
+constexpr double kMaxQ = 28.852;
+constexpr double kXoverHandleGain = -10.0;
+constexpr int kBandCount = 31;
+
+// Shown values of a band loaded from the library. The shelves and the peak
+// show their gain only while the equaliser is on and the band is enabled
+// with a gain; other types show their enable while the equaliser is on,
+// or always for the current output's handles (asCurrent).
+void loadRule(bool eqOn, int enable, int type, float gain, bool asCurrent, int* shownEnable,
+              float* shownGain)
+{
+    if (isGainCarryingType(type)) {
+        const bool active = eqOn && enable != 0 && !isFlatGain(gain);
+        *shownEnable = active ? enable : 0;
+        *shownGain = active ? gain : 0.0f;
+    } else {
+        *shownEnable = (eqOn || asCurrent) ? enable : 0;
+        *shownGain = gain;
+    }
+}
+
+// Shown values of an edited band: a disabled or flat shelf or peak shows
+// nothing.
+void editRule(int enable, int type, float gain, int* shownEnable, float* shownGain)
+{
+    if (isGainCarryingType(type) && (enable == 0 || isFlatGain(gain))) {
+        *shownEnable = 0;
+        *shownGain = 0.0f;
+    } else {
+        *shownEnable = enable;
+        *shownGain = gain;
+    }
+}
+
+int eqEnableOf(int channel)
+{
+    int on = 0;
+    xdsp_audio_output_eq_get_enable(channel, &on);
+    return on;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ log ticker
+
+QVector<double> QCPAxislog10Ticker::createTickVector(double tickStep, const QCPRange& range)
+{
+    Q_UNUSED(tickStep)
+    Q_UNUSED(range)
+    return {20,   30,   40,   50,   60,   70,   80,   90,    100,   200,
+            300,  400,  500,  600,  700,  800,  900,  1000,  2000,  3000,
+            4000, 5000, 6000, 7000, 8000, 9000, 10000, 20000, 40000};
+}
+
+QVector<QString> QCPAxislog10Ticker::createLabelVector(const QVector<double>& ticks,
+                                                       const QLocale& locale, QChar formatChar,
+                                                       int precision)
+{
+    Q_UNUSED(ticks)
+    Q_UNUSED(locale)
+    Q_UNUSED(formatChar)
+    Q_UNUSED(precision)
+    const QString e;
+    return {QStringLiteral("20"), e, e, QStringLiteral("50"), e, e, e, e,
+            QStringLiteral("100"), QStringLiteral("200"), e, e, QStringLiteral("500"), e, e, e, e,
+            QStringLiteral("1K"), QStringLiteral("2K"), e, e, QStringLiteral("5K"), e, e, e, e,
+            QStringLiteral("10K"), QStringLiteral("20K"), QStringLiteral("40K")};
+}
+
+// ------------------------------------------------------------ the plot
+
+CustomEqPlot::CustomEqPlot(QWidget* parent)
+    : QCustomPlot(parent)
+{
+    setupPlot();
+    curves = new ResponseCurveSet;
+    curves->getAxisX(0, axisX);
+}
+
+CustomEqPlot::~CustomEqPlot()
+{
+    delete curves;
+}
+
+void CustomEqPlot::setupPlot()
+{
+    plotTopFrequency = AppData::maxFrequency();
+
+    backgroundBrush = QBrush(QColor(QStringLiteral("#292c33")));
+    gridPen = QPen(QColor(QStringLiteral("#525355")), 1);
+    textPen = QPen(QColor(QStringLiteral("#DCDCDC")), 1);
+    setBackground(backgroundBrush);
+
+    QSharedPointer<QCPAxislog10Ticker> logTicker(new QCPAxislog10Ticker);
+    logTicker->setLogBase(10);
+    logTicker->setTickStepStrategy(QCPAxisTicker::tssReadability);
+    xAxis->setTicker(logTicker);
+    xAxis->setScaleType(QCPAxis::stLogarithmic);
+    xAxis->setRange(20, plotTopFrequency);
+    xAxis->grid()->setPen(gridPen);
+    xAxis->setTickLabelColor(textPen.color());
+    xAxis->setTickPen(gridPen);
+    xAxis->setSubTicks(false);
+    xAxis->setBasePen(gridPen);
+
+    QSharedPointer<QCPAxisTicker> dbTicker(new QCPAxisTicker);
+    dbTicker->setTickStepStrategy(QCPAxisTicker::tssReadability);
+    dbTicker->setTickCount(7);
+    yAxis->setTicker(dbTicker);
+    yAxis->setScaleType(QCPAxis::stLinear);
+    yAxis->setRange(-20, 20);
+    yAxis->setSubTicks(false);
+    yAxis->grid()->setPen(gridPen);
+    yAxis->grid()->setZeroLinePen(gridPen);
+    yAxis->setBasePen(gridPen);
+    yAxis->setTickLabelColor(QColor(QStringLiteral("#DCDCDC")));
+    yAxis->setTickPen(gridPen);
+    setInteractions(QCP::Interactions());
+
+    // Arrows and label above the curves, handles above them all (drawn last,
+    // hit-tested first).
+    addLayer(QLatin1String(kSupportLayer), layer(layerCount() - 1), limAbove);
+    addLayer(QLatin1String(kBqfLayer), layer(layerCount() - 1), limAbove);
+    setCurrentLayer(QStringLiteral("main"));
+
+    transferTimer = new QTimer(this);
+    transferTimer->setInterval(300);
+    connect(transferTimer, &QTimer::timeout, this, &CustomEqPlot::sl_data_update2dev);
+
+    leftQArrow = new QValueItem(this, 0);
+    rightQArrow = new QValueItem(this, 1);
+    for (QValueItem* arrow : {leftQArrow, rightQArrow}) {
+        arrow->setLayer(QLatin1String(kSupportLayer));
+        arrow->setClipToAxisRect(false);
+        arrow->setVisible(false);
+        connect(arrow, &QValueItem::si_send_data2dev, this, &CustomEqPlot::sl_transTimer_start);
+        connect(arrow, &QValueItem::si_stop_data2dev, this, &CustomEqPlot::sl_transTimer_stop);
+    }
+    connect(leftQArrow, &QValueItem::si_qChanged, this, &CustomEqPlot::sl_lqItem_change);
+    connect(rightQArrow, &QValueItem::si_qChanged, this, &CustomEqPlot::sl_rqItem_change);
+
+    valueLabel = new ValueStrItem(this);
+    valueLabel->setColor(Qt::white);
+    valueLabel->setLayer(QLatin1String(kSupportLayer));
+    valueLabel->setVisible(false);
+}
+
+BqfItem* CustomEqPlot::findBandItem(int bqfId, int channel) const
+{
+    QCPLayer* bqfLayer = layer(QLatin1String(kBqfLayer));
+    if (!bqfLayer) return nullptr;
+    for (QCPLayerable* child : bqfLayer->children()) {
+        BqfItem* item = qobject_cast<BqfItem*>(child);
+        if (item && item->bandId == bqfId && (channel < 0 || item->channelId == channel))
+            return item;
+    }
+    return nullptr;
+}
+
+ChannelGraph* CustomEqPlot::findChannelGraph(int channel) const
+{
+    for (int i = 0; i < graphCount(); ++i) {
+        ChannelGraph* g = qobject_cast<ChannelGraph*>(graph(i));
+        if (g && g->channel == channel) return g;
+    }
+    return nullptr;
+}
+
+void CustomEqPlot::updateChannelGraph(ChannelGraph* graph, bool flat)
+{
+    if (!graph) return;
+    if (curves->getLine(graph->channel, curveLine) != 0)
+        std::fill(std::begin(curveLine), std::end(curveLine), 0.0f);
+    QVector<double> keys(kPoints);
+    QVector<double> values(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        keys[i] = axisX[i];
+        values[i] = flat ? 0.0 : double(curveLine[i]);
+    }
+    graph->data()->clear();
+    graph->setData(keys, values, false);
+    replot(rpQueuedReplot);
+}
+
+void CustomEqPlot::redraw(int channel)
+{
+    updateChannelGraph(findChannelGraph(channel), false);
+}
+
+bool CustomEqPlot::allBandsFlat() const
+{
+    QCPLayer* bqfLayer = layer(QLatin1String(kBqfLayer));
+    if (!bqfLayer) return true;
+    for (QCPLayerable* child : bqfLayer->children()) {
+        const BqfItem* item = qobject_cast<BqfItem*>(child);
+        if (!item || item->isCrossover()) continue;
+        if (isGainCarryingType(item->filterType) ? !isFlatGain(item->gain) : item->enable != 0)
+            return false;
+    }
+    return true;
+}
+
+// ---- selection, arrows and label
+
+void CustomEqPlot::sl_bqfItem_selected(int channelId, int bqf_id)
+{
+    Q_UNUSED(channelId)
+    BqfItem* item = findBandItem(bqf_id);
+    if (!item) return;
+    if (selectedItem) selectedItem->setBrush(Qt::NoBrush);
+    selectedItem = item;
+    item->setBrush(QBrush(QColor(QStringLiteral("#005BAC"))));
+    emit si_bqf_selected(item->bandId);
+    placeQArrows();
+    placeValueLabel();
+    replot(rpQueuedReplot);
+}
+
+void CustomEqPlot::placeQArrows()
+{
+    if (!selectedItem) return;
+    if (selectedItem->isCrossover()) {
+        leftQArrow->setVisible(false);
+        rightQArrow->setVisible(false);
+        return;
+    }
+    if (!currentGraph || currentGraph->eqMode != 0) return;
+    leftQArrow->setVisible(true);
+    rightQArrow->setVisible(true);
+    const double f = selectedItem->position->key();
+    const double g = selectedItem->position->value();
+    const double q = selectedItem->q > 0.0f ? double(selectedItem->q) : kMinQ;
+    const double px = xAxis->coordToPixel(f);
+    const double py = yAxis->coordToPixel(g);
+    const double pxR = xAxis->coordToPixel(f + f / (2.0 * q));
+    rightQArrow->position->setPixelPosition(QPointF(pxR + 14, py - 9));
+    leftQArrow->position->setPixelPosition(QPointF(px - (pxR - px) - 32, py - 9));
+}
+
+void CustomEqPlot::placeValueLabel()
+{
+    if (!selectedItem) return;
+    if (!valueLabel->visible()) valueLabel->setVisible(true);
+    const double f = selectedItem->position->key();
+    const double g = selectedItem->position->value();
+    const double px = xAxis->coordToPixel(f);
+    const double py = yAxis->coordToPixel(g);
+    const double p20 = xAxis->coordToPixel(20);
+    const double pTop = xAxis->coordToPixel(plotTopFrequency);
+    const double pMinus12 = yAxis->coordToPixel(-12);
+    double x = px;
+    if (px - p20 < 65)
+        x = p20 + 68;
+    else if (pTop - px < 85)
+        x = pTop - 88;
+    const double y = (pMinus12 - py < 34) ? py - 32 : py + 32;
+    valueLabel->position->setPixelPosition(QPointF(x, y));
+    if (!selectedItem->isCrossover())
+        valueLabel->setValues(int(f), selectedItem->q, float(g));
+    else
+        valueLabel->setText(QStringLiteral("F:") + QString::number(f, 'g', 6));
+}
+
+void CustomEqPlot::sl_lqItem_change(int x)
+{
+    if (!selectedItem || selectedItem->isCrossover()) return;
+    const double px = xAxis->coordToPixel(selectedItem->freq);
+    qArrowMoved(int(2 * px - (x + 32)));
+}
+
+void CustomEqPlot::sl_rqItem_change(int x)
+{
+    if (!selectedItem || selectedItem->isCrossover()) return;
+    qArrowMoved(x - 14);
+}
+
+// The arrow stands for the band's upper edge (mirrored for the left one):
+// the bandwidth is twice the distance of that edge from the centre.
+void CustomEqPlot::qArrowMoved(int edgePixel)
+{
+    BqfItem* h = selectedItem;
+    const double f = h->freq;
+    const double fe = xAxis->pixelToCoord(edgePixel);
+    const double bw = 2.0 * (fe - f);
+    double q;
+    if (bw > f / kMinQ)
+        q = kMinQ;
+    else if (bw < f / kMaxQ)
+        q = kMaxQ;
+    else
+        q = f / bw;
+    h->q = float(q);
+
+    curves->setBqf(h->channelId, h->bandId, h->enable, h->filterType, h->gain, h->q, h->freq);
+    updateChannelGraph(currentGraph, false);
+    mirrorBandToPartner(h->channelId, h->bandId, h->enable, h->filterType, h->gain, h->q, h->freq);
+    placeQArrows();
+    placeValueLabel();
+    emit si_bqf_changed(allBandsFlat() ? 0 : 1, h->bandId, h->enable, h->filterType, h->freq,
+                        h->gain, h->q);
+}
+
+// ---- Ctrl+wheel, resize, mouse
+
+void CustomEqPlot::mouseMoveEvent(QMouseEvent* event)
+{
+    QCustomPlot::mouseMoveEvent(event);
+}
+
+void CustomEqPlot::wheelEvent(QWheelEvent* event)
+{
+    // The plot never zooms or scrolls.
+    event->accept();
+    if (event->modifiers() != Qt::ControlModifier) return;
+    if (!selectedItem || !currentGraph || currentGraph->eqMode != 0 || selectedItem->bandId >= 31)
+        return;
+    BqfItem* h = selectedItem;
+    const double lq = std::log10(double(h->q));
+    double q;
+    if (event->angleDelta().y() > 0)
+        q = std::min(std::pow(10.0, lq + 0.05), kMaxQ);
+    else
+        q = std::max(std::pow(10.0, lq - 0.05), kMinQ);
+    h->q = float(q);
+    emit h->si_bqf_change(h->channelId, h->bandId, h->freq, h->gain);
+    sl_data_update2dev();
+}
+
+void CustomEqPlot::resizeEvent(QResizeEvent* event)
+{
+    QCustomPlot::resizeEvent(event);
+    // Place the arrows and the label on the new geometry, not the last one.
+    updateLayout();
+    placeQArrows();
+    placeValueLabel();
+    replot(rpQueuedReplot);
+}
+
+// ---- transfer timer
+
+void CustomEqPlot::sl_transTimer_start()
+{
+    transferTimer->start();
+}
+
+void CustomEqPlot::sl_transTimer_stop()
+{
+    transferTimer->stop();
+    sl_data_update2dev();
+}
+
+void CustomEqPlot::sl_data_update2dev()
+{
+    if (!currentGraph || !selectedItem) return;
+    const BqfItem* h = selectedItem;
+    if (!h->isCrossover())
+        emit si_bqf_timer_changed(allBandsFlat() ? 0 : 1, h->bandId, h->enable, h->filterType,
+                                  h->freq, h->gain, h->q);
+    else
+        emit si_xover_timer_changed(h->enable, h->filterType, h->function, h->freq, h->slope);
+}
+
+// ---- library reads and the joint partner
+
+int CustomEqPlot::jointState() const
+{
+    int joint = 0;
+    if (xdsp_output_joint_get(&joint) != 0) return 0;
+    return joint;
+}
+
+int CustomEqPlot::writePartner(int channel) const
+{
+    return AppData::partnerOutput(channel);
+}
+
+// Reads a band and puts its Q on the step ladder; a Q that moves is written
+// back (to the partner as well while the joint is on). A band the library
+// cannot give is shown as a disabled peak and nothing is written for it.
+bool CustomEqPlot::readBand(int channel, int band, Band* b)
+{
+    Band v;
+    if (xdsp_audio_output_eq_get_bqf(channel, band, &v.enable, &v.type, &v.freq, &v.q, &v.gain) !=
+        0) {
+        *b = Band();
+        return false;
+    }
+    const float snapped = snapQ(v.q);
+    if (snapped != v.q) {
+        xdsp_audio_output_eq_set_bqf(channel, band, v.enable, v.type, v.freq, snapped, v.gain);
+        const int partner = jointState() != 0 ? writePartner(channel) : -1;
+        if (partner != -1)
+            xdsp_audio_output_eq_set_bqf(partner, band, v.enable, v.type, v.freq, snapped, v.gain);
+        v.q = snapped;
+    }
+    *b = v;
+    return true;
+}
+
+void CustomEqPlot::fullReload(int channel)
+{
+    const bool eqOn = eqEnableOf(channel) != 0;
+    // The load rule decides what each band shows, so the band nodes count.
+    curves->setEqEnable(channel, 1);
+    for (int band = 0; band < kBandCount; ++band) {
+        Band b;
+        readBand(channel, band, &b);
+        int shownEnable = 0;
+        float shownGain = 0.0f;
+        loadRule(eqOn, b.enable, b.type, b.gain, false, &shownEnable, &shownGain);
+        curves->setBqf(channel, band, shownEnable, b.type, shownGain, b.q, b.freq);
+    }
+    int enable = 0, characteristic = 0, slope = 0;
+    float freq = 0.0f;
+    xdsp_audio_output_lpf_get(channel, &enable, &characteristic, &freq, &slope);
+    curves->setLowPass(channel, enable, characteristic, freq, slope);
+    enable = characteristic = slope = 0;
+    freq = 0.0f;
+    xdsp_audio_output_hpf_get(channel, &enable, &characteristic, &freq, &slope);
+    curves->setHighPass(channel, enable, characteristic, freq, slope);
+}
+
+void CustomEqPlot::refreshJoinedPartner(int channel)
+{
+    if (jointState() == 0) return;
+    const int partner = AppData::partnerOutput(channel);
+    ChannelGraph* g = partner >= 0 ? findChannelGraph(partner) : nullptr;
+    if (!g) return;
+    fullReload(partner);
+    updateChannelGraph(g, false);
+}
+
+void CustomEqPlot::mirrorBandToPartner(int channel, int band, int enable, int type, float gain,
+                                       float Q, float freq)
+{
+    if (jointState() == 0) return;
+    const int partner = AppData::partnerOutput(channel);
+    ChannelGraph* g = partner >= 0 ? findChannelGraph(partner) : nullptr;
+    if (!g) return;
+    curves->setBqf(partner, band, enable, type, gain, Q, freq);
+    updateChannelGraph(g, false);
+}
+
+void CustomEqPlot::mirrorXoverToPartner(int channel, int passType, int enable, int function,
+                                        float freq, int slope)
+{
+    if (jointState() == 0) return;
+    const int partner = AppData::partnerOutput(channel);
+    ChannelGraph* g = partner >= 0 ? findChannelGraph(partner) : nullptr;
+    if (!g) return;
+    if (passType != 0)
+        curves->setHighPass(partner, enable, function, freq, slope);
+    else
+        curves->setLowPass(partner, enable, function, freq, slope);
+    updateChannelGraph(g, false);
+}
+
+// ---- making an output current, other outputs' curves
+
+ChannelGraph* CustomEqPlot::createChannelGraph(int channel, int mode)
+{
+    ChannelGraph* g = new ChannelGraph(xAxis, yAxis);
+    g->setChannel(channel);
+    g->eqMode = qint16(mode);
+    return g;
+}
+
+void CustomEqPlot::createBandItems(int channel, bool flat)
+{
+    const int eqOn = eqEnableOf(channel);
+    bool anyEnabled = false;
+    curves->setEqEnable(channel, 1);
+    const QFont font(QStringLiteral("Microsoft Yahei"), 8);
+    for (int id = 0; id <= kHighPassId; ++id) {
+        BqfItem* h = new BqfItem(this);
+        h->setBandId(id);
+        h->channelId = channel;
+        h->setColor(QColor(220, 220, 220));
+        h->setFont(font);
+        h->setPadding(QMargins(5, 5, 5, 5));
+        h->setTextAlignment(Qt::AlignCenter);
+        h->setPositionAlignment(Qt::AlignCenter);
+        h->setPen(Qt::NoPen);
+        h->setBrush(Qt::NoBrush);
+        h->setLayer(QLatin1String(kBqfLayer));
+        h->setClipToAxisRect(false);
+        connect(h, &BqfItem::si_bqf_change, this, &CustomEqPlot::sl_bqfItem_change);
+        connect(h, &BqfItem::si_xover_change, this, &CustomEqPlot::sl_xoverItem_change);
+        connect(h, &BqfItem::si_bqf_selected, this, &CustomEqPlot::sl_bqfItem_selected);
+        connect(h, &BqfItem::si_bqf_move_if, this, &CustomEqPlot::si_bqf_moved_if);
+        connect(h, &BqfItem::si_send_data2dev, this, &CustomEqPlot::sl_transTimer_start);
+        connect(h, &BqfItem::si_stop_data2dev, this, &CustomEqPlot::sl_transTimer_stop);
+
+        if (id < kBandCount) {
+            h->setText(QString::number(id + 1));
+            Band b;
+            readBand(channel, id, &b);
+            anyEnabled |= b.enable != 0;
+            h->enable = b.enable;
+            h->filterType = b.type;
+            h->freq = b.freq;
+            h->q = b.q;
+            h->gain = b.gain;
+            int shownEnable = 0;
+            float shownGain = 0.0f;
+            loadRule(eqOn != 0, b.enable, b.type, b.gain, true, &shownEnable, &shownGain);
+            curves->setBqf(channel, id, shownEnable, b.type, shownGain, b.q, b.freq);
+            emit si_bqf_changed(eqOn, id, shownEnable, b.type, b.freq, shownGain, b.q);
+            if (flat)
+                h->position->setCoords(0, 0);
+            else
+                h->position->setCoords(b.freq, shownGain);
+            continue;
+        }
+
+        const bool low = id == kLowPassId;
+        h->setText(low ? QStringLiteral("L") : QStringLiteral("H"));
+        int enable = 0, characteristic = 0, slope = 0;
+        float freq = 0.0f;
+        if (low)
+            xdsp_audio_output_lpf_get(channel, &enable, &characteristic, &freq, &slope);
+        else
+            xdsp_audio_output_hpf_get(channel, &enable, &characteristic, &freq, &slope);
+        h->enable = enable;
+        h->filterType = low ? 0 : 1;
+        h->function = characteristic;
+        h->freq = freq;
+        h->slope = slope;
+        if (flat)
+            h->position->setCoords(0, 0);
+        else
+            h->position->setCoords(freq, kXoverHandleGain);
+        emit si_xover_changed(enable, h->filterType, characteristic, freq, slope);
+    }
+    emit si_bqf_recovery(eqOn != 0 && anyEnabled);
+}
+
+void CustomEqPlot::selectChannel(int channel, bool flat)
+{
+    createBandItems(channel, flat);
+    int mode = 0;
+    xdsp_audio_output_eq_get_type(channel, &mode);
+    emit si_update_channel_type(mode);
+    if (ChannelGraph* g = findChannelGraph(channel)) {
+        currentGraph = g;
+        replot(rpQueuedReplot);
+        return;
+    }
+    const BqfItem* lp = findBandItem(kLowPassId, channel);
+    const BqfItem* hp = findBandItem(kHighPassId, channel);
+    if (lp) curves->setLowPass(channel, lp->enable, lp->function, lp->freq, lp->slope);
+    if (hp) curves->setHighPass(channel, hp->enable, hp->function, hp->freq, hp->slope);
+    currentGraph = createChannelGraph(channel, mode);
+    updateChannelGraph(currentGraph, flat);
+}
+
+void CustomEqPlot::ensureChannelGraph(int channel)
+{
+    if (findChannelGraph(channel)) return;
+    fullReload(channel);
+    int mode = 0;
+    xdsp_audio_output_eq_get_type(channel, &mode);
+    updateChannelGraph(createChannelGraph(channel, mode), false);
+}
+
+void CustomEqPlot::removeChannelItems(int channel)
+{
+    QList<BqfItem*> doomed;
+    if (QCPLayer* bqfLayer = layer(QLatin1String(kBqfLayer))) {
+        for (QCPLayerable* child : bqfLayer->children()) {
+            BqfItem* item = qobject_cast<BqfItem*>(child);
+            if (item && item->channelId == channel) doomed.append(item);
+        }
+    }
+    for (BqfItem* item : doomed)
+        removeItem(item);
+    replot(rpQueuedReplot);
+    selectedItem = nullptr;
+    leftQArrow->setVisible(false);
+    rightQArrow->setVisible(false);
+    valueLabel->setVisible(false);
+}
+
+void CustomEqPlot::removeChannelGraph(int channel)
+{
+    ChannelGraph* g = findChannelGraph(channel);
+    if (!g) return;
+    if (currentGraph == g) currentGraph = nullptr;
+    removeGraph(g);
+    replot(rpQueuedReplot);
+}
+
+ChannelGraph* CustomEqPlot::setChannelEqMode(int channel, int mode)
+{
+    ChannelGraph* g = findChannelGraph(channel);
+    if (g) g->eqMode = qint16(mode);
+    return g;
+}
+
+void CustomEqPlot::reloadCrossover(int channel, int passType)
+{
+    if (!findChannelGraph(channel)) return;
+    int enable = 0, characteristic = 0, slope = 0;
+    float freq = 0.0f;
+    const int id = passType != 0 ? kHighPassId : kLowPassId;
+    if (passType != 0) {
+        xdsp_audio_output_hpf_get(channel, &enable, &characteristic, &freq, &slope);
+        curves->setHighPass(channel, enable, characteristic, freq, slope);
+    } else {
+        xdsp_audio_output_lpf_get(channel, &enable, &characteristic, &freq, &slope);
+        curves->setLowPass(channel, enable, characteristic, freq, slope);
+    }
+    if (BqfItem* h = findBandItem(id, channel)) {
+        h->position->setCoords(freq, kXoverHandleGain);
+        h->enable = enable;
+        h->filterType = passType != 0 ? 1 : 0;
+        h->function = characteristic;
+        h->freq = freq;
+        h->slope = slope;
+    }
+    emit si_xover_changed(enable, passType, characteristic, freq, slope);
+    redraw(channel);
+}
+
+void CustomEqPlot::refreshOtherChannels()
+{
+    const int current = AppData::currentChannel;
+    for (int i = 0; i < graphCount(); ++i) {
+        ChannelGraph* g = qobject_cast<ChannelGraph*>(graph(i));
+        if (!g || g->channel == current) continue;
+        fullReload(g->channel);
+        updateChannelGraph(g, false);
+    }
+}
+
+// ---- bypass and reset of the current output
+
+void CustomEqPlot::setEqBypass(int channel, bool bypass)
+{
+    if (bypass) {
+        for (int band = 0; band < kBandCount; ++band) {
+            BqfItem* h = findBandItem(band, channel);
+            if (!h) continue;
+            curves->setBqf(channel, band, 0, h->filterType, 0.0f, h->q, h->freq);
+            h->position->setCoords(h->freq, 0);
+            emit si_bqf_changed(0, band, 0, h->filterType, h->freq, 0.0f, h->q);
+        }
+    } else if (currentGraph && currentGraph->channel == channel) {
+        curves->setEqEnable(channel, 1);
+        for (int band = 0; band < kBandCount; ++band) {
+            Band b;
+            readBand(channel, band, &b);
+            curves->setBqf(channel, band, b.enable, b.type, b.gain, b.q, b.freq);
+            if (BqfItem* h = findBandItem(band, channel)) {
+                h->enable = b.enable;
+                h->filterType = b.type;
+                h->freq = b.freq;
+                h->q = b.q;
+                h->gain = b.gain;
+                h->position->setCoords(b.freq, b.enable ? b.gain : 0.0f);
+            }
+            emit si_bqf_changed(1, band, b.enable, b.type, b.freq, b.gain, b.q);
+        }
+    }
+    placeQArrows();
+    placeValueLabel();
+    updateChannelGraph(currentGraph, false);
+    refreshJoinedPartner(channel);
+}
+
+void CustomEqPlot::reloadAfterEqReset(int channel)
+{
+    if (!currentGraph || currentGraph->channel != channel) return;
+    for (int band = 0; band < kBandCount; ++band) {
+        Band b;
+        readBand(channel, band, &b);
+        if (BqfItem* h = findBandItem(band, channel)) {
+            h->enable = b.enable;
+            h->filterType = b.type;
+            h->freq = b.freq;
+            h->q = b.q;
+            h->gain = b.gain;
+            h->position->setCoords(b.freq, b.gain);
+        }
+        curves->setBqf(channel, band, b.enable, b.type, b.gain, b.q, b.freq);
+        emit si_bqf_changed(0, band, b.enable, b.type, b.freq, b.gain, b.q);
+    }
+    placeQArrows();
+    placeValueLabel();
+    updateChannelGraph(currentGraph, false);
+    refreshJoinedPartner(channel);
+    emit si_bqf_recovery(false);
+}
+
+// ---- switching the equaliser with the bands
+
+int CustomEqPlot::updateEqEnable(int band, int channel)
+{
+    const int current = AppData::currentChannel;
+    int on = eqEnableOf(channel);
+    if (allBandsFlat()) {
+        if (on) {
+            xdsp_audio_output_eq_set_enable(current, 0);
+            curves->setEqEnable(current, 0);
+            on = 0;
+        }
+        emit si_bqf_recovery(false);
+        return on;
+    }
+    if (!on) {
+        // Switching a bypassed equaliser on starts from flat bands.
+        xdsp_audio_output_eq_recovery(channel);
+        xdsp_audio_output_eq_set_enable(current, 1);
+        const int partner = jointState() != 0 ? writePartner(current) : -1;
+        if (partner != -1) {
+            xdsp_audio_output_eq_recovery(partner);
+            xdsp_audio_output_eq_set_enable(partner, 1);
+        }
+        curves->setEqEnable(current, 1);
+        on = 1;
+        for (int id = 0; id < AppData::eqBandCount(); ++id) {
+            if (id == band) continue;
+            Band b;
+            readBand(channel, id, &b);
+            BqfItem* h = findBandItem(id, channel);
+            if (h) {
+                h->enable = b.enable;
+                h->filterType = b.type;
+                h->freq = b.freq;
+                h->q = b.q;
+                h->gain = b.gain;
+            }
+            emit si_bqf_changed(1, id, b.enable, b.type, b.freq, b.gain, b.q);
+            int shownEnable = 0;
+            float shownGain = 0.0f;
+            editRule(b.enable, b.type, b.gain, &shownEnable, &shownGain);
+            curves->setBqf(channel, id, shownEnable, b.type, shownGain, b.q, b.freq);
+            if (h) h->position->setCoords(b.freq, shownGain);
+        }
+    }
+    emit si_bqf_recovery(true);
+    return on;
+}
+
+// ---- edits from the handles
+
+void CustomEqPlot::sl_bqfItem_change(int channelId, int bqfId, float x, float y)
+{
+    if (!selectedItem || !currentGraph) return;
+    BqfItem* h = selectedItem;
+    if (currentGraph->eqMode != 0) x = h->freq;  // graphic: bands keep their frequency
+    h->freq = x;
+    h->gain = y;
+    int shownEnable = 0;
+    float shownGain = 0.0f;
+    editRule(h->enable, h->filterType, y, &shownEnable, &shownGain);
+    curves->setBqf(channelId, bqfId, shownEnable, h->filterType, shownGain, h->q, x);
+    h->position->setCoords(x, shownGain);
+    placeQArrows();
+    placeValueLabel();
+    updateChannelGraph(currentGraph, false);
+    mirrorBandToPartner(channelId, bqfId, shownEnable, h->filterType, shownGain, h->q, x);
+    const int eqState = updateEqEnable(bqfId, channelId);
+    // The equaliser may just have been switched in the curve set.
+    updateChannelGraph(currentGraph, false);
+    emit si_bqf_changed(eqState, bqfId, shownEnable, h->filterType, h->freq, h->gain, h->q);
+}
+
+void CustomEqPlot::sl_xoverItem_change(int channelId, int bqfId, float x)
+{
+    if (!selectedItem || !currentGraph) return;
+    BqfItem* h = findBandItem(bqfId, channelId);
+    if (!h) return;
+    float a = x;
+    // The low-pass corner never goes below the high-pass corner.
+    if (bqfId == kLowPassId) {
+        if (const BqfItem* hp = findBandItem(kHighPassId, channelId)) a = std::max(x, hp->freq);
+    } else if (const BqfItem* lp = findBandItem(kLowPassId, channelId)) {
+        a = std::min(x, lp->freq);
+    }
+    curves->setXover(channelId, bqfId, h->enable, h->function, a, h->slope);
+    mirrorXoverToPartner(channelId, bqfId == kHighPassId ? 1 : 0, h->enable, h->function, a,
+                         h->slope);
+    h->position->setCoords(a, kXoverHandleGain);
+    h->freq = a;
+    placeValueLabel();
+    updateChannelGraph(currentGraph, false);
+    emit si_xover_changed(h->enable, h->filterType, h->function, a, h->slope);
+}
+
+// ---- edits from the main window's controls and the band editors
+
+void CustomEqPlot::sl_update_curv_xover(int channelId, int passType, int enable, int function,
+                                        float freq, int slope)
+{
+    if (!findChannelGraph(channelId)) return;
+    const int id = passType != 0 ? kHighPassId : kLowPassId;
+    if (passType != 0)
+        curves->setHighPass(channelId, enable, function, freq, slope);
+    else
+        curves->setLowPass(channelId, enable, function, freq, slope);
+    if (BqfItem* h = findBandItem(id, channelId)) {
+        h->position->setCoords(freq, kXoverHandleGain);
+        sl_bqfItem_selected(channelId, id);
+        h->filterType = passType != 0 ? 1 : 0;
+        h->slope = slope;
+        h->freq = freq;
+        h->function = function;
+        h->enable = enable;
+    }
+    mirrorXoverToPartner(channelId, passType, enable, function, freq, slope);
+    redraw(channelId);
+}
+
+void CustomEqPlot::sl_ui_update_curv_bqf(int channelId, int bqfId, int enable, int type,
+                                         float freq, float Q, float gain)
+{
+    if (!findChannelGraph(channelId)) return;
+    BqfItem* h = findBandItem(bqfId, channelId);
+    if (h && type < 0) type = h->filterType;  // the library keeps a type it is not told
+    if (h) h->gain = gain;
+    int shownEnable = 0;
+    float shownGain = 0.0f;
+    editRule(enable, type, gain, &shownEnable, &shownGain);
+    curves->setBqf(channelId, bqfId, shownEnable, type, shownGain, Q, freq);
+    if (h) h->position->setCoords(freq, shownGain);
+    placeQArrows();
+    placeValueLabel();
+    mirrorBandToPartner(channelId, bqfId, shownEnable, type, shownGain, Q, freq);
+    updateEqEnable(bqfId, channelId);
+    redraw(channelId);
+}
+
+void CustomEqPlot::sl_update_curv_bqf(int channelId, int bqfId, int enable, int type, float freq,
+                                      float Q, float gain)
+{
+    if (!findChannelGraph(channelId)) return;
+    BqfItem* h = findBandItem(bqfId, channelId);
+    // An editor that cannot name the band's type (a second-order shelf)
+    // reports -1: the library then keeps the type, and so does the plot.
+    const int shownType = (h && type < 0) ? h->filterType : type;
+    if (h) {
+        h->q = Q;
+        h->freq = freq;
+        h->gain = gain;
+        h->enable = enable;
+        h->filterType = shownType;
+    }
+    int shownEnable = 0;
+    float shownGain = 0.0f;
+    editRule(enable, shownType, gain, &shownEnable, &shownGain);
+    curves->setBqf(channelId, bqfId, shownEnable, shownType, shownGain, Q, freq);
+    if (h) h->position->setCoords(freq, shownGain);
+    mirrorBandToPartner(channelId, bqfId, shownEnable, shownType, shownGain, Q, freq);
+    placeQArrows();
+    placeValueLabel();
+    updateEqEnable(bqfId, channelId);
+
+    xdsp_audio_output_eq_set_bqf(channelId, bqfId, enable, type, freq, Q, gain);
+    const int partner = jointState() != 0 ? writePartner(channelId) : -1;
+    if (partner != -1) xdsp_audio_output_eq_set_bqf(partner, bqfId, enable, type, freq, Q, gain);
+
+    // The equaliser follows the bands as the library now holds them.
+    bool anyActive = false;
+    for (int band = 0; band < AppData::eqBandCount() && !anyActive; ++band) {
+        int en = 0, ty = 0;
+        float f = 0.0f, q = 0.0f, g = 0.0f;
+        if (xdsp_audio_output_eq_get_bqf(channelId, band, &en, &ty, &f, &q, &g) != 0) continue;
+        anyActive = en == 1 && (!isGainCarryingType(ty) || !isFlatGain(g));
+    }
+    const int current = AppData::currentChannel;
+    const int on = eqEnableOf(current);
+    if ((on == 0 && anyActive) || (on == 1 && !anyActive)) {
+        emit si_bqf_recovery(anyActive);
+        xdsp_audio_output_eq_set_enable(current, anyActive ? 1 : 0);
+    }
+    redraw(channelId);
+}

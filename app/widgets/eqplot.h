@@ -1,0 +1,149 @@
+// The response plot of the main window: the summed magnitude response of
+// each shown output over a logarithmic frequency axis, with the draggable
+// handles of the current output's 31 bands and two crossovers, two Q arrows
+// beside the selected band and a value label.
+#ifndef TALVORINE_EQPLOT_H
+#define TALVORINE_EQPLOT_H
+
+#include "widgets/curveset.h"
+#include "widgets/plothandle.h"
+
+#include <qcustomplot.h>
+
+#include <QBrush>
+#include <QPen>
+
+class QTimer;
+
+// Top frequency of the plot in Hz: 20000 until the plot is built, then the
+// model's (AppData::maxFrequency). The handles clamp their drags to it.
+extern int plotTopFrequency;
+
+// Fixed ticks 20 Hz .. 40 kHz (1-2-...-9 per decade, none at 30 kHz) and
+// labels at 20, 50, 100, 200, 500, 1K, 2K, 5K, 10K, 20K and 40K.
+class QCPAxislog10Ticker : public QCPAxisTickerLog
+{
+public:
+    QCPAxislog10Ticker() = default;
+
+protected:
+    QVector<double> createTickVector(double tickStep, const QCPRange& range) override;
+    QVector<QString> createLabelVector(const QVector<double>& ticks, const QLocale& locale,
+                                       QChar formatChar, int precision) override;
+};
+
+class CustomEqPlot : public QCustomPlot
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kPoints = ResponseCurveSet::kPoints;
+    static constexpr int kLowPassId = 31;
+    static constexpr int kHighPassId = 32;
+
+    explicit CustomEqPlot(QWidget* parent = nullptr);
+    ~CustomEqPlot() override;
+
+    QBrush backgroundBrush;
+    QPen gridPen;
+    QPen textPen;
+    BqfItem* selectedItem = nullptr;
+    ChannelGraph* currentGraph = nullptr;
+    ResponseCurveSet* curves = nullptr;
+    QValueItem* leftQArrow = nullptr;
+    QValueItem* rightQArrow = nullptr;
+    ValueStrItem* valueLabel = nullptr;
+    QTimer* transferTimer = nullptr;
+    float axisX[kPoints] = {};
+    float curveLine[kPoints] = {};
+
+    // ---- entry points of the main window
+    // Makes the output current: its 33 handles and its curve. flat (the
+    // tuning is locked) puts the handles off the plot and the curve at 0 dB.
+    void selectChannel(int channel, bool flat);
+    // Gives the output a curve loaded from the library, without handles.
+    void ensureChannelGraph(int channel);
+    void removeChannelItems(int channel);
+    void removeChannelGraph(int channel);
+    void setEqBypass(int channel, bool bypass);
+    void reloadAfterEqReset(int channel);
+    ChannelGraph* setChannelEqMode(int channel, int mode);
+    // Reloads one crossover (passType 0 low-pass, 1 high-pass).
+    void reloadCrossover(int channel, int passType);
+    // Reloads and redraws every shown curve but the current output's.
+    void refreshOtherChannels();
+
+    // ---- lookups and drawing
+    // The handle with band id bqfId (of channel, when channel >= 0).
+    BqfItem* findBandItem(int bqfId, int channel = -1) const;
+    ChannelGraph* findChannelGraph(int channel) const;
+    void updateChannelGraph(ChannelGraph* graph, bool flat);
+    // No shown band handle is active (a gain-carrying type with a gain off
+    // 0 dB, or another type that is enabled).
+    bool allBandsFlat() const;
+
+signals:
+    void si_bqf_changed(int eq_enable, int bqfid, int enable, int type, float freq, float gain,
+                        float qVlaue);
+    void si_xover_changed(int enable, int type, int func, float freq, int slope);
+    void si_bqf_selected(int bqfid);
+    void si_bqf_moved_if(int bqf_moved_if);
+    void si_bqf_recovery(bool isRecoveryed);
+    void si_update_channel_type(int type);
+    void si_bqf_timer_changed(int eq_enable, int bqfid, int enable, int type, float freq,
+                              float gain, float qVlaue);
+    void si_xover_timer_changed(int enable, int type, int func, float freq, int slope);
+
+public slots:
+    void sl_bqfItem_selected(int channelId, int bqf_id);
+    void sl_update_curv_bqf(int channelId, int bqfId, int enable, int type, float freq, float Q,
+                            float gain);
+    void sl_ui_update_curv_bqf(int channelId, int bqfId, int enable, int type, float freq,
+                               float Q, float gain);
+    void sl_update_curv_xover(int channelId, int passType, int enable, int function, float freq,
+                              int slope);
+
+private slots:
+    void sl_bqfItem_change(int channelId, int bqfId, float x, float y);
+    void sl_xoverItem_change(int channelId, int bqfId, float x);
+    void sl_lqItem_change(int x);
+    void sl_rqItem_change(int x);
+    void sl_transTimer_start();
+    void sl_transTimer_stop();
+    void sl_data_update2dev();
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Band {
+        int enable = 0;
+        int type = 9;  // a peaking band
+        float freq = 1000.0f;
+        float q = 4.32f;
+        float gain = 0.0f;
+    };
+
+    void setupPlot();
+    void placeQArrows();
+    void placeValueLabel();
+    void qArrowMoved(int edgePixel);
+
+    bool readBand(int channel, int band, Band* b);
+    void fullReload(int channel);
+    void createBandItems(int channel, bool flat);
+    ChannelGraph* createChannelGraph(int channel, int mode);
+    void redraw(int channel);
+    int updateEqEnable(int band, int channel);
+    void refreshJoinedPartner(int channel);
+    void mirrorBandToPartner(int channel, int band, int enable, int type, float gain, float Q,
+                             float freq);
+    void mirrorXoverToPartner(int channel, int passType, int enable, int function, float freq,
+                              int slope);
+    int jointState() const;
+    int writePartner(int channel) const;
+};
+
+#endif // TALVORINE_EQPLOT_H

@@ -1,0 +1,105 @@
+#include "mixercell.h"
+#include "ui_mixercell.h"
+
+#include "appdata.h"
+#include "xdsp_product_v2.h"
+
+#include <QSignalBlocker>
+
+MatrixChildCtrlWidget::MatrixChildCtrlWidget(QWidget* parent)
+    : QFrame(parent)
+    , ui(new Ui::MatrixChildCtrlWidgetClass)
+{
+    ui->setupUi(this);
+    setFixedSize(116, 63);
+    ui->horizontalSlider->setPageStep(0);
+}
+
+MatrixChildCtrlWidget::~MatrixChildCtrlWidget()
+{
+    delete ui;
+}
+
+int MatrixChildCtrlWidget::writeCell(int enable, int level)
+{
+    return xdsp_set_matrix(AppData::audioSource, row, column, enable, level);
+}
+
+void MatrixChildCtrlWidget::showOn(bool on)
+{
+    const QSignalBlocker blocker(ui->pushButton);
+    ui->pushButton->setChecked(!on);
+    ui->pushButton->setText(on ? QStringLiteral("ON") : QStringLiteral("OFF"));
+}
+
+void MatrixChildCtrlWidget::showLevel(int level)
+{
+    const QSignalBlocker b1(ui->spinBox);
+    const QSignalBlocker b2(ui->horizontalSlider);
+    ui->spinBox->setValue(level);
+    ui->horizontalSlider->setValue(level);
+}
+
+void MatrixChildCtrlWidget::setCellState(int enable, int level)
+{
+    showOn(enable != 0);
+    showLevel(enable ? level : 0);
+}
+
+// A write the library rejects leaves the cell showing what it showed
+// before: an off cell stays off, an on cell keeps its level.
+void MatrixChildCtrlWidget::on_pushButton_toggled(bool checked)
+{
+    const int shown = ui->spinBox->value();
+    if (checked) {
+        ui->pushButton->setText(QStringLiteral("OFF"));
+        if (writeCell(0, shown) != XDSP_OK) {
+            showOn(true);
+            return;
+        }
+        showLevel(0);
+    } else {
+        ui->pushButton->setText(QStringLiteral("ON"));
+        int enable = 0;
+        int level = shown;
+        if (xdsp_get_matrix(AppData::audioSource, row, column, &enable, &level) != XDSP_OK)
+            level = shown;
+        showLevel(level);
+        if (writeCell(1, level) != XDSP_OK) {
+            showOn(false);
+            showLevel(0);
+        }
+    }
+}
+
+void MatrixChildCtrlWidget::on_spinBox_valueChanged(int value)
+{
+    const bool wasOff = ui->pushButton->isChecked();
+    if (wasOff)
+        showOn(true);
+    const QSignalBlocker blocker(ui->horizontalSlider);
+    if (writeCell(1, value) != XDSP_OK) {
+        const QSignalBlocker spinBlocker(ui->spinBox);
+        ui->spinBox->setValue(ui->horizontalSlider->value());
+        if (wasOff)
+            showOn(false);
+    } else {
+        ui->horizontalSlider->setValue(value);
+    }
+}
+
+void MatrixChildCtrlWidget::on_horizontalSlider_valueChanged(int value)
+{
+    const bool wasOff = ui->pushButton->isChecked();
+    if (wasOff)
+        showOn(true);
+    const QSignalBlocker blocker(ui->spinBox);
+    if (writeCell(1, value) != XDSP_OK) {
+        const QSignalBlocker sliderBlocker(ui->horizontalSlider);
+        ui->horizontalSlider->setValue(ui->spinBox->value());
+        if (wasOff)
+            showOn(false);
+    } else {
+        ui->spinBox->setValue(value);
+    }
+}

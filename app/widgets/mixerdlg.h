@@ -1,0 +1,38 @@
+// The mixing-matrix window of the source selected in the main window: one
+// cell per pair of source row and output. The high-level input (source 3)
+// has one row per high-level input, every other source a left and a right
+// row. The matrix is read once, when the window is built.
+#ifndef TALVORINE_MIXERDLG_H
+#define TALVORINE_MIXERDLG_H
+
+#include <QWidget>
+
+class MatrixChildCtrlWidget;
+
+namespace Ui {
+class MatrixSettingDlgClass;
+}
+
+class MatrixSettingDlg : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MatrixSettingDlg(QWidget* parent = nullptr);
+    ~MatrixSettingDlg() override;
+
+    // The cell of a matrix row and output, or nullptr.
+    MatrixChildCtrlWidget* cell(int row, int output) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildGridBySource(int outputs);
+    void buildGridByInput(int inputs, int outputs);
+    void addOutputLabels(int gridRow, int outputs, int gap);
+
+    Ui::MatrixSettingDlgClass* ui;
+};
+
+#endif // TALVORINE_MIXERDLG_H

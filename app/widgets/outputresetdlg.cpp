@@ -1,0 +1,44 @@
+#include "outputresetdlg.h"
+#include "ui_outputresetdlg.h"
+
+#include "xdsp_product_v2.h"
+
+OutResetDlg::OutResetDlg(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::OutResetDlgClass)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowTitle(tr("重置输出"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(300, 120);
+    connect(ui->clearBtn, &QPushButton::clicked, this, &OutResetDlg::sl_clearBtn_cliked);
+    connect(ui->defaultBtn, &QPushButton::clicked, this, &OutResetDlg::sl_defaultBtn_cliked);
+    connect(ui->cancelBtn, &QPushButton::clicked, this, &OutResetDlg::sl_cancelBtn_cliked);
+}
+
+OutResetDlg::~OutResetDlg()
+{
+    delete ui;
+}
+
+// The receiver reloads whatever the library holds afterwards, so a failed
+// (or partly applied) reset still shows the real roles.
+void OutResetDlg::sl_clearBtn_cliked()
+{
+    xdsp_audio_output_speaker_clear();
+    emit si_out_reset(0);
+    close();
+}
+
+void OutResetDlg::sl_defaultBtn_cliked()
+{
+    xdsp_audio_output_speaker_reset();
+    emit si_out_reset(1);
+    close();
+}
+
+void OutResetDlg::sl_cancelBtn_cliked()
+{
+    close();
+}

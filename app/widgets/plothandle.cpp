@@ -1,0 +1,234 @@
+#include "widgets/plothandle.h"
+
+#include "widgets/bandrules.h"
+#include "widgets/eqplot.h"
+
+#include <QMouseEvent>
+#include <QPolygon>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kMaxDragGain = 18.0f;
+
+}  // namespace
+
+// ---------------------------------------------------------------- BqfItem
+
+BqfItem::BqfItem(QCustomPlot* parentPlot)
+    : QCPItemText(parentPlot)
+{
+}
+
+BqfItem::~BqfItem() = default;
+
+void BqfItem::setBandId(int id)
+{
+    bandId = id;
+    sizeLabel = QStringLiteral("%1").arg(id + 1, 2, 10, QLatin1Char('0'));
+}
+
+void BqfItem::dragValues(const QMouseEvent* event, float* f, float* g) const
+{
+    const double x = position->keyAxis()->pixelToCoord(event->pos().x());
+    const double y = position->valueAxis()->pixelToCoord(event->pos().y());
+    *f = x < 20.0 ? 20.0f : float(std::min(x, double(plotTopFrequency)));
+    *g = float(std::clamp(y, double(-kMaxDragGain), double(kMaxDragGain)));
+}
+
+void BqfItem::mousePressEvent(QMouseEvent* event, const QVariant& details)
+{
+    Q_UNUSED(details)
+    // The press is taken whatever the button, so that this handle receives
+    // the moves and the release that follow.
+    if (event->button() != Qt::LeftButton) return;
+    dragging = true;
+    emit si_bqf_selected(channelId, bandId);
+    emit si_send_data2dev();
+    emit si_bqf_move_if(0);
+}
+
+void BqfItem::mouseMoveEvent(QMouseEvent* event, const QPointF& startPos)
+{
+    Q_UNUSED(startPos)
+    emit si_bqf_move_if(1);
+    if (!dragging) return;
+    float f = 0.0f;
+    float g = 0.0f;
+    dragValues(event, &f, &g);
+    if (isCrossover()) {
+        emit si_xover_change(channelId, bandId, f);
+        return;
+    }
+    if (isGainCarryingType(filterType))
+        enable = std::fabs(g) > 0.01f ? 1 : 0;
+    else
+        g = 0.0f;
+    emit si_bqf_change(channelId, bandId, f, g);
+}
+
+void BqfItem::mouseReleaseEvent(QMouseEvent* event, const QPointF& startPos)
+{
+    Q_UNUSED(startPos)
+    if (event->button() != Qt::LeftButton) return;
+    dragging = false;
+    float f = 0.0f;
+    float g = 0.0f;
+    dragValues(event, &f, &g);
+    if (isCrossover()) {
+        emit si_xover_change(channelId, bandId, f);
+        emit si_stop_data2dev();
+        return;
+    }
+    if (isGainCarryingType(filterType))
+        enable = std::fabs(g) > 0.01f ? 1 : 0;
+    emit si_stop_data2dev();
+}
+
+void BqfItem::draw(QCPPainter* painter)
+{
+    const QPointF pos(position->pixelPosition());
+    QTransform transform = painter->transform();
+    transform.translate(pos.x(), pos.y());
+    if (!qFuzzyIsNull(mRotation)) transform.rotate(mRotation);
+    painter->setFont(mainFont());
+    // The box is that of the two-digit size label, so every handle has the
+    // same size whatever its text.
+    QRect textRect = painter->fontMetrics().boundingRect(0, 0, 0, 0,
+                                                         Qt::TextDontClip | mTextAlignment, sizeLabel);
+    QRect textBoxRect = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(),
+                                          mPadding.bottom());
+    const QPointF textPos = getTextDrawPoint(QPointF(0, 0), textBoxRect, mPositionAlignment);
+    textRect.moveTopLeft(textPos.toPoint() + QPoint(mPadding.left(), mPadding.top()));
+    textBoxRect.moveTopLeft(textPos.toPoint());
+    const int clipPad = qCeil(mainPen().widthF());
+    const QRect boundingRect = textBoxRect.adjusted(-clipPad, -clipPad, clipPad, clipPad);
+    if (!transform.mapRect(boundingRect).intersects(painter->transform().mapRect(clipRect())))
+        return;
+    painter->setTransform(transform);
+    const QBrush brush = mainBrush();
+    const QPen pen = mainPen();
+    if ((brush.style() != Qt::NoBrush && brush.color().alpha() != 0) ||
+        (pen.style() != Qt::NoPen && pen.color().alpha() != 0)) {
+        painter->setPen(pen);
+        painter->setBrush(brush);
+        const int half = textBoxRect.width() / 2;
+        const int cx = (textBoxRect.left() + textBoxRect.right()) / 2;
+        const int cy = (textBoxRect.top() + textBoxRect.bottom()) / 2;
+        painter->drawEllipse(QRect(cx - half, cy - half, 2 * half, 2 * half));
+    }
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(mainColor()));
+    painter->drawText(textRect, Qt::TextDontClip | mTextAlignment, mText);
+}
+
+// ------------------------------------------------------------- QValueItem
+
+QValueItem::QValueItem(QCustomPlot* plot, int direction_)
+    : QCPAbstractItem(plot),
+      position(createPosition(QLatin1String("position"))),
+      direction(direction_),
+      normalBrush(QColor(208, 208, 11)),
+      pressedBrush(QColor(174, 15, 26))
+{
+    position->setCoords(20, 0);
+}
+
+QValueItem::~QValueItem() = default;
+
+double QValueItem::selectTest(const QPointF& pos, bool onlySelectable, QVariant* details) const
+{
+    Q_UNUSED(details)
+    if (onlySelectable && !mSelectable) return -1;
+    const QPointF p = position->pixelPosition();
+    return rectDistance(QRectF(p.x(), p.y(), kWidth, kHeight), pos, true);
+}
+
+void QValueItem::draw(QCPPainter* painter)
+{
+    if (!visible()) return;
+    const QPointF p = position->pixelPosition();
+    const double x = p.x();
+    const double y = p.y();
+    const QBrush& brush = pressed ? pressedBrush : normalBrush;
+    painter->setPen(QPen(brush.color(), 1));
+    painter->setBrush(brush);
+    if (direction == 0) {
+        painter->drawRect(QRect(int(x + 9), int(y + 5), 10, 8));
+        QPolygon head;
+        head << QPoint(int(x), int(y + 9)) << QPoint(int(x + 9), int(y)) << QPoint(int(x + 9), int(y + 18));
+        painter->drawPolygon(head);
+    } else {
+        painter->drawRect(QRect(int(x), int(y + 5), 10, 8));
+        QPolygon head;
+        head << QPoint(int(x + 10), int(y)) << QPoint(int(x + 19), int(y + 9)) << QPoint(int(x + 10), int(y + 18));
+        painter->drawPolygon(head);
+    }
+}
+
+void QValueItem::mousePressEvent(QMouseEvent* event, const QVariant& details)
+{
+    Q_UNUSED(event)
+    Q_UNUSED(details)
+    pressed = true;
+    emit si_send_data2dev();
+    parentPlot()->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void QValueItem::mouseMoveEvent(QMouseEvent* event, const QPointF& startPos)
+{
+    Q_UNUSED(startPos)
+    if (pressed) emit si_qChanged(qRound(event->localPos().x()));
+}
+
+void QValueItem::mouseReleaseEvent(QMouseEvent* event, const QPointF& startPos)
+{
+    Q_UNUSED(event)
+    Q_UNUSED(startPos)
+    pressed = false;
+    emit si_stop_data2dev();
+    parentPlot()->replot(QCustomPlot::rpQueuedReplot);
+}
+
+// ----------------------------------------------------------- ValueStrItem
+
+ValueStrItem::ValueStrItem(QCustomPlot* parentPlot)
+    : QCPItemText(parentPlot)
+{
+}
+
+ValueStrItem::~ValueStrItem() = default;
+
+void ValueStrItem::setValues(int freq, float Q, float gain)
+{
+    setText(QStringLiteral("F:%1Q:%2G:%3")
+                .arg(freq)
+                .arg(double(Q), 0, 'f', 3)
+                .arg(double(gain), 0, 'f', 1));
+}
+
+void ValueStrItem::draw(QCPPainter* painter)
+{
+    const QPointF pos(position->pixelPosition());
+    QTransform transform = painter->transform();
+    transform.translate(pos.x(), pos.y());
+    if (!qFuzzyIsNull(mRotation)) transform.rotate(mRotation);
+    painter->setFont(mainFont());
+    QRect textRect = painter->fontMetrics().boundingRect(0, 0, 0, 0,
+                                                         Qt::TextDontClip | mTextAlignment, mText);
+    QRect textBoxRect = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(),
+                                          mPadding.bottom());
+    const QPointF textPos = getTextDrawPoint(QPointF(0, 0), textBoxRect, mPositionAlignment);
+    textRect.moveTopLeft(textPos.toPoint() + QPoint(mPadding.left(), mPadding.top()));
+    textBoxRect.moveTopLeft(textPos.toPoint());
+    const int clipPad = qCeil(mainPen().widthF());
+    const QRect boundingRect = textBoxRect.adjusted(-clipPad, -clipPad, clipPad, clipPad);
+    if (!transform.mapRect(boundingRect).intersects(painter->transform().mapRect(clipRect())))
+        return;
+    painter->setTransform(transform);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(mainColor()));
+    painter->drawText(textRect, Qt::TextDontClip | mTextAlignment, mText);
+}

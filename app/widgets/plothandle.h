@@ -1,0 +1,112 @@
+// Items of the response plot: the draggable handle of one equaliser band or
+// crossover, the two Q arrows beside the selected band and the value label.
+// The items draw themselves and report mouse actions; the plot does the rest.
+#ifndef TALVORINE_PLOTHANDLE_H
+#define TALVORINE_PLOTHANDLE_H
+
+#include <qcustomplot.h>
+
+#include <QBrush>
+#include <QString>
+
+// Handle of one band (bandId 0..30, text 1..31) or crossover (31 low-pass
+// "L", 32 high-pass "H") of the current output, at (frequency, dB).
+class BqfItem : public QCPItemText
+{
+    Q_OBJECT
+
+public:
+    explicit BqfItem(QCustomPlot* parentPlot);
+    ~BqfItem() override;
+
+    // Band id and the two-digit size label (01 .. 33) that fixes the size
+    // of the handle whatever its text.
+    void setBandId(int id);
+
+    // The values the library holds for the band or crossover.
+    int enable = 0;
+    int filterType = 0;   // band: XDSP_BQF_TYPE; crossover: 0 low-pass, 1 high-pass
+    int function = 0;     // crossover characteristic
+    int slope = 0;        // crossover slope index
+    float freq = 0.0f;
+    float q = 0.0f;
+    float gain = 0.0f;
+    int bandId = 0;
+    int channelId = 0;
+    QString sizeLabel;
+    bool dragging = false;
+
+    bool isCrossover() const { return bandId > 30; }
+
+signals:
+    void si_bqf_change(int channelId, int bqfId, float freq, float gain);
+    void si_xover_change(int channelId, int bqfId, float freq);
+    void si_send_data2dev();
+    void si_stop_data2dev();
+    void si_bqf_selected(int channelId, int bqf_id);
+    void si_bqf_move_if(int if_moved);
+
+protected:
+    void draw(QCPPainter* painter) override;
+    void mousePressEvent(QMouseEvent* event, const QVariant& details) override;
+    void mouseMoveEvent(QMouseEvent* event, const QPointF& startPos) override;
+    void mouseReleaseEvent(QMouseEvent* event, const QPointF& startPos) override;
+
+private:
+    // Frequency and gain under the mouse, clamped to 20 Hz .. the top
+    // frequency and -18 .. 18 dB.
+    void dragValues(const QMouseEvent* event, float* f, float* g) const;
+};
+
+// Q arrow: a 19 x 18 box whose top-left corner is "position"; direction 0
+// points left, 1 right.
+class QValueItem : public QCPAbstractItem
+{
+    Q_OBJECT
+
+public:
+    QValueItem(QCustomPlot* plot, int direction);
+    ~QValueItem() override;
+
+    static constexpr int kWidth = 19;
+    static constexpr int kHeight = 18;
+
+    QCPItemPosition* const position;
+
+    bool pressed = false;
+    int direction = 0;
+    QBrush normalBrush;
+    QBrush pressedBrush;
+
+    double selectTest(const QPointF& pos, bool onlySelectable,
+                      QVariant* details = nullptr) const override;
+
+signals:
+    void si_qChanged(int x_);
+    void si_send_data2dev();
+    void si_stop_data2dev();
+
+protected:
+    void draw(QCPPainter* painter) override;
+    void mousePressEvent(QMouseEvent* event, const QVariant& details) override;
+    void mouseMoveEvent(QMouseEvent* event, const QPointF& startPos) override;
+    void mouseReleaseEvent(QMouseEvent* event, const QPointF& startPos) override;
+};
+
+// Value label of the selected handle: text only, never a box.
+class ValueStrItem : public QCPItemText
+{
+    Q_OBJECT
+
+public:
+    explicit ValueStrItem(QCustomPlot* parentPlot);
+    ~ValueStrItem() override;
+
+    // "F:<freq>Q:<Q, 3 decimals>G:<gain, 1 decimal>".
+    void setValues(int freq, float Q, float gain);
+
+protected:
+    void draw(QCPPainter* painter) override;
+};
+
+#endif // TALVORINE_PLOTHANDLE_H

@@ -1,0 +1,189 @@
+// The lock password dialog against the device library on the simulated
+// processor: the field's rules and messages, locking and unlocking.
+#include "dialog_sim.h"
+
+#include "dialogs/enterjmvalue.h"
+#include "dialogs/mylineedit.h"
+
+#include <QtTest>
+
+#include <QPushButton>
+
+#include <memory>
+
+using dialogsim::Device;
+
+namespace {
+
+constexpr std::uint16_t kLock = 0x0412;
+
+struct Lock {
+    EnterJmValue* dlg = new EnterJmValue;
+    QPointer<EnterJmValue> alive{dlg};
+    MyLineEdit* field = dlg->findChild<MyLineEdit*>(QStringLiteral("lineEdit"));
+    QSignalSpy sure{dlg, &EnterJmValue::si_sure};
+    QSignalSpy clear{dlg, &EnterJmValue::si_clearJm};
+
+    explicit Lock(int locked)
+    {
+        dlg->setLockMode(locked);
+        dlg->show();
+    }
+    ~Lock() { delete alive.data(); }
+    QPushButton* left() const { return dlg->findChild<QPushButton*>(QStringLiteral("pushButton")); }
+    QPushButton* confirm() const { return dlg->findChild<QPushButton*>(QStringLiteral("pushButton_2")); }
+    void type(const QString& text) { QTest::keyClicks(field, text); }
+    bool closed() const { return alive.isNull() || !alive->isVisible(); }
+};
+
+bool simLocked(Device& device)
+{
+    return device.sim().state().lock[dsp_sim::lock_rec::kFlag] != 0;
+}
+
+} // namespace
+
+class TestLockDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void modes_data();
+    void modes();
+    void fieldTakesSixLettersAndDigits();
+    void shortPasswordNeverReachesTheDevice();
+    void lockWithReturn();
+    void lockThatDoesNotTakeEffect();
+    void unlock_data();
+    void unlock();
+    void escapeClosesSilently();
+};
+
+void TestLockDlg::modes_data()
+{
+    QTest::addColumn<int>("locked");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("leftText");
+    QTest::addColumn<int>("clearSignals");
+    QTest::newRow("unlocked") << 0 << QStringLiteral("加密") << QStringLiteral("取消") << 0;
+    QTest::newRow("locked") << 1 << QStringLiteral("解密") << QStringLiteral("清除数据") << 1;
+}
+
+void TestLockDlg::modes()
+{
+    QFETCH(int, locked);
+    QFETCH(QString, title);
+    QFETCH(QString, leftText);
+    QFETCH(int, clearSignals);
+    Lock l(locked);
+    QCOMPARE(l.dlg->windowTitle(), title);
+    QCOMPARE(l.left()->text(), leftText);
+    QCOMPARE(l.confirm()->text(), QStringLiteral("确认"));
+    l.left()->click();
+    QCOMPARE(l.clear.size(), clearSignals);
+    QCOMPARE(l.sure.size(), 0);
+    QTRY_VERIFY(l.alive.isNull());  // closed and deleted
+}
+
+void TestLockDlg::fieldTakesSixLettersAndDigits()
+{
+    Lock l(0);
+    l.type(QStringLiteral("aB3-x_9Zq"));
+    QCOMPARE(l.field->text(), QStringLiteral("aB3x9Z"));
+    QCOMPARE(l.field->echoMode(), QLineEdit::Password);  // typed masked
+}
+
+void TestLockDlg::shortPasswordNeverReachesTheDevice()
+{
+    Device device;
+    Lock l(0);
+    l.type(QStringLiteral("abc12"));
+    l.confirm()->click();
+    QCOMPARE(l.field->text(), QStringLiteral("请输入六位字符"));
+    QVERIFY(l.field->isReadOnly());
+    QCOMPARE(l.field->echoMode(), QLineEdit::Normal);  // the message reads in clear
+    l.confirm()->click();  // the message itself is not a password
+    QVERIFY(device.requests(kLock).empty());
+    QVERIFY(!l.closed());
+
+    QTest::mouseClick(l.field, Qt::LeftButton);
+    QCOMPARE(l.field->text(), QStringLiteral("abc12"));
+    QVERIFY(!l.field->isReadOnly());
+    QCOMPARE(l.field->echoMode(), QLineEdit::Password);
+    l.type(QStringLiteral("3x"));
+    QCOMPARE(l.field->text(), QStringLiteral("abc123"));  // the validator is back
+}
+
+void TestLockDlg::lockWithReturn()
+{
+    Device device;
+    Lock l(0);
+    l.type(QStringLiteral("abc123"));
+    QTest::keyClick(l.field, Qt::Key_Return);
+    QCOMPARE(l.sure.size(), 1);
+    QTRY_VERIFY(l.closed());
+    QVERIFY(simLocked(device));
+    const auto sent = device.requests(kLock);
+    QCOMPARE(sent.size(), size_t(1));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(sent[0].data()) + 1, 6), QByteArray("abc123"));
+}
+
+void TestLockDlg::lockThatDoesNotTakeEffect()
+{
+    Device device;
+    device.sim().add_fault(kLock, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
+    Lock l(0);
+    l.type(QStringLiteral("abc123"));
+    l.confirm()->click();
+    QCOMPARE(l.field->text(), QStringLiteral("加密失败"));
+    QVERIFY(l.field->isReadOnly());
+    QCOMPARE(l.sure.size(), 0);
+    QVERIFY(!l.closed());
+    QVERIFY(!simLocked(device));
+}
+
+void TestLockDlg::unlock_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("unlocked");
+    QTest::newRow("right") << QStringLiteral("Key042") << true;
+    QTest::newRow("wrong") << QStringLiteral("Key043") << false;
+    QTest::newRow("short") << QStringLiteral("Key04") << false;
+}
+
+void TestLockDlg::unlock()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, unlocked);
+    Device device;
+    QCOMPARE(xdsp_encryption_set("Key042", 1), 0);
+    device.clearLog();
+    Lock l(1);
+    l.type(password);
+    l.confirm()->click();
+    QCOMPARE(l.sure.size(), unlocked ? 1 : 0);
+    QCOMPARE(simLocked(device), !unlocked);
+    if (unlocked) {
+        QTRY_VERIFY(l.closed());
+        return;
+    }
+    QCOMPARE(l.field->text(), QStringLiteral("密码错误"));
+    QVERIFY(l.field->isReadOnly());
+    QVERIFY(!l.closed());
+    QCOMPARE(device.requests(kLock).size(), size_t(password.size() == 6 ? 1 : 0));
+}
+
+void TestLockDlg::escapeClosesSilently()
+{
+    Device device;
+    Lock l(0);
+    l.type(QStringLiteral("abc123"));
+    QTest::keyClick(l.dlg, Qt::Key_Escape);
+    QTRY_VERIFY(l.alive.isNull());
+    QCOMPARE(l.sure.size(), 0);
+    QCOMPARE(l.clear.size(), 0);
+    QVERIFY(device.requests(kLock).empty());
+}
+
+QTEST_MAIN(TestLockDlg)
+#include "test_lockdlg.moc"

@@ -1,0 +1,498 @@
+// The main window's link life cycle against the simulated processor (fake
+// hidapi): linking with retries, device notices, device reports and closing.
+#include "appdata.h"
+#include "appresources.h"
+#include "devicenotifier.h"
+#include "hidlink.h"
+#include "quelmoaudio.h"
+#include "dialogs/linkprocessdlg.h"
+#include "dialogs/nodevinfodlg.h"
+
+#include "fakehid.h"
+#include "xdsp_link_internal.h"
+
+#include <QtTest>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+namespace {
+
+constexpr quint16 kVendor = 0x1234;
+constexpr quint16 kProduct = 0x1000;
+constexpr std::uint16_t kCmdLink = 0x0101;
+constexpr std::uint16_t kCmdGoodbye = 0x0102;
+constexpr std::uint16_t kCmdBeat = 0x0103;
+
+FakeDeviceNotifier* gNotifier = nullptr;  // the notifier of the current window
+
+int countOf(const std::vector<std::uint16_t>& commands, std::uint16_t command)
+{
+    return int(std::count(commands.begin(), commands.end(), command));
+}
+
+// Answers every error box as a user would, recording what it said.
+class BoxWatcher : public QObject
+{
+public:
+    QStringList titles;
+    QStringList texts;
+
+    BoxWatcher()
+    {
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, this, &BoxWatcher::scan);
+        timer.start();
+    }
+
+private:
+    void scan()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* w : windows) {
+            auto* box = qobject_cast<NoDevInfoDlg*>(w);
+            if (!box || !box->isVisible() || box->property("answered").toBool())
+                continue;
+            box->setProperty("answered", true);
+            titles << box->windowTitle();
+            const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
+            texts << (label ? label->text() : QString());
+            box->reject();
+        }
+    }
+
+    QTimer timer;
+};
+
+bool anyTopLevelVisible()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); });
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void linkScenarios_data();
+    void linkScenarios();
+    void linkButtonStartsANewCount();
+    void libraryNotOpen();
+
+    void noticesOfOtherDevicesAreIgnored();
+    void arrivalWhileUnlinkedOpensAfterTheDelay();
+    void removalWhileUnlinkedSchedulesNothing();
+    void removalWhileLinkedUnlinks();
+    void readerRemovalUnlinks();
+
+    void closeWhileLinked();
+    void closeWhileConnecting();
+    void closeWhileUnlinkedIsImmediate();
+
+    void beatWithNewMasterVolume();
+    void reportsTravelQueuedAndByValue();
+
+private:
+    QuelmoAudio* makeWindow();
+    QPushButton* button(const char* name) const;
+    // Fails the first n handshakes (n < 0: all) by spoiling the answer.
+    void failHandshakes(int n);
+    void link();
+
+    QTemporaryDir workDir;
+    std::shared_ptr<dsp_sim::Processor> proc;
+    QuelmoAudio* window = nullptr;
+    std::unique_ptr<BoxWatcher> boxes;
+    std::shared_ptr<std::atomic<int>> handshakes;
+};
+
+void MainWindowTest::initTestCase()
+{
+    // The window reads and writes "./info.txt".
+    QVERIFY(workDir.isValid());
+    QVERIFY(QDir::setCurrent(workDir.path()));
+    AppResources::init();
+    QuelmoAudio::Timings t;
+    t.retryMs = 60;
+    t.closeMs = 20;
+    t.pollMs = 200;  // a link counts as stalled after ten polls without progress
+    QuelmoAudio::setTimings(t);
+    QuelmoAudio::setNotifierFactory([](QObject* parent) {
+        auto* n = new FakeDeviceNotifier(parent);
+        n->start();
+        gNotifier = n;
+        return n;
+    });
+}
+
+void MainWindowTest::init()
+{
+    AppData::setModelType(0);  // KRVA524
+    AppData::setCurrentChannel(0);
+    dsp_sim::Options options;
+    options.model = "KRVA524";
+    proc = fakehid::plug_in(options);
+    fakehid::reset_counters();
+    handshakes = std::make_shared<std::atomic<int>>(0);
+    boxes = std::make_unique<BoxWatcher>();
+}
+
+void MainWindowTest::cleanup()
+{
+    delete window;
+    window = nullptr;
+    gNotifier = nullptr;
+    boxes.reset();
+    fakehid::unplug();
+    if (proc) {
+        proc->set_request_hook(nullptr);
+        proc->stop();
+    }
+    proc.reset();
+    QCOMPARE(fakehid::open_handles(), 0);
+    QVERIFY(!AppData::deviceLinked);
+}
+
+QuelmoAudio* MainWindowTest::makeWindow()
+{
+    window = QuelmoAudio::getInstance();
+    window->show();
+    return window;
+}
+
+QPushButton* MainWindowTest::button(const char* name) const
+{
+    return window->findChild<QPushButton*>(QLatin1String(name));
+}
+
+void MainWindowTest::failHandshakes(int n)
+{
+    auto count = handshakes;
+    dsp_sim::Processor* p = proc.get();
+    proc->set_request_hook([count, p, n](const dsp_sim::LogEntry& request) {
+        if (request.command != kCmdLink)
+            return;
+        const int k = ++*count;
+        p->set_handshake_flip(n < 0 || k <= n ? 0 : -1);
+    });
+}
+
+void MainWindowTest::link()
+{
+    makeWindow();
+    window->sl_open_hid();
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+}
+
+// --- Linking ------------------------------------------------------------------
+
+void MainWindowTest::linkScenarios_data()
+{
+    QTest::addColumn<QString>("simModel");
+    QTest::addColumn<bool>("plugged");
+    QTest::addColumn<int>("badHandshakes");  // -1: all
+    QTest::addColumn<int>("state");          // final link state
+    QTest::addColumn<int>("attempts");       // handshakes the processor saw
+    QTest::addColumn<int>("errorCode");      // of the one error box; 0: no box
+
+    QTest::newRow("good") << "KRVA524" << true << 0 << 2 << 1 << 0;
+    QTest::newRow("bad handshake twice, then good") << "KRVA524" << true << 2 << 2 << 3 << 0;
+    QTest::newRow("bad handshake three times") << "KRVA524" << true << -1 << 0 << 3 << int(XDSP_ERR_NOT_CONNECTED);
+    QTest::newRow("other model") << "KRVA615" << true << 0 << 0 << 3 << int(XDSP_ERR_MODEL);
+    QTest::newRow("no device") << "KRVA524" << false << 0 << 0 << 0 << int(XDSP_ERR_NO_DEVICE);
+}
+
+void MainWindowTest::linkScenarios()
+{
+    QFETCH(QString, simModel);
+    QFETCH(bool, plugged);
+    QFETCH(int, badHandshakes);
+    QFETCH(int, state);
+    QFETCH(int, attempts);
+    QFETCH(int, errorCode);
+
+    if (simModel != QLatin1String("KRVA524")) {
+        dsp_sim::Options options;
+        options.model = simModel.toStdString();
+        proc = fakehid::plug_in(options);
+    }
+    if (!plugged)
+        fakehid::unplug();
+    failHandshakes(badHandshakes);
+    proc->clear_log();
+
+    makeWindow();
+    QSignalSpy linkedSpy(window, &QuelmoAudio::si_DelayReadData);
+    window->sl_open_hid();
+
+    if (state == 2) {
+        QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 15000);
+        QCOMPARE(button("linkBtn")->text(), QStringLiteral("已连接"));
+        QVERIFY(button("linkBtn")->isEnabled());
+        QVERIFY(AppData::deviceLinked);
+        QCOMPARE(window->currentLinkAttempts(), 0);
+        QCOMPARE(linkedSpy.count(), 1);
+        QVERIFY(window->linkProgressDialog());
+        QVERIFY(!window->linkProgressDialog()->isVisible());
+        QCOMPARE(xdsp_check_connecting(), 1);
+        QCOMPARE(fakehid::open_handles(), 1);  // each retry closed the handle before it
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(boxes->texts.size(), 1, 15000);
+        QTRY_COMPARE(fakehid::open_handles(), 0);
+        QCOMPARE(window->currentLinkState(), 0);
+        QCOMPARE(button("linkBtn")->text(), QStringLiteral("未连接"));
+        QVERIFY(button("linkBtn")->isEnabled());
+        QVERIFY(!AppData::deviceLinked);
+        QCOMPARE(linkedSpy.count(), 0);
+        if (window->linkProgressDialog())
+            QVERIFY(!window->linkProgressDialog()->isVisible());
+        QCOMPARE(boxes->titles.value(0), QStringLiteral("错误提示"));
+        QCOMPARE(boxes->texts.value(0), QuelmoAudio::linkErrorText(errorCode));
+        QVERIFY(!boxes->texts.value(0).isEmpty());
+        if (plugged)
+            QVERIFY(countOf(proc->requests(), kCmdGoodbye) >= 1);
+    }
+
+    // Nothing else follows: no further attempt, no second box.
+    QTest::qWait(4 * QuelmoAudio::timings().retryMs);
+    QCOMPARE(countOf(proc->requests(), kCmdLink), attempts);
+    QCOMPARE(int(fakehid::counters().opens), attempts);
+    QCOMPARE(boxes->texts.size(), errorCode ? 1 : 0);
+    QVERIFY(!window->linkRetryTimer()->isActive());
+    QCOMPARE(window->currentLinkState(), state);
+}
+
+void MainWindowTest::linkButtonStartsANewCount()
+{
+    failHandshakes(5);
+    makeWindow();
+    window->sl_open_hid();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes->texts.size(), 1, 15000);
+    QTRY_COMPARE(fakehid::open_handles(), 0);
+    QCOMPARE(handshakes->load(), 3);
+
+    // Attempts four and five fail, the sixth links: three attempts again.
+    QTest::mouseClick(button("linkBtn"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 15000);
+    QCOMPARE(handshakes->load(), 6);
+    QCOMPARE(boxes->texts.size(), 1);
+}
+
+void MainWindowTest::libraryNotOpen()
+{
+    AppData::setModelType(-1);  // no such model: the library stays closed
+    makeWindow();
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->libraryIsOpen());
+    QVERIFY(delayGroups.isEmpty());
+    window->sl_open_hid();
+    QCOMPARE(boxes->texts, QStringList{AppData::errorText(XDSP_ERR_MODEL)});
+    QCOMPARE(fakehid::counters().opens, 0UL);
+    QCOMPARE(window->currentLinkState(), 0);
+    QVERIFY(button("linkBtn")->isEnabled());
+}
+
+// --- Device notices -------------------------------------------------------------
+
+void MainWindowTest::noticesOfOtherDevicesAreIgnored()
+{
+    makeWindow();
+    QVERIFY(gNotifier);
+    gNotifier->post(true, 0x046d, 0xc52b);
+    gNotifier->post(false, 0x046d, 0xc52b);
+    gNotifier->post(true, kVendor, 0x1001);
+    QTest::qWait(20);
+    QVERIFY(!window->linkRetryTimer()->isActive());
+    QVERIFY(button("linkBtn")->isEnabled());
+
+    window->sl_open_hid();
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+    gNotifier->post(false, 0x046d, 0xc52b);
+    QTest::qWait(4 * QuelmoAudio::timings().closeMs);
+    QCOMPARE(window->currentLinkState(), 2);
+    QCOMPARE(fakehid::open_handles(), 1);
+}
+
+void MainWindowTest::arrivalWhileUnlinkedOpensAfterTheDelay()
+{
+    makeWindow();
+    fakehid::reset_counters();
+    gNotifier->post(true, kVendor, kProduct);
+    QTRY_VERIFY(window->linkRetryTimer()->isActive());
+    QVERIFY(!button("linkBtn")->isEnabled());
+    QCOMPARE(fakehid::counters().opens, 0UL);  // not before the delay
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+    QCOMPARE(fakehid::counters().opens, 1UL);
+    QVERIFY(boxes->texts.isEmpty());
+}
+
+void MainWindowTest::removalWhileUnlinkedSchedulesNothing()
+{
+    makeWindow();
+    window->sl_device_notice(false, kVendor, kProduct);
+    QVERIFY(!window->linkRetryTimer()->isActive());
+    QVERIFY(button("linkBtn")->isEnabled());
+    QTest::qWait(2 * QuelmoAudio::timings().retryMs);
+    QCOMPARE(fakehid::counters().opens, 0UL);
+    QVERIFY(boxes->texts.isEmpty());
+}
+
+void MainWindowTest::removalWhileLinkedUnlinks()
+{
+    link();
+    proc->clear_log();
+    gNotifier->post(false, kVendor, kProduct);
+    QTRY_COMPARE(window->currentLinkState(), 0);
+    QTRY_COMPARE(fakehid::open_handles(), 0);
+    QCOMPARE(countOf(proc->requests(), kCmdGoodbye), 1);
+    QCOMPARE(button("linkBtn")->text(), QStringLiteral("未连接"));
+    QVERIFY(!AppData::deviceLinked);
+    QVERIFY(!window->linkRetryTimer()->isActive());
+    QTest::qWait(2 * QuelmoAudio::timings().retryMs);
+    QVERIFY(boxes->texts.isEmpty());
+}
+
+void MainWindowTest::readerRemovalUnlinks()
+{
+    link();
+    fakehid::unplug();  // reads fail: the reading thread closes and reports
+    QTRY_COMPARE(window->currentLinkState(), 0);
+    QCOMPARE(fakehid::open_handles(), 0);
+    QVERIFY(!AppData::deviceLinked);
+    QVERIFY(!window->linkRetryTimer()->isActive());
+    QTest::qWait(2 * QuelmoAudio::timings().retryMs);
+    QVERIFY(boxes->texts.isEmpty());
+}
+
+// --- Closing ----------------------------------------------------------------------
+
+void MainWindowTest::closeWhileLinked()
+{
+    link();
+    proc->clear_log();
+    QSignalSpy readerDone(window->readingThread(), &QThread::finished);
+    QSignalSpy workerDone(window->workingThread(), &QThread::finished);
+
+    QTest::mouseClick(button("closeBtn"), Qt::LeftButton);
+    QVERIFY(window->isVisible());  // closes once the HID device is closed
+    QTRY_VERIFY(!window->isVisible());
+    QCOMPARE(fakehid::open_handles(), 0);
+    QVERIFY(proc->wait_idle());
+    QCOMPARE(countOf(proc->requests(), kCmdGoodbye), 1);
+    QVERIFY(!anyTopLevelVisible());  // so the event loop ends
+
+    delete window;
+    window = nullptr;
+    QCOMPARE(readerDone.count(), 1);
+    QCOMPARE(workerDone.count(), 1);
+    QVERIFY(boxes->texts.isEmpty());
+}
+
+void MainWindowTest::closeWhileConnecting()
+{
+    proc->add_fault(kCmdLink, dsp_sim::Fault::hold());
+    makeWindow();
+    xdsp_link_set_reply_timeout_ms(300);
+    QSignalSpy readerDone(window->readingThread(), &QThread::finished);
+    QSignalSpy workerDone(window->workingThread(), &QThread::finished);
+    window->sl_open_hid();
+    QCOMPARE(window->currentLinkState(), 1);
+    QTRY_COMPARE(proc->held_count(), std::size_t(1));  // the worker waits for the answer
+
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("closeBtn")), Qt::LeftButton);
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(!anyTopLevelVisible());
+    QCOMPARE(fakehid::open_handles(), 0);
+
+    delete window;  // waits for the worker's request to time out
+    window = nullptr;
+    QCOMPARE(readerDone.count(), 1);
+    QCOMPARE(workerDone.count(), 1);
+    QCoreApplication::processEvents();
+    QVERIFY(boxes->texts.isEmpty());
+    QVERIFY(!anyTopLevelVisible());
+}
+
+void MainWindowTest::closeWhileUnlinkedIsImmediate()
+{
+    makeWindow();
+    QTest::mouseClick(button("closeBtn"), Qt::LeftButton);
+    QVERIFY(!window->isVisible());
+}
+
+// --- Device reports ----------------------------------------------------------------
+
+void MainWindowTest::beatWithNewMasterVolume()
+{
+    link();
+    QSignalSpy volumeSpy(window, &QuelmoAudio::si_mainvolReport);
+    QVERIFY(proc->wait_idle());
+    proc->clear_log();
+    proc->set_master_volume_local(400, 0);  // -20 dB, made on the processor
+
+    xdsp_link_clock_advance(5.0);  // the beat is due
+    QCOMPARE(xdsp_dev_set_beat(), 0);
+    QTRY_VERIFY(volumeSpy.count() >= 1);
+    QTest::qWait(50);  // the window handles the report
+    QVERIFY(proc->wait_idle());
+    const std::vector<std::uint16_t> sent = proc->requests();
+    QVERIFY(countOf(sent, kCmdBeat) >= 1);
+    QCOMPARE(int(sent.size()), countOf(sent, kCmdBeat));  // nothing written back
+}
+
+void MainWindowTest::reportsTravelQueuedAndByValue()
+{
+    makeWindow();
+    QSignalSpy sourceSpy(window, &QuelmoAudio::si_sourceReport);
+    QSignalSpy volumeSpy(window, &QuelmoAudio::si_mainvolReport);
+    // A receiver on the GUI thread, as the learning dialog is.
+    QVector<tSwcFuncResult> received;
+    QThread* receivedOn = nullptr;
+    QObject receiver;
+    connect(window, &QuelmoAudio::si_SteeringWheelControl, &receiver, [&](tSwcFuncResult r) {
+        received.append(r);
+        receivedOn = QThread::currentThread();
+    });
+
+    tSwcFuncResult record{2, 4, 7};
+    QThread* reader = QThread::create([&record] {
+        QuelmoAudio::onDeviceReport(XDSP_REPORT_BEAT, nullptr);
+        QuelmoAudio::onDeviceReport(XDSP_REPORT_DISCONNECT, nullptr);
+        QuelmoAudio::onDeviceReport(XDSP_REPORT_SOURCE, nullptr);
+        QuelmoAudio::onDeviceReport(XDSP_REPORT_SWC, &record);
+        record = tSwcFuncResult{0, 0, 0};  // the library's record is reused
+    });
+    reader->start();
+    QVERIFY(reader->wait(5000));
+    delete reader;
+    QVERIFY(received.isEmpty());  // queued, not run on the reading thread
+    QTRY_COMPARE(received.size(), 1);
+    QCOMPARE(receivedOn, QThread::currentThread());
+    QCOMPARE(received[0].result, 2);
+    QCOMPARE(received[0].first, 4);
+    QCOMPARE(received[0].second, 7);
+    QCOMPARE(sourceSpy.count(), 1);
+    QCOMPARE(volumeSpy.count(), 0);
+
+    delete window;
+    window = nullptr;
+    QuelmoAudio::onDeviceReport(XDSP_REPORT_MAIN_VOL, nullptr);  // no window: dropped
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "test_mainwindow.moc"
