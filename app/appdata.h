@@ -63,6 +63,11 @@ public:
     static QString currentModelName();
     static int maxFrequency();
     static int eqBandCount();
+    // Speaker role (position, band) of every output, in output order; 0, 0
+    // where the library cannot say.
+    static void readSpeakerLists(QList<int>& positions, QList<int>& bands);
+    // No enabled band of the current output changes the sound.
+    static bool isEqFlat();
 
     static void setCurrentChannel(int channel);
     static void setModelType(int type);

@@ -1,4 +1,5 @@
 #include "quelmoaudio.h"
+#include "dialogs/jmscreendlg.h"
 #include "ui_quelmoaudio.h"
 
 #include "appdata.h"
@@ -513,6 +514,9 @@ bool QuelmoAudio::eventFilter(QObject* watched, QEvent* event)
             if (windowNormal && dragging) {
                 auto* e = static_cast<QMouseEvent*>(event);
                 move(pos() + (e->pos() - pressPos));
+                // The lock overlay is a window of its own: it follows the drag.
+                if (overlayShown && lockOverlay)
+                    lockOverlay->move(pos() + QPoint(0, overlayTop));
             }
             break;
         case QEvent::MouseButtonRelease:
@@ -581,19 +585,3 @@ NoDevInfoDlg* QuelmoAudio::errorDialog() const
 // --- Window content ---------------------------------------------------------------
 // The output strip, equaliser, sources, menus and lock overlay fill these in.
 
-void QuelmoAudio::initialRefresh() {}
-void QuelmoAudio::applyChannelLayout() {}
-void QuelmoAudio::applyMaximizedLayout() {}
-void QuelmoAudio::applyNormalLayout() {}
-void QuelmoAudio::buildMenus() {}
-void QuelmoAudio::refreshPhase() {}
-void QuelmoAudio::highlightCurrentChannel() {}
-void QuelmoAudio::setCurrentOutput(int output) { Q_UNUSED(output); }
-void QuelmoAudio::fillAudioSources() {}
-void QuelmoAudio::refreshSources(bool refill) { Q_UNUSED(refill); }
-void QuelmoAudio::refreshMasterVolume() {}
-void QuelmoAudio::refreshJoint() {}
-void QuelmoAudio::refreshSpeakerRoles() {}
-void QuelmoAudio::refreshOptionMenus() {}
-void QuelmoAudio::showLockOverlay() {}
-void QuelmoAudio::hideLockOverlay() {}

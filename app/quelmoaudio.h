@@ -16,6 +16,7 @@
 #include "xdsp_product_v2.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QListView>
 #include <QLoggingCategory>
 #include <QMetaType>
@@ -33,6 +34,12 @@ Q_DECLARE_METATYPE(tSwcFuncResult)
 // Traces of the window's link handling ("talvorine.window").
 Q_DECLARE_LOGGING_CATEGORY(lcWindow)
 
+class ChannelFrame;
+class ChannelLab;
+class JMScreenDlg;
+class QAction;
+class QMenu;
+class EqCtrlWidget;
 class DeviceNotifier;
 class HidReadThread;
 class LinkProcessDlg;
@@ -107,6 +114,20 @@ public:
     bool libraryIsOpen() const { return libraryOpen; }
     LinkProcessDlg* linkProgressDialog() const;
     NoDevInfoDlg* errorDialog() const;
+    QMenu* optionMenuForTest() const { return optionMenu; }
+    JMScreenDlg* lockOverlayWidget() const { return lockOverlay; }
+    bool lockOverlayShown() const { return overlayShown; }
+    int lockState() const { return deviceLocked; }
+
+    // Output strip (quelmoaudio_strip.cpp). Lookups scan the form's layouts.
+    ChannelFrame* channelFrame(int channel) const;
+    ChannelLab* channelLab(int channel) const;
+    ChannelFrame* partnerFrame(int channel) const;
+    int partnerChannel(int channel) const;
+    void showChannel(int channel);
+    void refreshGainStrip(int channel);
+    // Snaps a phase angle to the processor's 5.625 degree steps.
+    static float snapPhase(double degrees);
     HidReadThread* readingThread() const { return readThread; }
     QThread* workingThread() const { return workerThread; }
     QTimer* linkRetryTimer() const { return retryTimer; }
@@ -141,11 +162,76 @@ public slots:
     void sl_device_notice(bool arrived, quint16 vendorId, quint16 productId);
     void onHidLinkResult(int ret);
 
+    // Output strip: choosing the current output and its speaker role.
+    void sl_channelFrame_pressed(int channel_id);
+    void sl_exclusive_channel_type_change(int indexType, int speakerType, int selected);
+    void sl_channelLab_pressed(int channel_id, bool isPressed);
+    void sl_channelHornLab_pressed(int idx, int type);
+    void sl_out_reset(int _choose);
+
+    // Equaliser and crossover controls (quelmoaudio_eq.cpp).
+    void sl_set_eq_type(int type);
+    void sl_bqf_recovery(bool recoveryed);
+    void sl_bqf_selected(int bqfId);
+    void sl_bqf_valueChange(int eq_enable, int bqfID, int enable, int type, float freq, float gain, float Q);
+    void sl_bqf_timer_valueChange(int eq_enable, int bqfID, int enable, int type, float freq, float gain,
+                                  float Q);
+    void sl_timer_update_eqPlot(int channel_id, int bqfID, int enable, int type, float freq, float Q,
+                                float gain);
+    void sl_EqCtrlWidget_gainDoublespin_Enter();
+    void sl_xover_valueChange(int enable, int type, int function, float freq, int slope);
+    void sl_xover_timer_valueChange(int enable, int type, int function, float freq, int slope);
+
+    // Option menu commands (quelmoaudio_menus.cpp).
+    void sl_dynamicBass();
+    void sl_noisegate_show();
+    void sl_Steering_Wheel_Control();
+    void sl_reset_show();
+    void sl_inputVol_show();
+    void sl_boot_default_rs_show();
+    void sl_master_attenution_show();
+    void sl_on_off_show();
+    void sl_powersave_show();
+    void sl_upgrade();
+    void sl_about_show();
+    void sl_update_path(QString pathName);
+    // Lock overlay (quelmoaudio_lock.cpp).
+    void sl_JMValue_show();
+    // Scene and preset commands (quelmoaudio_scenes.cpp).
+    void sl_load_dev_preset_scene();
+    void sl_saveas_dev_preset_scene();
+    void sl_load_local_preset_scene();
+    void sl_saveas_local_preset_scene();
+    void sl_load_total_preset_scene();
+    void sl_saveas_total_preset_scene();
+
 private slots:
     void on_linkBtn_clicked();
     void on_closeBtn_clicked();
     void on_minBtn_clicked();
     void on_maxBtn_clicked();
+    void on_channelGainDSB_valueChanged(double gain);
+    void on_channelVolumeHSlider_valueChanged(int value);
+    void on_channelMuteBtn_toggled(bool checked);
+    void on_phaseBtn_toggled(bool checked);
+    void on_jointTestBtn_toggled(bool checked);
+    void on_outResetBtn_clicked();
+    void on_DelayBtn_clicked();
+    void on_matrixBtn_clicked();
+    void on_audioSourceCom_currentTextChanged(const QString& strtype);
+    void on_matrixSourceCom_currentTextChanged(const QString& strtype);
+    void on_totalVolumeDSB_valueChanged(double gain);
+    void on_totalVlumeHSlider_valueChanged(int value);
+    void on_totalMuteBtn_toggled(bool checked);
+    void on_balanceBtn1_toggled(bool checked);
+    void on_balanceBtn2_toggled(bool checked);
+    void on_balanceResetBtn_clicked();
+    void on_hFreqSpin_valueChanged(int value);
+    void on_hTypeCom_currentIndexChanged(int index);
+    void on_hOctCom_currentIndexChanged(int index);
+    void on_lFreqSpin_valueChanged(int value);
+    void on_lTypeCom_currentIndexChanged(int index);
+    void on_lOctCom_currentIndexChanged(int index);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -177,6 +263,55 @@ private:
     void refreshOptionMenus();
     void showLockOverlay();
     void hideLockOverlay();
+    // Output strip helpers (quelmoaudio_strip.cpp).
+    void onPhaseValueChanged(double value);
+    bool phaseEligible(int band) const;
+    void showPhaseForBand(int channel, int band);
+    void writeGain(float gain);
+    void setPartnerSelected(int channel, bool selected);
+    void setRoleButtonsEnabled(bool enabled);
+    void rebuildCurrentPlot();
+    // Sources and master volume (quelmoaudio_sources.cpp).
+    void fillMixSources(int mainSource);
+    // The refusal text when source cannot be chosen now, else empty.
+    QString sourceRefusal(int source) const;
+    const unsigned* sourceTable = nullptr;
+    QList<int> audioSources;
+    QList<int> mixSources;
+    // Equaliser and crossover controls (quelmoaudio_eq.cpp).
+    void connectEqControls();
+    EqCtrlWidget* bandEditor(int band) const;
+    void showEqActive(bool active);
+    void writeCrossover(bool highPass, int enable, int characteristic, int freq, int slope);
+    void crossoverFrequencyChanged(bool highPass, int value);
+    void crossoverSlopeChanged(bool highPass, int index);
+    void crossoverTypeChanged(bool highPass, int type);
+    void showCrossover(int enable, int kind, int characteristic, float freq, int slope);
+    bool eqActive = false;
+    int bandMoved = 0;
+    int prevHighPassType = 0;
+    int prevLowPassType = 0;
+    int lastHighPassSlope = 3;
+    int lastLowPassSlope = 3;
+    // Menus of the title bar (quelmoaudio_menus.cpp).
+    void runFactoryResetProgress();
+    void onFactoryResetResult(int ret);
+    QMenu* sceneMenu = nullptr;
+    QMenu* optionMenu = nullptr;
+    QMenu* carbackMenu = nullptr;
+    QMenu* voiceMenu = nullptr;
+    QList<QAction*> carbackActions;
+    QList<QAction*> voiceActions;
+    QAction* lockAction = nullptr;
+    // Lock overlay (quelmoaudio_lock.cpp).
+    void toggleLock();
+    void clearLockedData();
+    void placeLockOverlay();
+    JMScreenDlg* lockOverlay = nullptr;
+    bool overlayShown = false;
+    int overlayTop = 64;
+    // Scene files (quelmoaudio_scenes.cpp): kind is the progress kind.
+    void runSceneProgress(int kind, const QString& fileName);
 
     Ui::QuelmoAudioClass* ui;
 

@@ -1,12 +1,14 @@
 // Fuzz target: firmware images, and the checks the upgrade makes on the item
 // it is given.
 //
-// Input: [chunk][flags][refuse] then the image. The image is parsed; the
-// parse must describe only items that lie wholly inside the image. Every
-// parsed item is then upgraded against a write callback that acknowledges at
-// once (each data packet with its own number and the percent, the result
-// poll with "done"), except that packet number `refuse` is refused, with the
-// chunk size of the chunk byte (out of range included). The size handed to
+// Input: [chunk][flags][refuse][poll] then the image. The image is parsed;
+// the parse must describe only items that lie wholly inside the image. Every
+// parsed item is then upgraded against a write callback that answers at once:
+// each data packet with its own number and the percent, except that packet
+// number `refuse` is refused; the result polls as the poll byte says (bits
+// 0..1: answers "running" first, bits 2..4: the final flag, bit 5: no answer
+// at all, bit 6: an answer too short to read). The chunk byte gives the
+// chunk size (out of range included). The size handed to
 // the upgrade is the item's own, or with flag bit 2 all bytes to the end of
 // the image, or with bit 3 a size cut short by the chunk byte; with bit 4 the
 // whole input is also handed to the upgrade as one item without a parse.
@@ -29,6 +31,8 @@
 namespace {
 
 std::uint32_t g_refuse = 0;
+std::uint8_t g_poll = 0;
+int g_polls = 0;
 
 int ack_writer(void*, const char* data, int length)
 {
@@ -47,9 +51,11 @@ int ack_writer(void*, const char* data, int length)
         payload[5] = static_cast<std::uint8_t>(number % 101);
         reply_len = 6;
     } else if (command == 0x0503) {
-        payload[0] = 0;
-        payload[1] = 100;
-        reply_len = 2;
+        if (g_poll & 0x20) return length;  // the processor stays silent
+        const bool running = g_polls++ < (g_poll & 3);
+        payload[0] = running ? 1 : static_cast<std::uint8_t>((g_poll >> 2) & 7);
+        payload[1] = running ? static_cast<std::uint8_t>(25 * g_polls) : 100;
+        reply_len = (g_poll & 0x40) ? 1 : 2;
     }
     std::uint8_t reply[AMSG_HEADER_SIZE + 1 + sizeof payload];
     if (amsg_build_frame(command, AMSG_FLAG_IS_REPLY, payload, reply_len, reply) != 0) std::abort();
@@ -86,12 +92,13 @@ void repair(std::vector<std::uint8_t>& img, std::uint8_t flags)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 3) return 0;
+    if (size < 4) return 0;
     fuzz::setup_process_once();
     const std::uint8_t chunk_byte = data[0];
     const std::uint8_t flags = data[1];
     g_refuse = data[2];
-    std::vector<std::uint8_t> image(data + 3, data + size);
+    g_poll = data[3];
+    std::vector<std::uint8_t> image(data + 4, data + size);
     repair(image, flags);
     const int image_size = static_cast<int>(image.size());
 
@@ -124,8 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int item_size = static_cast<int>(it.size);
         if (flags & 4) item_size = image_size - static_cast<int>(it.offset);
         if (flags & 8) item_size -= chunk_byte;
+        g_polls = 0;
         xdsp_dev_ota_v2(it.name, 1, image.data() + it.offset, item_size, chunk, on_progress);
     }
+    g_polls = 0;
     if (flags & 16) xdsp_dev_ota_v2("MCU1", 1, image.data(), image_size, chunk, on_progress);
     xdsp_close();
     return 0;

@@ -415,13 +415,15 @@ void make_ota()
             std::fprintf(stderr, "a firmware seed does not parse\n");
             std::exit(1);
         }
-    // Chunk byte 151 gives 303-byte packets, 0 a refused chunk.
-    write_seed("ota", "two-items", with_head({151, 0, 0}, two));
-    write_seed("ota", "four-items", with_head({151, 0, 0}, four));
-    write_seed("ota", "four-items-refused", with_head({40, 0, 2}, four));
-    write_seed("ota", "four-items-whole-rest", with_head({255, 0x14, 0}, four));
-    write_seed("ota", "no-items", with_head({151, 0, 0}, empty));
-    write_seed("ota", "bad-chunk", with_head({0, 0x10, 0}, two));
+    // Head: chunk byte (151 gives 303-byte packets, 0 a refused chunk),
+    // flags, refused packet, poll answers (0: done at once; 0x0A: two
+    // "running", then failure 2).
+    write_seed("ota", "two-items", with_head({151, 0, 0, 0}, two));
+    write_seed("ota", "four-items", with_head({151, 0, 0, 0x0A}, four));
+    write_seed("ota", "four-items-refused", with_head({40, 0, 2, 0}, four));
+    write_seed("ota", "four-items-whole-rest", with_head({255, 0x14, 0, 0x03}, four));
+    write_seed("ota", "no-items", with_head({151, 0, 0, 0}, empty));
+    write_seed("ota", "bad-chunk", with_head({0, 0x10, 0, 0x20}, two));
 }
 
 // ---- server -----------------------------------------------------------------

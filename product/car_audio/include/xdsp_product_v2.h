@@ -195,7 +195,7 @@ typedef struct tOtaBin {
 /* ------------------------------------------------------------------------ */
 
 /* Opens the library for the product named model (exact, case-sensitive).
- * comType is stored and not used; cfg may be NULL (no writer). Fills the
+ * comType is not used; cfg may be NULL (no writer). Fills the
  * product's default model and starts the keep-alive thread (a second open
  * reuses the running thread). 0, or -1 for NULL, an unknown name or a failed
  * model creation. */

@@ -110,8 +110,7 @@ void xds_set_defaults(tXdsData* m)
     for (int s = 0; s < XDS_SOURCES; ++s)
         m->in_vol[s] = static_cast<uint8_t>(row->in_vol ? row->in_vol[s] : 0);
 
-    const int outputs = m->outputs > XDS_MAX_OUTPUTS ? XDS_MAX_OUTPUTS : m->outputs;
-    for (int i = 0; i < outputs; ++i) {
+    for (int i = 0; i < xds_model_outputs(m); ++i) {
         tXdsOutput& o = m->output[i];
         xds_output_default_role(row, i, &o);
         o.gain = 0.0f;

@@ -345,6 +345,16 @@ typedef struct tXdsData {
     int32_t voltage_flag;
 } tXdsData;
 
+/* Outputs and main inputs of the model, bounded by the model's arrays. */
+inline int xds_model_outputs(const tXdsData* m)
+{
+    return m->outputs < XDS_MAX_OUTPUTS ? m->outputs : XDS_MAX_OUTPUTS;
+}
+inline int xds_model_inputs(const tXdsData* m)
+{
+    return m->inputs < XDS_MAX_INPUTS ? m->inputs : XDS_MAX_INPUTS;
+}
+
 /* ------------------------------------------------------------------------ */
 /* Layer callbacks                                                          */
 /* ------------------------------------------------------------------------ */

@@ -10,12 +10,11 @@
 #include <stdint.h>
 
 #include "xds_data.h"
+#include "xds_wire.h"
 
-/* Outputs of the model, bounded by the model's arrays. */
-inline int xds_model_outputs(const tXdsData* m)
-{
-    return m->outputs < XDS_MAX_OUTPUTS ? m->outputs : XDS_MAX_OUTPUTS;
-}
+/* A reply field that carries a value rather than its unchanged marker. */
+inline bool xds_u8_set(uint8_t v) { return v != XDS_WIRE_U8_UNCHANGED; }
+inline bool xds_u16_set(uint16_t v) { return v != XDS_WIRE_U16_UNCHANGED; }
 
 /* Link and keep-alive (0x01xx). */
 int xds_reply_link(tXdsData* m, const uint8_t* p, int len);

@@ -8,9 +8,6 @@
 
 namespace {
 
-bool u8_set(uint8_t v) { return v != XDS_WIRE_U8_UNCHANGED; }
-bool u16_set(uint16_t v) { return v != XDS_WIRE_U16_UNCHANGED; }
-
 // An output byte of the tone and subwoofer records: 0xFF (all) or a model
 // output.
 bool output_or_all(const tXdsData* m, uint8_t out)
@@ -37,21 +34,21 @@ int xds_reply_channel(tXdsData* m, const uint8_t* p, int len)
         o.spk_sub = sub;
     }
     const uint16_t gain = xds_rd16(p + kGain);
-    if (u16_set(gain)) o.gain = xds_wire_gain_db(gain);
-    if (u8_set(p[kInvert])) o.phase_invert = p[kInvert];
-    if (u8_set(p[kMute])) o.mute = p[kMute];
+    if (xds_u16_set(gain)) o.gain = xds_wire_gain_db(gain);
+    if (xds_u8_set(p[kInvert])) o.phase_invert = p[kInvert];
+    if (xds_u8_set(p[kMute])) o.mute = p[kMute];
     const uint16_t delay = xds_rd16(p + kDelay);
-    if (u16_set(delay)) o.delay_ms = xds_wire_delay_ms(delay);
-    if (u8_set(p[kPhase])) o.phase_deg = xds_wire_phase_deg(p[kPhase]);
+    if (xds_u16_set(delay)) o.delay_ms = xds_wire_delay_ms(delay);
+    if (xds_u8_set(p[kPhase])) o.phase_deg = xds_wire_phase_deg(p[kPhase]);
 
     const uint16_t hpf = xds_rd16(p + kHpFreq);
-    if (u16_set(hpf)) o.hp_freq = hpf;
-    if (u8_set(p[kHpSlope])) o.hp_slope = p[kHpSlope];
-    if (u8_set(p[kHpChar])) o.hp_char = p[kHpChar];
+    if (xds_u16_set(hpf)) o.hp_freq = hpf;
+    if (xds_u8_set(p[kHpSlope])) o.hp_slope = p[kHpSlope];
+    if (xds_u8_set(p[kHpChar])) o.hp_char = p[kHpChar];
     const uint16_t lpf = xds_rd16(p + kLpFreq);
-    if (u16_set(lpf)) o.lp_freq = lpf;
-    if (u8_set(p[kLpSlope])) o.lp_slope = p[kLpSlope];
-    if (u8_set(p[kLpChar])) o.lp_char = p[kLpChar];
+    if (xds_u16_set(lpf)) o.lp_freq = lpf;
+    if (xds_u8_set(p[kLpSlope])) o.lp_slope = p[kLpSlope];
+    if (xds_u8_set(p[kLpChar])) o.lp_char = p[kLpChar];
 
     // The processor reports the equaliser as switched on or bypassed, in the
     // codes of the request's operations.
@@ -60,7 +57,7 @@ int xds_reply_channel(tXdsData* m, const uint8_t* p, int len)
     } else if (p[kEqOp] == kEqOpOn) {
         o.eq_bypass = 0;
     }
-    if (u8_set(p[kEqMode])) o.eq_mode = p[kEqMode];
+    if (xds_u8_set(p[kEqMode])) o.eq_mode = p[kEqMode];
     return AMSG_ST_OK;
 }
 
@@ -68,16 +65,16 @@ int xds_reply_main_vol(tXdsData* m, const uint8_t* p, int len)
 {
     if (len < 3) return AMSG_ST_BAD_LENGTH;
     const uint16_t vol = xds_rd16(p);
-    if (u16_set(vol)) xds_shared_set(m->master_vol, xds_wire_gain_db(vol));
-    if (u8_set(p[2])) xds_shared_set(m->master_mute, p[2]);
+    if (xds_u16_set(vol)) xds_shared_set(m->master_vol, xds_wire_gain_db(vol));
+    if (xds_u8_set(p[2])) xds_shared_set(m->master_mute, p[2]);
     return AMSG_ST_OK;
 }
 
 int xds_reply_source(tXdsData* m, const uint8_t* p, int len)
 {
     if (len < 2) return AMSG_ST_BAD_LENGTH;
-    if (u8_set(p[0])) xds_shared_set(m->cur_source, p[0]);
-    if (u8_set(p[1])) m->mix_source = p[1];
+    if (xds_u8_set(p[0])) xds_shared_set(m->cur_source, p[0]);
+    if (xds_u8_set(p[1])) m->mix_source = p[1];
     return AMSG_ST_OK;
 }
 
@@ -101,7 +98,7 @@ int xds_reply_matrix(tXdsData* m, const uint8_t* p, int len)
     for (int r = 0; r < count; ++r) {
         const uint8_t* cells = p + 3 + r * outputs;
         for (int c = 0; c < cols; ++c) {
-            if (u8_set(cells[c])) mx.cell[first + r][c] = cells[c];
+            if (xds_u8_set(cells[c])) mx.cell[first + r][c] = cells[c];
         }
     }
     return AMSG_ST_OK;
@@ -123,11 +120,11 @@ int xds_reply_bands(tXdsData* m, const uint8_t* p, int len)
         const uint8_t* rec = p + kHead + kSize * i;
         tXdsBand& b = o.band[first + i];
         const uint16_t freq = xds_rd16(rec + kFreq);
-        if (u16_set(freq)) b.freq = freq;
+        if (xds_u16_set(freq)) b.freq = freq;
         const uint16_t q = xds_rd16(rec + kQ);
-        if (u16_set(q)) b.q = xds_wire_q_value(q);
+        if (xds_u16_set(q)) b.q = xds_wire_q_value(q);
         const uint16_t gain = xds_rd16(rec + kGain);
-        if (u16_set(gain)) b.gain = xds_wire_gain_db(gain);
+        if (xds_u16_set(gain)) b.gain = xds_wire_gain_db(gain);
         // The type is kept in the processor's coding as reported; the band
         // getter refuses a type outside the coding.
         const int type = rec[kFlags] & 0x3F;
@@ -145,7 +142,7 @@ int xds_reply_tone(tXdsData* m, const uint8_t* p, int len)
     // Tone 2 comes first on the wire, tone 0 last.
     for (int i = 0; i < 3; ++i) {
         const uint16_t v = xds_rd16(p + 1 + 2 * i);
-        if (u16_set(v)) m->tone[2 - i] = xds_wire_gain_db(v);
+        if (xds_u16_set(v)) m->tone[2 - i] = xds_wire_gain_db(v);
     }
     return AMSG_ST_OK;
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-bool u8_set(uint8_t v) { return v != XDS_WIRE_U8_UNCHANGED; }
-
 // Room kept for each text of the song information.
 constexpr int kSongTextCap[4] = {
     static_cast<int>(sizeof(tXdsSongInfo::name)), static_cast<int>(sizeof(tXdsSongInfo::text1)),
@@ -23,9 +21,9 @@ int xds_reply_play_state(tXdsData* m, const uint8_t* p, int len)
 {
     if (len != 3) return AMSG_ST_BAD_LENGTH;
     tXdsMedia& media = m->media;
-    if (u8_set(p[0])) media.play_state = p[0];
-    if (u8_set(p[1])) media.loop = p[1];
-    if (u8_set(p[2])) media.mode = p[2];
+    if (xds_u8_set(p[0])) media.play_state = p[0];
+    if (xds_u8_set(p[1])) media.loop = p[1];
+    if (xds_u8_set(p[2])) media.mode = p[2];
     const uint8_t state[3] = {media.play_state, media.loop, media.mode};
     xds_media_raise(XDS_MEDIA_PLAY_STATE, state);
     return AMSG_ST_OK;

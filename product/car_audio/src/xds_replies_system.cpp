@@ -15,8 +15,6 @@ static_assert(XDS_SWC_FUNCS == 10, "steering-wheel function ids are 0..9");
 
 namespace {
 
-bool u8_set(uint8_t v) { return v != XDS_WIRE_U8_UNCHANGED; }
-
 constexpr int kPresetNameMax = XDS_PRESET_NAME - 1;  // 36 characters
 constexpr int kPresetPiecesLooked = 32;
 
@@ -59,7 +57,7 @@ int xds_reply_preset_list(tXdsData* m, const uint8_t* p, int len)
 int xds_reply_sys1(tXdsData* m, const uint8_t* p, int len)
 {
     if (len < static_cast<int>(XDSP_SYS1_SIZE)) return AMSG_ST_BAD_LENGTH;
-    const auto set = [p](std::size_t at) { return u8_set(p[at]); };
+    const auto set = [p](std::size_t at) { return xds_u8_set(p[at]); };
     if (set(XDSP_SYS1_NOISE_GATE)) m->noise_gate = p[XDSP_SYS1_NOISE_GATE];
     if (set(XDSP_SYS1_ATTENUATION)) m->main_atten = p[XDSP_SYS1_ATTENUATION];
     if (set(XDSP_SYS1_BOOT_SOURCE)) m->boot_source = p[XDSP_SYS1_BOOT_SOURCE];
@@ -78,7 +76,7 @@ int xds_reply_sys1(tXdsData* m, const uint8_t* p, int len)
 int xds_reply_sys2(tXdsData* m, const uint8_t* p, int len)
 {
     // A shorter reply carries the leading fields only.
-    const auto set = [p, len](std::size_t at) { return static_cast<int>(at) < len && u8_set(p[at]); };
+    const auto set = [p, len](std::size_t at) { return static_cast<int>(at) < len && xds_u8_set(p[at]); };
     if (set(xds_sys2::kJoint)) m->joint = p[xds_sys2::kJoint];
     if (set(xds_sys2::kVirt2D)) m->virt2d = p[xds_sys2::kVirt2D];
     if (set(xds_sys2::kVirt3D)) m->virt3d = p[xds_sys2::kVirt3D];
@@ -88,7 +86,7 @@ int xds_reply_sys2(tXdsData* m, const uint8_t* p, int len)
 int xds_reply_input_volume(tXdsData* m, const uint8_t* p, int len)
 {
     for (int k = 0; k < 10 && k < len; ++k) {
-        if (u8_set(p[k])) m->in_vol[k + 1] = p[k];
+        if (xds_u8_set(p[k])) m->in_vol[k + 1] = p[k];
     }
     return AMSG_ST_OK;
 }
@@ -183,7 +181,7 @@ int xds_reply_lock(tXdsData* m, const uint8_t* p, int len)
 
 int xds_reply_in_sens(tXdsData* m, const uint8_t* p, int len)
 {
-    const int inputs = m->inputs < XDS_MAX_INPUTS ? m->inputs : XDS_MAX_INPUTS;
+    const int inputs = xds_model_inputs(m);
     if (len < inputs + 1) return AMSG_ST_BAD_LENGTH;
     for (int i = 0; i < inputs; ++i) m->in_sens[i] = p[1 + i];
     return AMSG_ST_OK;

@@ -25,10 +25,7 @@ enum {
 
 struct XdspLibState {
     /* --- cleared by xdsp_open and xdsp_close ----------------------------- */
-    std::atomic<int> com_type{0};
-    std::atomic<const tProduct*> product{nullptr};
     std::atomic<tXdsData*> model{nullptr};   /* NULL while not open */
-    std::atomic<int> opened{0};
     std::atomic<int> connected{0};
 
     /* Copy of the tCommCfg; read through xdsp_cfg_snapshot. */
@@ -71,7 +68,11 @@ inline tXdsData* xdsp_model() { return xdsp_state().model.load(); }
 inline int xdsp_is_open() { return xdsp_state().model.load() != nullptr; }
 inline int xdsp_is_connected() { return xdsp_state().connected.load() == 1; }
 /* The chosen product row while open, else NULL. */
-inline const tProduct* xdsp_product() { return xdsp_state().product.load(); }
+inline const tProduct* xdsp_product()
+{
+    const tXdsData* m = xdsp_model();
+    return m ? m->product : nullptr;
+}
 
 /* A consistent copy of the configured write callback and context. */
 tCommCfg xdsp_cfg_snapshot();

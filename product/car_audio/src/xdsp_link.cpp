@@ -257,7 +257,7 @@ int sync_aefMoudle_from_device()
     XdspLibState& st = xdsp_state();
     tXdsData* const m = xds_data();
     const tProduct* const row = m->product;
-    const int outputs = m->outputs < XDS_MAX_OUTPUTS ? m->outputs : XDS_MAX_OUTPUTS;
+    const int outputs = xds_model_outputs(m);
     const int b = st.read_percent.load();
     const int c = 2 * (kFirstHalfTop - b) / 3;
 

@@ -35,19 +35,10 @@ int xds_mirror_position(int position)
     }
 }
 
-namespace {
-
-int used_outputs(const tXdsData* m)
-{
-    return m->outputs < XDS_MAX_OUTPUTS ? m->outputs : XDS_MAX_OUTPUTS;
-}
-
-}  // namespace
-
 int xds_find_partner_in(const tXdsData* m, int n, int start)
 {
     if (!m || m->joint == 0) return -1;
-    const int outputs = used_outputs(m);
+    const int outputs = xds_model_outputs(m);
     if (n < 0 || n >= outputs) return -1;
     const tXdsOutput& o = m->output[n];
     const int mirror = xds_mirror_position(o.spk_pos);
@@ -68,7 +59,7 @@ int xds_joint_pairs(const tXdsData* m, int joint, XdsJointPair* pairs, int maxPa
 {
     if (!m || (joint != XDSP_JOINT_LEFT_TO_RIGHT && joint != XDSP_JOINT_RIGHT_TO_LEFT)) return 0;
     const bool leftLeads = joint == XDSP_JOINT_LEFT_TO_RIGHT;
-    const int outputs = used_outputs(m);
+    const int outputs = xds_model_outputs(m);
     int count = 0;
     for (int i = 0; i < outputs && count < maxPairs; ++i) {
         const tXdsOutput& a = m->output[i];
@@ -432,7 +423,7 @@ int xdsp_audio_output_speaker_reset(void)
 {
     XDSP_CALL_REQUIRE_OPEN(m);
     return xdsp_sys2_set_byte(m, xds_sys2::kSpeakerOp, xds_sys2::kSpeakerReset, [m] {
-        for (int i = 0; i < used_outputs(m); ++i) xds_output_default_role(m->product, i, &m->output[i]);
+        for (int i = 0; i < xds_model_outputs(m); ++i) xds_output_default_role(m->product, i, &m->output[i]);
     });
 }
 
@@ -440,7 +431,7 @@ int xdsp_audio_output_speaker_clear(void)
 {
     XDSP_CALL_REQUIRE_OPEN(m);
     return xdsp_sys2_set_byte(m, xds_sys2::kSpeakerOp, xds_sys2::kSpeakerClear, [m] {
-        for (int i = 0; i < used_outputs(m); ++i) {
+        for (int i = 0; i < xds_model_outputs(m); ++i) {
             tXdsOutput& o = m->output[i];
             o.spk_pos = XDSP_SPK_NONE;
             o.spk_band = XDSP_BAND_FULL;

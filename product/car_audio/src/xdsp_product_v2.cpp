@@ -40,10 +40,7 @@ void clear_state_block()
 {
     XdspLibState& st = xdsp_state();
     st.model.store(nullptr);
-    st.opened.store(0);
     st.connected.store(0);
-    st.product.store(nullptr);
-    st.com_type.store(0);
     std::lock_guard<std::mutex> lock(st.cfg_mutex);
     st.cfg = tCommCfg{};
 }
@@ -94,7 +91,7 @@ int xdsp_status_to_error(int status)
     }
 }
 
-int xdsp_open(const char* model, int comType, const tCommCfg* cfg)
+int xdsp_open(const char* model, int /*comType*/, const tCommCfg* cfg)
 {
     if (!model) return XDSP_ERR_FAILED;
 
@@ -109,8 +106,6 @@ int xdsp_open(const char* model, int comType, const tCommCfg* cfg)
     clear_state_block();
     XdspLibState& st = xdsp_state();
     std::snprintf(st.model_name, sizeof st.model_name, "%s", row->name);
-    st.com_type.store(comType);
-    st.product.store(row);
     if (cfg) {
         std::lock_guard<std::mutex> lock(st.cfg_mutex);
         st.cfg = *cfg;
@@ -135,7 +130,6 @@ int xdsp_open(const char* model, int comType, const tCommCfg* cfg)
         qzt_log_printf(1, "keep-alive thread not started\n\r");
 
     st.model.store(m);
-    st.opened.store(1);
     return XDSP_OK;
 }
 
@@ -165,7 +159,7 @@ int xdsp_check_connecting(void) { return xdsp_is_connected() ? 1 : 0; }
 
 int xdsp_get_product_mainChannels(int* inputs, int* outputs)
 {
-    const tProduct* row = xdsp_is_open() ? xdsp_product() : nullptr;
+    const tProduct* row = xdsp_product();
     if (inputs) *inputs = row ? row->inputs : 0;
     if (outputs) *outputs = row ? row->outputs : 0;
     if (!row) {
@@ -177,13 +171,13 @@ int xdsp_get_product_mainChannels(int* inputs, int* outputs)
 
 int xdsp_get_srate(void)
 {
-    const tProduct* row = xdsp_is_open() ? xdsp_product() : nullptr;
+    const tProduct* row = xdsp_product();
     return row ? row->srate : 48000;
 }
 
 const unsigned int* xdsp_get_sourceTable(void)
 {
-    const tProduct* row = xdsp_is_open() ? xdsp_product() : nullptr;
+    const tProduct* row = xdsp_product();
     return row && row->source ? &row->source[0][0] : nullptr;
 }
 

@@ -36,8 +36,6 @@ void keep_wifi_name(char (&dst)[XDS_WIFI_NAME], const char* src)
     std::memset(dst + n, 0, sizeof dst - n);
 }
 
-int main_inputs(const tXdsData* m) { return m->inputs < XDS_MAX_INPUTS ? m->inputs : XDS_MAX_INPUTS; }
-
 bool zone_ok(int zone) { return zone >= 0 && zone <= XDSP_ZONE_MAX; }
 
 } // namespace
@@ -162,7 +160,7 @@ int xdsp_dev_Cascade_get(int* value)
 int xdsp_audio_input_sensitivity_set(int first, int input, int value)
 {
     tXdsData* const m = xds_data();
-    if (input < 0 || input >= main_inputs(m)) return XDSP_ERR_RANGE;
+    if (input < 0 || input >= xds_model_inputs(m)) return XDSP_ERR_RANGE;
     const std::uint8_t rec[3] = {xds_wire_bits8(first), static_cast<std::uint8_t>(input),
                                  xds_wire_low8(value)};
     return xdsp_call_set(m, XDS_CMD_IN_SENS, rec, sizeof rec, [&] { m->in_sens[input] = rec[2]; });
@@ -172,7 +170,7 @@ int xdsp_audio_input_sensitivity_get(int /*ignored*/, int* values)
 {
     XDSP_CALL_REQUIRE_OPEN(m);
     if (!values) return XDSP_ERR_FAILED;
-    for (int i = 0; i < main_inputs(m); ++i) values[i] = m->in_sens[i];
+    for (int i = 0; i < xds_model_inputs(m); ++i) values[i] = m->in_sens[i];
     return XDSP_OK;
 }
 

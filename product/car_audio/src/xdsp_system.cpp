@@ -264,7 +264,7 @@ int xdsp_dev_sys_set_subwoofer_volume_linear(int gainLinear, int mute)
     XDSP_CALL_REQUIRE_OPEN(m);
     const int linear = gainLinear < 0 ? 0 : (gainLinear > kSubwooferLinearMax ? kSubwooferLinearMax : gainLinear);
     const float dB = static_cast<float>(linear - kSubwooferLinearMax);
-    for (int i = 0; i < m->outputs && i < XDS_MAX_OUTPUTS; ++i) {
+    for (int i = 0; i < xds_model_outputs(m); ++i) {
         if (m->output[i].spk_band != XDSP_BAND_SUBWOOFER) continue;
         const int st = xdsp_audio_output_gain_set(i, m->output[i].phase_invert, dB, mute);
         if (st != XDSP_OK) return st;
@@ -277,7 +277,7 @@ int xdsp_dev_sys_get_subwoofer_volume_linear(int* gainLinear, int* mute)
     XDSP_CALL_REQUIRE_OPEN(m);
     if (gainLinear) *gainLinear = 0;
     if (mute) *mute = 0;
-    for (int i = 0; i < m->outputs && i < XDS_MAX_OUTPUTS; ++i) {
+    for (int i = 0; i < xds_model_outputs(m); ++i) {
         const tXdsOutput& out = m->output[i];
         if (out.spk_band != XDSP_BAND_SUBWOOFER) continue;
         // The model's gain is -60 dB or above and finite (setters keep it so).

@@ -1,0 +1,441 @@
+// The main window's equaliser and crossover controls: mode, bypass and
+// reset buttons, the high- and low-pass boxes, and the window's side of the
+// response plot and the band editors.
+#include "quelmoaudio.h"
+#include "ui_quelmoaudio.h"
+
+#include "appdata.h"
+#include "widgets/bandeditor.h"
+#include "widgets/eqplot.h"
+#include "widgets/reseteqpassdlg.h"
+#include "widgets/restorebalancedlg.h"
+
+#include <QKeyEvent>
+#include <QMutexLocker>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kBands = 31;
+constexpr int kFullOff = 8;
+constexpr int kLrOff = 4;
+const char kActiveStyle[] = "QPushButton:checked { background-color: red; }";
+
+const QStringList& fullSlopes()
+{
+    static const QStringList list{"6dB/Oct", "12dB/Oct", "18dB/Oct", "24dB/Oct", "30dB/Oct",
+                                  "36dB/Oct", "42dB/Oct", "48dB/Oct", "OFF"};
+    return list;
+}
+
+const QStringList& lrSlopes()
+{
+    static const QStringList list{"12dB/Oct", "24dB/Oct", "36dB/Oct", "48dB/Oct", "OFF"};
+    return list;
+}
+
+// Reads a slope entry by the rule of the list it belongs to.
+void readSlope(int listType, int entry, int lastSlope, int* enable, int* slope)
+{
+    if (listType == 2) {
+        *enable = (entry >= 0 && entry < kLrOff) ? 1 : 0;
+        *slope = *enable ? 2 * entry + 1 : lastSlope;
+    } else {
+        *enable = (entry >= 0 && entry < kFullOff) ? 1 : 0;
+        *slope = *enable ? entry : lastSlope;
+    }
+}
+
+int slopeEntry(int listType, int enable, int slope)
+{
+    if (listType == 2)
+        return (enable && slope % 2 == 1) ? slope / 2 : kLrOff;
+    return enable ? slope : kFullOff;
+}
+
+void fillSlopeList(QComboBox* combo, int listType)
+{
+    const QSignalBlocker block(combo);
+    combo->clear();
+    combo->addItems(listType == 2 ? lrSlopes() : fullSlopes());
+}
+
+// Up/Down and the wheel move a crossover frequency by a twentieth of a decade.
+class FrequencyStepFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QSpinBox*>(watched);
+        if (!box)
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            return key == Qt::Key_Up || key == Qt::Key_Down;
+        }
+        case QEvent::KeyRelease: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Up && key != Qt::Key_Down)
+                return false;
+            step(box, key == Qt::Key_Up ? 0.05 : -0.05);
+            return true;
+        }
+        case QEvent::Wheel:
+            step(box, static_cast<QWheelEvent*>(event)->angleDelta().y() >= 1 ? 0.05 : -0.05);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    static void step(QSpinBox* box, double decades)
+    {
+        const int v = box->value();
+        box->setValue(int(std::pow(10.0, std::log10(double(v)) + decades)));
+    }
+};
+
+} // namespace
+
+// --- Wiring -------------------------------------------------------------------------
+
+EqCtrlWidget* QuelmoAudio::bandEditor(int band) const
+{
+    if (band < 0 || band >= kBands)
+        return nullptr;  // 31 and 32 are the crossover handles of the plot
+    return findChild<EqCtrlWidget*>(QStringLiteral("eqWidget%1").arg(band + 1));
+}
+
+void QuelmoAudio::connectEqControls()
+{
+    CustomEqPlot* plot = ui->eqPlot;
+    connect(plot, &CustomEqPlot::si_bqf_selected, this, &QuelmoAudio::sl_bqf_selected);
+    connect(plot, &CustomEqPlot::si_bqf_changed, this, &QuelmoAudio::sl_bqf_valueChange);
+    connect(plot, &CustomEqPlot::si_xover_changed, this, &QuelmoAudio::sl_xover_valueChange);
+    connect(plot, &CustomEqPlot::si_bqf_timer_changed, this, &QuelmoAudio::sl_bqf_timer_valueChange);
+    connect(plot, &CustomEqPlot::si_bqf_moved_if, this, [this](int moved) { bandMoved = moved; });
+    connect(plot, &CustomEqPlot::si_xover_timer_changed, this, &QuelmoAudio::sl_xover_timer_valueChange);
+    connect(plot, &CustomEqPlot::si_bqf_recovery, this, &QuelmoAudio::sl_bqf_recovery);
+    connect(plot, &CustomEqPlot::si_update_channel_type, this, &QuelmoAudio::sl_set_eq_type);
+    for (int band = 0; band < kBands; ++band) {
+        EqCtrlWidget* editor = bandEditor(band);
+        if (!editor)
+            continue;
+        connect(editor, &EqCtrlWidget::si_bqf_valueChanged, plot, &CustomEqPlot::sl_update_curv_bqf);
+        connect(editor, &EqCtrlWidget::si_bqf_timer_valueChanged, this, &QuelmoAudio::sl_timer_update_eqPlot);
+        connect(editor, &EqCtrlWidget::si_ui_bqf_valueChanged, plot, &CustomEqPlot::sl_ui_update_curv_bqf);
+        connect(editor, &EqCtrlWidget::si_bqf_selected, plot, &CustomEqPlot::sl_bqfItem_selected);
+        connect(editor, &EqCtrlWidget::si_EqCtrlWidget_gainDoublespin_Enter, this,
+                &QuelmoAudio::sl_EqCtrlWidget_gainDoublespin_Enter);
+    }
+    auto* filter = new FrequencyStepFilter(this);
+    ui->hFreqSpin->installEventFilter(filter);
+    ui->lFreqSpin->installEventFilter(filter);
+    ui->hFreqSpin->setMaximum(AppData::maxFrequency());
+    ui->lFreqSpin->setMaximum(AppData::maxFrequency());
+    eqActive = ui->balanceBtn2->isChecked();
+}
+
+// --- Mode, bypass, reset --------------------------------------------------------------
+
+void QuelmoAudio::showEqActive(bool active)
+{
+    const QSignalBlocker block(ui->balanceBtn2);
+    eqActive = active;
+    ui->balanceBtn2->setChecked(active);
+    ui->balanceBtn2->setText(active ? tr("直通均衡") : tr("恢复均衡"));
+    ui->balanceBtn2->setStyleSheet(active ? QLatin1String(kActiveStyle) : QString());
+}
+
+void QuelmoAudio::on_balanceBtn1_toggled(bool checked)
+{
+    const int c = AppData::currentChannel.load();
+    if (xdsp_audio_output_eq_set_type(c, checked ? 0 : 1) != XDSP_OK) {
+        const QSignalBlocker block(ui->balanceBtn1);
+        ui->balanceBtn1->setChecked(!checked);
+        ui->balanceBtn1->setText(checked ? tr("图示均衡") : tr("参量均衡"));
+        return;
+    }
+    ui->balanceBtn1->setText(checked ? tr("参量均衡") : tr("图示均衡"));
+    if (checked)
+        ui->eqPlot->setChannelEqMode(c, 0);
+    rebuildCurrentPlot();
+    bool anyEnabled = false;
+    for (int band = 0; band < kBands; ++band) {
+        if (EqCtrlWidget* editor = bandEditor(band)) {
+            editor->setGraphicEqMode(!checked);
+            anyEnabled = anyEnabled || editor->bandEnabled;
+        }
+    }
+    showEqActive(anyEnabled);
+}
+
+void QuelmoAudio::sl_set_eq_type(int type)
+{
+    {
+        const QSignalBlocker block(ui->balanceBtn1);
+        ui->balanceBtn1->setChecked(type == 0);
+        ui->balanceBtn1->setText(type == 0 ? tr("参量均衡") : tr("图示均衡"));
+    }
+    for (int band = 0; band < kBands; ++band) {
+        if (EqCtrlWidget* editor = bandEditor(band))
+            editor->setGraphicEqMode(type != 0);
+    }
+}
+
+void QuelmoAudio::on_balanceBtn2_toggled(bool checked)
+{
+    Q_UNUSED(checked);
+    RestoreBalance dlg(nullptr);
+    if (eqActive) {
+        dlg.setMode(1);
+        connect(&dlg, &RestoreBalance::restore_balance, this, [this] {
+            showEqActive(false);
+            const int c = AppData::currentChannel.load();
+            xdsp_audio_output_eq_set_enable(c, 0);
+            ui->eqPlot->setEqBypass(c, true);
+        });
+        showEqActive(true);
+    } else {
+        dlg.setMode(0);
+        connect(&dlg, &RestoreBalance::eq_banlance, this, [this] {
+            showEqActive(true);
+            if (AppData::isEqFlat()) {
+                showEqActive(false);
+                return;
+            }
+            const int c = AppData::currentChannel.load();
+            xdsp_audio_output_eq_set_enable(c, 1);
+            ui->eqPlot->setEqBypass(c, false);
+        });
+        showEqActive(false);
+    }
+    dlg.exec();
+}
+
+void QuelmoAudio::sl_bqf_recovery(bool recoveryed)
+{
+    showEqActive(recoveryed);
+}
+
+void QuelmoAudio::on_balanceResetBtn_clicked()
+{
+    ResetEqPassDlg dlg(nullptr);
+    connect(&dlg, &ResetEqPassDlg::si_reset_eq, this, [this] {
+        const int c = AppData::currentChannel.load();
+        xdsp_audio_output_eq_reset(c);
+        ui->eqPlot->reloadAfterEqReset(c);
+    });
+    dlg.exec();
+}
+
+// --- Crossovers ------------------------------------------------------------------------
+
+void QuelmoAudio::writeCrossover(bool highPass, int enable, int characteristic, int freq, int slope)
+{
+    const int c = AppData::currentChannel.load();
+    auto set = highPass ? &xdsp_audio_output_hpf_set : &xdsp_audio_output_lpf_set;
+    if (set(c, enable, characteristic, float(freq), slope) == XDSP_OK)
+        ui->eqPlot->sl_update_curv_xover(c, highPass ? 1 : 0, enable, characteristic, float(freq), slope);
+    int joint = 0;
+    if (xdsp_output_joint_get(&joint) == XDSP_OK && joint != 0) {
+        const int partner = partnerChannel(c);
+        if (partner != -1)
+            set(partner, enable, characteristic, float(freq), slope);
+    }
+}
+
+void QuelmoAudio::crossoverFrequencyChanged(bool highPass, int value)
+{
+    QComboBox* oct = highPass ? ui->hOctCom : ui->lOctCom;
+    const int listType = highPass ? prevHighPassType : prevLowPassType;
+    int enable = 0;
+    int slope = 0;
+    readSlope(listType, oct->currentIndex(), highPass ? lastHighPassSlope : lastLowPassSlope, &enable, &slope);
+    // The high-pass never lies above the low-pass.
+    if (highPass && ui->lFreqSpin->value() < value) {
+        value = ui->lFreqSpin->value();
+        const QSignalBlocker block(ui->hFreqSpin);
+        ui->hFreqSpin->setValue(value);
+    } else if (!highPass && ui->hFreqSpin->value() > value) {
+        value = ui->hFreqSpin->value();
+        const QSignalBlocker block(ui->lFreqSpin);
+        ui->lFreqSpin->setValue(value);
+    }
+    QComboBox* typeCom = highPass ? ui->hTypeCom : ui->lTypeCom;
+    writeCrossover(highPass, enable, typeCom->currentIndex(), value, slope);
+}
+
+void QuelmoAudio::crossoverSlopeChanged(bool highPass, int index)
+{
+    const int listType = highPass ? prevHighPassType : prevLowPassType;
+    int& last = highPass ? lastHighPassSlope : lastLowPassSlope;
+    int enable = 0;
+    int slope = 0;
+    readSlope(listType, index, last, &enable, &slope);
+    QComboBox* typeCom = highPass ? ui->hTypeCom : ui->lTypeCom;
+    QSpinBox* freq = highPass ? ui->hFreqSpin : ui->lFreqSpin;
+    const int c = AppData::currentChannel.load();
+    auto set = highPass ? &xdsp_audio_output_hpf_set : &xdsp_audio_output_lpf_set;
+    const int characteristic = typeCom->currentIndex();
+    const int ret = set(c, enable, characteristic, float(freq->value()), slope);
+    if (ret == XDSP_OK) {
+        ui->eqPlot->sl_update_curv_xover(c, highPass ? 1 : 0, enable, characteristic, float(freq->value()), slope);
+        if (enable)
+            last = slope;
+    }
+    int joint = 0;
+    if (xdsp_output_joint_get(&joint) == XDSP_OK && joint != 0) {
+        const int partner = partnerChannel(c);
+        if (partner != -1)
+            set(partner, enable, characteristic, float(freq->value()), slope);
+    }
+}
+
+void QuelmoAudio::crossoverTypeChanged(bool highPass, int type)
+{
+    QComboBox* oct = highPass ? ui->hOctCom : ui->lOctCom;
+    int& prev = highPass ? prevHighPassType : prevLowPassType;
+    int enable = 0;
+    int slope = 0;
+    readSlope(prev, oct->currentIndex(), highPass ? lastHighPassSlope : lastLowPassSlope, &enable, &slope);
+    if (type != prev) {
+        const bool lr = type == 2;
+        fillSlopeList(oct, lr ? 2 : 0);
+        prev = type;
+        int entry = slopeEntry(lr ? 2 : 0, enable, slope);
+        if (lr && entry == kLrOff)
+            enable = 0;
+        oct->setCurrentIndex(entry);  // signals on: the slope handler runs for a later entry
+    }
+    QSpinBox* freq = highPass ? ui->hFreqSpin : ui->lFreqSpin;
+    writeCrossover(highPass, enable, type, freq->value(), slope);
+}
+
+void QuelmoAudio::on_hFreqSpin_valueChanged(int value) { crossoverFrequencyChanged(true, value); }
+void QuelmoAudio::on_lFreqSpin_valueChanged(int value) { crossoverFrequencyChanged(false, value); }
+void QuelmoAudio::on_hOctCom_currentIndexChanged(int index) { crossoverSlopeChanged(true, index); }
+void QuelmoAudio::on_lOctCom_currentIndexChanged(int index) { crossoverSlopeChanged(false, index); }
+void QuelmoAudio::on_hTypeCom_currentIndexChanged(int index) { crossoverTypeChanged(true, index); }
+void QuelmoAudio::on_lTypeCom_currentIndexChanged(int index) { crossoverTypeChanged(false, index); }
+
+void QuelmoAudio::showCrossover(int enable, int kind, int characteristic, float freq, int slope)
+{
+    const bool highPass = kind != 0;
+    QSpinBox* freqBox = highPass ? ui->hFreqSpin : ui->lFreqSpin;
+    QComboBox* typeCom = highPass ? ui->hTypeCom : ui->lTypeCom;
+    QComboBox* oct = highPass ? ui->hOctCom : ui->lOctCom;
+    int& prev = highPass ? prevHighPassType : prevLowPassType;
+    const QSignalBlocker b1(freqBox);
+    const QSignalBlocker b2(typeCom);
+    const QSignalBlocker b3(oct);
+    freqBox->setValue(int(freq));
+    typeCom->setCurrentIndex(characteristic);
+    (highPass ? lastHighPassSlope : lastLowPassSlope) = slope;
+    if (characteristic != prev) {
+        fillSlopeList(oct, characteristic == 2 ? 2 : 0);
+        prev = characteristic;
+    }
+    oct->setCurrentIndex(slopeEntry(prev == 2 ? 2 : 0, enable, slope));
+}
+
+void QuelmoAudio::sl_xover_valueChange(int enable, int type, int function, float freq, int slope)
+{
+    showCrossover(enable, type, function, freq, slope);
+}
+
+void QuelmoAudio::sl_xover_timer_valueChange(int enable, int type, int function, float freq, int slope)
+{
+    showCrossover(enable, type, function, freq, slope);
+    {
+        QMutexLocker lock(&xoverMutex);
+        pendingXoverInts.clear();
+        pendingXoverFloats.clear();
+        pendingXoverInts << AppData::currentChannel.load() << enable << type << function << slope;
+        pendingXoverFloats << freq;
+    }
+    emit si_xover_valueChange();
+}
+
+// --- Bands -------------------------------------------------------------------------------
+
+void QuelmoAudio::sl_bqf_selected(int bqfId)
+{
+    for (EqCtrlWidget* editor : findChildren<EqCtrlWidget*>()) {
+        if (editor->bandSelected)
+            editor->setBandSelected(false);
+    }
+    if (EqCtrlWidget* editor = bandEditor(bqfId))
+        editor->setBandSelected(true);
+}
+
+void QuelmoAudio::sl_bqf_valueChange(int eq_enable, int bqfID, int enable, int type, float freq, float gain, float Q)
+{
+    if (EqCtrlWidget* editor = bandEditor(bqfID))
+        editor->setBand(eq_enable, AppData::currentChannel.load(), bqfID, enable, type, freq, Q, gain);
+}
+
+void QuelmoAudio::sl_bqf_timer_valueChange(int eq_enable, int bqfID, int enable, int type, float freq, float gain,
+                                           float Q)
+{
+    if (bandMoved == 0)
+        return;
+    sl_bqf_valueChange(eq_enable, bqfID, enable, type, freq, gain, Q);
+    const int c = AppData::currentChannel.load();
+    {
+        QMutexLocker lock(&bqfMutex);
+        pendingBqfInts.clear();
+        pendingBqfFloats.clear();
+        pendingBqfInts << c << bqfID << enable << type;
+        pendingBqfFloats << freq << gain << Q;
+    }
+    emit si_bqf_valueChanged();
+    xdsp_audio_output_eq_set_bqf(c, bqfID, enable, type, freq, Q, gain);
+    int joint = 0;
+    if (xdsp_output_joint_get(&joint) == XDSP_OK && joint != 0) {
+        const int partner = partnerChannel(c);
+        if (partner != -1)
+            xdsp_audio_output_eq_set_bqf(partner, bqfID, enable, type, freq, Q, gain);
+    }
+}
+
+void QuelmoAudio::sl_timer_update_eqPlot(int channel_id, int bqfID, int enable, int type, float freq, float Q,
+                                         float gain)
+{
+    ui->eqPlot->sl_update_curv_bqf(channel_id, bqfID, enable, type, freq, Q, gain);
+    {
+        QMutexLocker lock(&bqfMutex);
+        pendingBqfInts.clear();
+        pendingBqfFloats.clear();
+        pendingBqfInts << AppData::currentChannel.load() << bqfID << enable << type;
+        pendingBqfFloats << freq << gain << Q;
+    }
+    emit si_bqf_valueChanged();
+}
+
+void QuelmoAudio::sl_EqCtrlWidget_gainDoublespin_Enter()
+{
+    int selected = -1;
+    for (int band = 0; band < kBands; ++band) {
+        EqCtrlWidget* editor = bandEditor(band);
+        if (editor && editor->bandSelected) {
+            selected = band;
+            editor->setBandSelected(false);
+        }
+    }
+    if (selected < 0)
+        return;
+    if (EqCtrlWidget* next = bandEditor((selected + 1) % kBands)) {
+        next->focusFreqSpin();
+        next->setBandSelected(true);
+    }
+}

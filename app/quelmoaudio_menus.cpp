@@ -1,0 +1,221 @@
+// The menus behind the title bar's tool buttons and the dialogs they open.
+#include "quelmoaudio.h"
+#include "ui_quelmoaudio.h"
+
+#include "appdata.h"
+#include "lastpaths.h"
+#include "msgworker.h"
+#include "dialogs/aboutdlg.h"
+#include "dialogs/bootdefaultsourcedlg.h"
+#include "dialogs/dynamicbassdlg.h"
+#include "dialogs/factorysettingdlg.h"
+#include "dialogs/inputvoldlg.h"
+#include "dialogs/linkprocessdlg.h"
+#include "dialogs/noisegatedlg.h"
+#include "dialogs/poweron_offdlg.h"
+#include "dialogs/powersavedlg.h"
+#include "dialogs/srcattenuationdlg.h"
+#include "dialogs/steeringwheelcontroldlg.h"
+#include "dialogs/upgradedlg.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+
+namespace {
+
+constexpr int kCarbackVolumes[] = {0, 25, 33, 50, 75};
+
+} // namespace
+
+void QuelmoAudio::buildMenus()
+{
+    // Owned by the window, so they go with it; as pop-ups they stay windows of their own.
+    sceneMenu = new QMenu(this);
+    connect(sceneMenu->addAction(tr("加载 机器预置场景")), &QAction::triggered, this,
+            &QuelmoAudio::sl_load_dev_preset_scene);
+    connect(sceneMenu->addAction(tr("另存为 机器预置场景")), &QAction::triggered, this,
+            &QuelmoAudio::sl_saveas_dev_preset_scene);
+    connect(sceneMenu->addAction(tr("加载 电脑上场景文件")), &QAction::triggered, this,
+            &QuelmoAudio::sl_load_local_preset_scene);
+    connect(sceneMenu->addAction(tr("另存为 电脑上场景文件")), &QAction::triggered, this,
+            &QuelmoAudio::sl_saveas_local_preset_scene);
+    connect(sceneMenu->addAction(tr("加载 整机场景")), &QAction::triggered, this,
+            &QuelmoAudio::sl_load_total_preset_scene);
+    connect(sceneMenu->addAction(tr("保存 整机场景")), &QAction::triggered, this,
+            &QuelmoAudio::sl_saveas_total_preset_scene);
+    ui->sceneToolBtn->setMenu(sceneMenu);
+
+    optionMenu = new QMenu(this);
+    carbackMenu = new QMenu(tr("倒车音量"), optionMenu);
+    auto* carbackGroup = new QActionGroup(carbackMenu);
+    const QStringList carbackTexts{tr("静音"), QStringLiteral("1/4") + tr("音量"), QStringLiteral("1/3") + tr("音量"),
+                                   QStringLiteral("1/2") + tr("音量"), QStringLiteral("3/4") + tr("音量")};
+    for (int i = 0; i < carbackTexts.size(); ++i) {
+        QAction* action = carbackMenu->addAction(carbackTexts.at(i));
+        action->setCheckable(true);
+        action->setChecked(i == 0);
+        carbackGroup->addAction(action);
+        const int volume = kCarbackVolumes[i];
+        connect(action, &QAction::triggered, this, [volume] { xdsp_carback_set(0, volume); });
+        carbackActions << action;
+    }
+    optionMenu->addMenu(carbackMenu);
+
+    voiceMenu = new QMenu(tr("人声增强"), optionMenu);
+    auto* voiceGroup = new QActionGroup(voiceMenu);
+    for (int level = 0; level <= 10; ++level) {
+        QAction* action = voiceMenu->addAction(QString::number(level));
+        action->setCheckable(true);
+        action->setChecked(level == 0);
+        voiceGroup->addAction(action);
+        connect(action, &QAction::triggered, this, [level] { xdsp_voiceEnhance_set(level); });
+        voiceActions << action;
+    }
+    optionMenu->addMenu(voiceMenu);
+
+    const int model = AppData::modelType.load();
+    if (model == 2 || model < 0 || model > 5)
+        connect(optionMenu->addAction(tr("动态低音")), &QAction::triggered, this, &QuelmoAudio::sl_dynamicBass);
+    connect(optionMenu->addAction(tr("噪声门")), &QAction::triggered, this, &QuelmoAudio::sl_noisegate_show);
+    connect(optionMenu->addAction(tr("方向盘学习")), &QAction::triggered, this,
+            &QuelmoAudio::sl_Steering_Wheel_Control);
+    connect(optionMenu->addAction(tr("恢复出厂设置")), &QAction::triggered, this, &QuelmoAudio::sl_reset_show);
+    connect(optionMenu->addAction(tr("输入音量")), &QAction::triggered, this, &QuelmoAudio::sl_inputVol_show);
+    connect(optionMenu->addAction(tr("开机默认音源")), &QAction::triggered, this,
+            &QuelmoAudio::sl_boot_default_rs_show);
+    connect(optionMenu->addAction(tr("主音源衰减比例")), &QAction::triggered, this,
+            &QuelmoAudio::sl_master_attenution_show);
+    connect(optionMenu->addAction(tr("开关机延时")), &QAction::triggered, this, &QuelmoAudio::sl_on_off_show);
+    connect(optionMenu->addAction(tr("省电模式")), &QAction::triggered, this, &QuelmoAudio::sl_powersave_show);
+    lockAction = optionMenu->addAction(tr("加密"));
+    connect(lockAction, &QAction::triggered, this, &QuelmoAudio::sl_JMValue_show);
+    connect(optionMenu->addAction(tr("固件升级")), &QAction::triggered, this, &QuelmoAudio::sl_upgrade);
+    connect(optionMenu->addAction(tr("关于")), &QAction::triggered, this, &QuelmoAudio::sl_about_show);
+    ui->optionToolBtn->setMenu(optionMenu);
+}
+
+void QuelmoAudio::refreshOptionMenus()
+{
+    int ignored = 0;
+    int volume = -1;
+    if (xdsp_carback_get(&ignored, &volume) == XDSP_OK) {
+        for (int i = 0; i < carbackActions.size(); ++i) {
+            if (kCarbackVolumes[i] == volume)
+                carbackActions.at(i)->setChecked(true);
+        }
+    }
+    int level = -1;
+    if (xdsp_voiceEnhance_get(&level) == XDSP_OK && level >= 0 && level < voiceActions.size())
+        voiceActions.at(level)->setChecked(true);
+    if (lockAction)
+        lockAction->setText(deviceLocked ? tr("解密") : tr("加密"));
+}
+
+// --- Dialogs -----------------------------------------------------------------------
+
+void QuelmoAudio::sl_dynamicBass()
+{
+    (new DynamicBassDlg(nullptr))->exec();
+}
+
+void QuelmoAudio::sl_noisegate_show()
+{
+    (new NoisegateDlg(nullptr))->exec();
+}
+
+void QuelmoAudio::sl_Steering_Wheel_Control()
+{
+    if (!AppData::deviceLinked) {
+        showErrorDialog(tr("未连接到设备！"));
+        return;
+    }
+    auto* dlg = new SteeringWheelControlDlg(this);
+    connect(this, &QuelmoAudio::si_SteeringWheelControl, dlg, &SteeringWheelControlDlg::update_SteeringWheelControl);
+    installEventFilter(dlg);
+    dlg->exec();
+}
+
+void QuelmoAudio::sl_reset_show()
+{
+    if (!AppData::deviceLinked) {
+        showErrorDialog(tr("未连接到设备！"));
+        return;
+    }
+    auto* dlg = new FactorySettingDlg(nullptr);
+    connect(dlg, &FactorySettingDlg::si_factory_reset, worker, &MsgWorker::sl_factory_reset);
+    connect(dlg, &FactorySettingDlg::si_sure, this, [this, dlg] {
+        dlg->deleteLater();
+        runFactoryResetProgress();
+    });
+    dlg->exec();
+}
+
+void QuelmoAudio::runFactoryResetProgress()
+{
+    auto* progress = new LinkProcessDlg(nullptr);
+    progress->startProcess(LinkProcessDlg::FactoryReset);
+    connect(worker, &MsgWorker::si_process_error, progress, &LinkProcessDlg::sl_error);
+    connect(worker, &MsgWorker::si_process_start, progress, &LinkProcessDlg::sl_query_start);
+    connect(progress, &LinkProcessDlg::si_factory_reset_ret, this, [this, progress](int ret) {
+        progress->close();
+        progress->deleteLater();
+        onFactoryResetResult(ret);
+    });
+    progress->exec();
+}
+
+void QuelmoAudio::onFactoryResetResult(int ret)
+{
+    if (ret == 100) {
+        sl_xdsp_dev_link_ret(1);
+        refreshPhase();
+    } else {
+        showErrorDialog(AppData::errorText(ret));
+    }
+}
+
+void QuelmoAudio::sl_inputVol_show()
+{
+    (new InputVolDlg(nullptr))->exec();
+}
+
+void QuelmoAudio::sl_boot_default_rs_show()
+{
+    (new BootDefaultSourceDlg(nullptr))->exec();
+}
+
+void QuelmoAudio::sl_master_attenution_show()
+{
+    (new SRCattenuationDlg(nullptr))->exec();
+}
+
+void QuelmoAudio::sl_on_off_show()
+{
+    (new PowerOn_OffDlg(this))->exec();
+}
+
+void QuelmoAudio::sl_powersave_show()
+{
+    (new PowerSaveDlg(this))->exec();
+}
+
+void QuelmoAudio::sl_upgrade()
+{
+    auto* dlg = new UpgradeDlg(this);
+    installEventFilter(dlg);
+    dlg->openWithPath(lastUpgradePath);
+    connect(dlg, &UpgradeDlg::si_newPath, this, &QuelmoAudio::sl_update_path);
+    dlg->exec();
+}
+
+void QuelmoAudio::sl_about_show()
+{
+    (new AboutDlg(nullptr))->exec();
+}
+
+void QuelmoAudio::sl_update_path(QString pathName)
+{
+    lastUpgradePath = pathName;
+    saveLastPaths();
+}

@@ -1,0 +1,760 @@
+// The output strip of the main window: the current output, its frames,
+// labels and car-picture icon, gain, mute, phase invert, phase angle, the
+// left/right joint, the output reset and the delay and mixer windows.
+#include "quelmoaudio.h"
+#include "ui_quelmoaudio.h"
+
+#include "appdata.h"
+#include "appresources.h"
+#include "widgets/bandeditor.h"
+#include "widgets/carpicture.h"
+#include "widgets/channelframe.h"
+#include "widgets/delaydlg.h"
+#include "widgets/eqplot.h"
+#include "widgets/mixerdlg.h"
+#include "widgets/outputlinkdlg.h"
+#include "widgets/outputresetdlg.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSpacerItem>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+constexpr float kPhaseStep = 5.625f;
+constexpr float kPhaseMax = 354.375f;
+const char kPhaseDisabledStyle[] = "QDoubleSpinBox:disabled { color: gray;  }";
+
+QString muteIcon(bool muted)
+{
+    return AppResources::iconPath(muted ? QStringLiteral("mute.png") : QStringLiteral("voice.png"));
+}
+
+// Keys and wheel of the phase box step the angle by whole processor steps.
+class PhaseStepFilter : public QObject
+{
+public:
+    PhaseStepFilter(QObject* parent, std::function<void(int)> step)
+        : QObject(parent), stepBy(std::move(step)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down)
+                return true;
+            break;
+        }
+        case QEvent::KeyRelease: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Up) {
+                stepBy(1);
+                return true;
+            }
+            if (key == Qt::Key_Down) {
+                stepBy(-1);
+                return true;
+            }
+            break;
+        }
+        case QEvent::Wheel:
+            if (box && !box->isEnabled())
+                return true;
+            stepBy(static_cast<QWheelEvent*>(event)->angleDelta().y() / 120);
+            return true;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(int)> stepBy;
+};
+
+} // namespace
+
+// --- Lookups --------------------------------------------------------------------
+
+ChannelFrame* QuelmoAudio::channelFrame(int channel) const
+{
+    QGridLayout* grid = ui->channelGridLay;
+    for (int i = 0; i < grid->count(); ++i) {
+        auto* frame = qobject_cast<ChannelFrame*>(grid->itemAt(i)->widget());
+        if (frame && frame->channelIndex == channel)
+            return frame;
+    }
+    return nullptr;
+}
+
+ChannelLab* QuelmoAudio::channelLab(int channel) const
+{
+    QLayout* lay = ui->channelVLay;
+    for (int i = 0; i < lay->count(); ++i) {
+        auto* lab = qobject_cast<ChannelLab*>(lay->itemAt(i)->widget());
+        if (lab && lab->channelIndex == channel)
+            return lab;
+    }
+    return nullptr;
+}
+
+ChannelFrame* QuelmoAudio::partnerFrame(int channel) const
+{
+    ChannelFrame* own = channelFrame(channel);
+    if (!own)
+        return nullptr;
+    const int q = AppData::partnerPosition(own->currentIndexType());
+    if (q == 0)
+        return nullptr;
+    const int band = own->currentSpeakerType();
+    QGridLayout* grid = ui->channelGridLay;
+    for (int i = 0; i < grid->count(); ++i) {
+        auto* frame = qobject_cast<ChannelFrame*>(grid->itemAt(i)->widget());
+        if (frame && frame->currentIndexType() == q && frame->currentSpeakerType() == band)
+            return frame;
+    }
+    return nullptr;
+}
+
+int QuelmoAudio::partnerChannel(int channel) const
+{
+    ChannelFrame* frame = partnerFrame(channel);
+    return frame ? frame->channelIndex : -1;
+}
+
+// --- Frames and labels per model --------------------------------------------------
+
+void QuelmoAudio::applyChannelLayout()
+{
+    QList<int> positions;
+    QList<int> bands;
+    AppData::readSpeakerLists(positions, bands);
+    ui->channelWidget->applySpeakerMap(positions, bands);
+
+    int frames = 0;
+    int shownLabels = 16;
+    switch (AppData::modelType.load()) {
+    case 1: frames = 10; shownLabels = 10; break;
+    case 2: frames = 16; shownLabels = 16; break;
+    case 0: case 3: case 4: case 5: frames = 8; shownLabels = 8; break;
+    default: break;
+    }
+
+    for (int out = 0; out < frames; ++out) {
+        ChannelFrame* frame = nullptr;
+        if (frames == 16) {
+            frame = new ChannelFrame(nullptr, 0, out);
+            ui->channelGridLay->addWidget(frame, out % 2, out / 2, Qt::AlignCenter);
+        } else {
+            frame = new ChannelFrame(nullptr, 1, out);
+            ui->channelGridLay->addWidget(frame, 0, out, Qt::AlignCenter);
+        }
+        frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        connect(frame, &ChannelFrame::si_channel_selecte, this, &QuelmoAudio::sl_channelFrame_pressed);
+        connect(frame, &ChannelFrame::si_channel_type_change, this,
+                &QuelmoAudio::sl_exclusive_channel_type_change);
+        frame->applyAllTypes(positions, bands);
+        frame->setFocusPolicy(Qt::ClickFocus);
+    }
+
+    // Labels past the model's outputs are hidden and the spacers after the
+    // last shown label go, so the shown labels fill the column.
+    QLayout* lay = ui->channelVLay;
+    int labelNo = 0;
+    for (int i = 0; i < lay->count();) {
+        QLayoutItem* item = lay->itemAt(i);
+        if (auto* lab = qobject_cast<ChannelLab*>(item->widget())) {
+            lab->setChannel(labelNo);
+            connect(lab, &ChannelLab::si_channelLab_pressed, this, &QuelmoAudio::sl_channelLab_pressed);
+            lab->setVisible(labelNo < shownLabels);
+            ++labelNo;
+        } else if (item->spacerItem() && labelNo >= shownLabels) {
+            delete lay->takeAt(i);
+            continue;
+        }
+        ++i;
+    }
+
+    // Wiring of the strip's widgets that the form does not connect by name.
+    connect(ui->channelWidget, &CarHornWidget::si_peaker_select, this, &QuelmoAudio::sl_channelHornLab_pressed,
+            Qt::UniqueConnection);
+    connect(ui->PhaseValue, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &QuelmoAudio::onPhaseValueChanged, Qt::UniqueConnection);
+    ui->PhaseValue->installEventFilter(new PhaseStepFilter(ui->PhaseValue, [this](int steps) {
+        float v = phaseValue + float(steps) * kPhaseStep;
+        if (std::fabs(v - 360.0f) < 0.01f || v > kPhaseMax)
+            v = kPhaseMax;
+        if (v < 0.0f)
+            v = 0.0f;
+        phaseValue = v;
+        ui->PhaseValue->setValue(double(v));
+    }));
+    ui->channelVolumeHSlider->setPageStep(1);
+    connectEqControls();
+    for (int i = 1; i <= 31; ++i) {
+        if (auto* editor = findChild<EqCtrlWidget*>(QStringLiteral("eqWidget%1").arg(i)))
+            editor->setBandNumber(i - 1);
+    }
+}
+
+void QuelmoAudio::applyMaximizedLayout()
+{
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const int width = screen->availableGeometry().width();
+    const int n = AppData::outputCount();
+    if (n > 0) {
+        for (int out = 0; out < n; ++out) {
+            if (ChannelFrame* frame = channelFrame(out)) {
+                frame->setMinimumWidth(width / n - 5);
+                frame->updateGeometry();
+            }
+        }
+    }
+    int spacer = 0;
+    if (ui->titleHLay->count() > 0 && ui->titleHLay->itemAt(0)->spacerItem())
+        spacer = ui->titleHLay->itemAt(0)->spacerItem()->sizeHint().width();
+    ui->widget->setFixedWidth(width / 2 - 3 * ui->sceneToolBtn->width() - 5 * spacer - ui->typeLab->width()
+                              - ui->logoLab->width() / 2);
+    if (deviceLocked)
+        showLockOverlay();
+}
+
+void QuelmoAudio::applyNormalLayout()
+{
+    for (int out = 0; out < AppData::outputCount(); ++out) {
+        if (ChannelFrame* frame = channelFrame(out)) {
+            frame->applyMinimumSize();
+            frame->updateGeometry();
+        }
+    }
+    ui->widget->setFixedWidth(115);
+    if (deviceLocked)
+        showLockOverlay();
+}
+
+// --- The current output -----------------------------------------------------------
+
+void QuelmoAudio::setPartnerSelected(int channel, bool selected)
+{
+    if (ChannelFrame* partner = partnerFrame(channel))
+        partner->setSelectedStyle(selected);
+}
+
+void QuelmoAudio::setCurrentOutput(int output)
+{
+    const int old = AppData::currentChannel.load();
+    if (ChannelFrame* frame = channelFrame(old))
+        frame->setSelectedStyle(false);
+    if (ui->jointTestBtn->isChecked())
+        setPartnerSelected(old, false);
+    AppData::setCurrentChannel(output);
+    if (ChannelFrame* frame = channelFrame(output))
+        frame->setSelectedStyle(true);
+    ui->channelWidget->linkedChannel = -1;
+    if (ui->jointTestBtn->isChecked()) {
+        if (ChannelFrame* partner = partnerFrame(output)) {
+            partner->setSelectedStyle(true);
+            ui->channelWidget->linkedChannel = partner->channelIndex;
+        }
+    }
+    ui->channelWidget->highlightChannel(output);
+}
+
+void QuelmoAudio::highlightCurrentChannel()
+{
+    const int c = AppData::currentChannel.load();
+    if (ChannelFrame* frame = channelFrame(c))
+        frame->setSelectedStyle(true);
+    if (ChannelLab* lab = channelLab(c))
+        lab->setHighlighted(true);
+    ui->channelWidget->highlightChannel(c);
+}
+
+void QuelmoAudio::showChannel(int channel)
+{
+    for (EqCtrlWidget* editor : findChildren<EqCtrlWidget*>()) {
+        if (editor->bandSelected)
+            editor->setBandSelected(false);
+    }
+    setCurrentOutput(channel);
+    refreshGainStrip(channel);
+    ui->eqPlot->selectChannel(channel, deviceLocked != 0);
+    if (ChannelLab* lab = channelLab(channel))
+        lab->setHighlighted(true);
+}
+
+void QuelmoAudio::sl_channelFrame_pressed(int channel_id)
+{
+    const int old = AppData::currentChannel.load();
+    if (ChannelLab* lab = channelLab(old))
+        lab->setHighlighted(false);
+    ui->eqPlot->removeChannelGraph(old);
+    ui->eqPlot->removeChannelItems(old);
+    if (ChannelLab* lab = channelLab(old)) {
+        if (lab->pressed)
+            ui->eqPlot->ensureChannelGraph(old);
+    }
+    ui->eqPlot->removeChannelGraph(channel_id);
+    ui->eqPlot->removeChannelItems(channel_id);
+    showChannel(channel_id);
+    ui->channelWidget->highlightChannel(channel_id);
+    refreshPhase();
+}
+
+void QuelmoAudio::sl_channelHornLab_pressed(int idx, int type)
+{
+    if (idx == 0)
+        return;
+    QGridLayout* grid = ui->channelGridLay;
+    for (int i = 0; i < grid->count(); ++i) {
+        auto* frame = qobject_cast<ChannelFrame*>(grid->itemAt(i)->widget());
+        if (frame && frame->currentIndexType() == idx && frame->currentSpeakerType() == type) {
+            sl_channelFrame_pressed(frame->channelIndex);
+            return;
+        }
+    }
+}
+
+void QuelmoAudio::sl_channelLab_pressed(int channel_id, bool isPressed)
+{
+    if (channel_id == AppData::currentChannel.load())
+        return;
+    if (isPressed)
+        ui->eqPlot->ensureChannelGraph(channel_id);
+    else
+        ui->eqPlot->removeChannelGraph(channel_id);
+}
+
+// --- Gain, mute, phase invert ------------------------------------------------------
+
+void QuelmoAudio::writeGain(float gain)
+{
+    const int c = AppData::currentChannel.load();
+    xdsp_audio_output_gain_set(c, ui->phaseBtn->isChecked() ? 1 : 0, gain, ui->channelMuteBtn->isChecked() ? 1 : 0);
+    int joint = 0;
+    if (xdsp_output_joint_get(&joint) == XDSP_OK && joint != 0) {
+        const int partner = partnerChannel(c);
+        if (partner != -1) {
+            int invert = 0;
+            int mute = 0;
+            float old = 0.0f;
+            xdsp_audio_output_gain_get(partner, &invert, &old, &mute);
+            xdsp_audio_output_gain_set(partner, invert, gain, mute);
+        }
+    }
+}
+
+void QuelmoAudio::on_channelGainDSB_valueChanged(double gain)
+{
+    if (ui->channelGainDSB->text() == QLatin1String("-0.0dB")) {
+        const QSignalBlocker block(ui->channelGainDSB);
+        ui->channelGainDSB->setValue(0.0);
+        gain = 0.0;
+    }
+    writeGain(float(gain));
+    const QSignalBlocker block(ui->channelVolumeHSlider);
+    ui->channelVolumeHSlider->setValue(int(gain * 10.0));
+}
+
+void QuelmoAudio::on_channelVolumeHSlider_valueChanged(int value)
+{
+    const float gain = float(value) / 10.0f;
+    writeGain(gain);
+    const QSignalBlocker block(ui->channelGainDSB);
+    ui->channelGainDSB->setValue(double(gain));
+}
+
+void QuelmoAudio::on_channelMuteBtn_toggled(bool checked)
+{
+    xdsp_audio_output_gain_set(AppData::currentChannel.load(), ui->phaseBtn->isChecked() ? 1 : 0,
+                               float(ui->channelGainDSB->value()), checked ? 1 : 0);
+    ui->channelMuteBtn->setIcon(QIcon(muteIcon(checked)));
+}
+
+void QuelmoAudio::on_phaseBtn_toggled(bool checked)
+{
+    ui->phaseBtn->setText(checked ? tr("反相") : tr("正相"));
+    xdsp_audio_output_gain_set(AppData::currentChannel.load(), checked ? 1 : 0, float(ui->channelGainDSB->value()),
+                               ui->channelMuteBtn->isChecked() ? 1 : 0);
+}
+
+void QuelmoAudio::refreshGainStrip(int channel)
+{
+    int invert = 0;
+    int mute = 0;
+    float gain = 0.0f;
+    if (xdsp_audio_output_gain_get(channel, &invert, &gain, &mute) != XDSP_OK)
+        return;
+    const QSignalBlocker b1(ui->channelGainDSB);
+    const QSignalBlocker b2(ui->channelVolumeHSlider);
+    const QSignalBlocker b3(ui->phaseBtn);
+    const QSignalBlocker b4(ui->channelMuteBtn);
+    ui->channelGainDSB->setValue(double(gain));
+    ui->channelVolumeHSlider->setValue(int(gain * 10.0f));
+    ui->phaseBtn->setChecked(invert != 0);
+    ui->phaseBtn->setText(invert ? tr("反相") : tr("正相"));
+    ui->channelMuteBtn->setIcon(QIcon(muteIcon(mute != 0)));
+    ui->channelMuteBtn->setChecked(mute != 0);
+}
+
+// --- Phase angle ------------------------------------------------------------------
+
+float QuelmoAudio::snapPhase(double degrees)
+{
+    const float v = float(degrees);
+    float result = v;
+    for (int i = 0; i < 64; ++i) {
+        const float c = float(i) * kPhaseStep;
+        const float d = float(i + 1) * kPhaseStep;
+        if (c <= v && v < d) {
+            result = (v - c >= d - v) ? d : c;
+            break;
+        }
+    }
+    if (std::fabs(result - 360.0f) < 0.01f)
+        result = kPhaseMax;
+    return result;
+}
+
+void QuelmoAudio::onPhaseValueChanged(double value)
+{
+    const float result = snapPhase(value);
+    {
+        const QSignalBlocker block(ui->PhaseValue);
+        ui->PhaseValue->setValue(double(result));
+    }
+    phaseValue = result;
+    xdsp_audio_output_phase_set(AppData::currentChannel.load(), result);
+}
+
+bool QuelmoAudio::phaseEligible(int band) const
+{
+    if (band == 6)
+        return true;
+    const int model = AppData::modelType.load();
+    const bool wide = model == 2 || model < 0 || model > 5;
+    return wide && (band == 1 || band == 2);
+}
+
+void QuelmoAudio::showPhaseForBand(int channel, int band)
+{
+    const QSignalBlocker block(ui->PhaseValue);
+    if (!phaseEligible(band)) {
+        ui->PhaseValue->setValue(0.0);
+        ui->PhaseValue->setEnabled(false);
+        ui->PhaseValue->setStyleSheet(QLatin1String(kPhaseDisabledStyle));
+        return;
+    }
+    float degrees = 0.0f;
+    xdsp_audio_output_phase_get(channel, &degrees);
+    ui->PhaseValue->setEnabled(true);
+    ui->PhaseValue->setValue(double(degrees));
+    phaseValue = degrees;
+}
+
+void QuelmoAudio::refreshPhase()
+{
+    const int c = AppData::currentChannel.load();
+    int position = 0;
+    int band = 0;
+    xdsp_audio_output_speaker_get(c, &position, &band);
+    showPhaseForBand(c, band);
+}
+
+// --- Speaker roles ----------------------------------------------------------------
+
+void QuelmoAudio::sl_exclusive_channel_type_change(int indexType, int speakerType, int selected)
+{
+    const int c = AppData::currentChannel.load();
+    QGridLayout* grid = ui->channelGridLay;
+    for (int i = 0; i < grid->count(); ++i) {
+        auto* frame = qobject_cast<ChannelFrame*>(grid->itemAt(i)->widget());
+        if (frame && frame->channelIndex != c)
+            frame->exclusiveTypeChange(indexType, speakerType, selected != 0);
+    }
+    if (selected) {
+        if (xdsp_audio_output_speaker_set(c, indexType, speakerType) < 0)
+            return;
+        ui->eqPlot->reloadCrossover(c, 0);
+        ui->eqPlot->reloadCrossover(c, 1);
+    }
+    ui->channelWidget->setSpeakerState(indexType, speakerType, selected != 0);
+    showPhaseForBand(c, speakerType);
+}
+
+void QuelmoAudio::setRoleButtonsEnabled(bool enabled)
+{
+    for (int out = 0; out < AppData::outputCount(); ++out) {
+        if (ChannelFrame* frame = channelFrame(out))
+            frame->setSpeakerButtonEnabled(enabled);
+    }
+}
+
+void QuelmoAudio::rebuildCurrentPlot()
+{
+    const int c = AppData::currentChannel.load();
+    ui->eqPlot->removeChannelGraph(c);
+    ui->eqPlot->removeChannelItems(c);
+    ui->eqPlot->selectChannel(c, deviceLocked != 0);
+    ui->eqPlot->refreshOtherChannels();
+}
+
+void QuelmoAudio::refreshSpeakerRoles()
+{
+    const int c = AppData::currentChannel.load();
+    QList<int> positions;
+    QList<int> bands;
+    AppData::readSpeakerLists(positions, bands);
+    QGridLayout* grid = ui->channelGridLay;
+    for (int i = 0; i < grid->count(); ++i) {
+        auto* frame = qobject_cast<ChannelFrame*>(grid->itemAt(i)->widget());
+        if (!frame)
+            continue;
+        frame->applyAllTypes(positions, bands);
+        if (frame->channelIndex != c)
+            frame->setSelectedStyle(false);
+    }
+    showPhaseForBand(c, c < bands.size() ? bands.at(c) : 0);
+    ui->channelWidget->linkedChannel = -1;
+    if (ui->jointTestBtn->isChecked()) {
+        if (ChannelFrame* partner = partnerFrame(c)) {
+            partner->setSelectedStyle(true);
+            ui->channelWidget->linkedChannel = partner->channelIndex;
+        }
+    }
+    ui->channelWidget->clearSpeakers();
+    ui->channelWidget->applySpeakerMap(positions, bands);
+    refreshGainStrip(c);
+    rebuildCurrentPlot();
+    if (ChannelLab* lab = channelLab(c))
+        lab->setHighlighted(true);
+    ui->channelWidget->highlightChannel(c);
+}
+
+// --- Output joint -----------------------------------------------------------------
+
+void QuelmoAudio::on_jointTestBtn_toggled(bool checked)
+{
+    const int c = AppData::currentChannel.load();
+    if (deviceLocked) {
+        const QSignalBlocker block(ui->jointTestBtn);
+        ui->jointTestBtn->setChecked(!checked);
+        showErrorDialog(AppData::errorText(-14));
+        return;
+    }
+    if (!checked) {
+        if (xdsp_output_joint_set(0) != XDSP_OK) {
+            const QSignalBlocker block(ui->jointTestBtn);
+            ui->jointTestBtn->setChecked(true);
+            ui->channelWidget->highlightChannel(c);
+            return;
+        }
+        setRoleButtonsEnabled(true);
+        setPartnerSelected(c, false);
+        ui->channelWidget->linkedChannel = -1;
+        ui->channelWidget->highlightChannel(c);
+        return;
+    }
+
+    bool pairFound = false;
+    for (int out = 0; out < AppData::outputCount() && !pairFound; ++out)
+        pairFound = channelFrame(out) && partnerFrame(out);
+    if (!pairFound) {
+        {
+            const QSignalBlocker block(ui->jointTestBtn);
+            ui->jointTestBtn->setChecked(false);
+        }
+        xdsp_output_joint_set(0);
+        showErrorDialog(tr("没有可联调声道"));
+        return;
+    }
+
+    auto* dlg = new OutLinkedDlg(this);
+    QPointer<OutLinkedDlg> guard(dlg);
+    connect(dlg, &OutLinkedDlg::si_sure, this, [this, dlg](int flag) {
+        dlg->close();
+        dlg->deleteLater();
+        const int cur = AppData::currentChannel.load();
+        xdsp_output_joint_set(flag);
+        ChannelFrame* partner = partnerFrame(cur);
+        if (partner)
+            partner->setSelectedStyle(true);
+        ui->channelWidget->linkedChannel = partner ? partner->channelIndex : -1;
+        setRoleButtonsEnabled(false);
+        rebuildCurrentPlot();
+        refreshGainStrip(cur);
+    });
+    connect(dlg, &OutLinkedDlg::si_cancel, this, [this, dlg] {
+        dlg->close();
+        dlg->deleteLater();
+        const QSignalBlocker block(ui->jointTestBtn);
+        ui->jointTestBtn->setChecked(false);
+        ui->channelWidget->linkedChannel = -1;
+    });
+    connect(dlg, &QDialog::rejected, this, [this, dlg] {
+        {
+            const QSignalBlocker block(ui->jointTestBtn);
+            ui->jointTestBtn->setChecked(false);
+        }
+        ui->channelWidget->linkedChannel = -1;
+        dlg->deleteLater();
+    });
+    dlg->exec();
+    ui->channelWidget->highlightChannel(AppData::currentChannel.load());
+}
+
+void QuelmoAudio::refreshJoint()
+{
+    const int c = AppData::currentChannel.load();
+    int joint = 0;
+    xdsp_output_joint_get(&joint);
+    {
+        const QSignalBlocker block(ui->jointTestBtn);
+        ui->jointTestBtn->setChecked(joint != 0);
+    }
+    ChannelFrame* partner = partnerFrame(c);
+    if (joint != 0) {
+        if (partner)
+            partner->setSelectedStyle(true);
+        ui->channelWidget->linkedChannel = partner ? partner->channelIndex : -1;
+        setRoleButtonsEnabled(false);
+    } else {
+        ui->channelWidget->linkedChannel = -1;
+        if (partner)
+            partner->setSelectedStyle(false);
+        setRoleButtonsEnabled(true);
+    }
+    ui->channelWidget->highlightChannel(c);
+}
+
+// --- Output reset -----------------------------------------------------------------
+
+void QuelmoAudio::on_outResetBtn_clicked()
+{
+    if (deviceLocked) {
+        showErrorDialog(AppData::errorText(-14));
+        return;
+    }
+    OutResetDlg dlg(nullptr);
+    connect(&dlg, &OutResetDlg::si_out_reset, this, &QuelmoAudio::sl_out_reset);
+    dlg.exec();
+}
+
+void QuelmoAudio::sl_out_reset(int _choose)
+{
+    const int c = AppData::currentChannel.load();
+    QList<int> positions;
+    QList<int> bands;
+    AppData::readSpeakerLists(positions, bands);
+    QGridLayout* grid = ui->channelGridLay;
+    for (int i = 0; i < grid->count(); ++i) {
+        auto* frame = qobject_cast<ChannelFrame*>(grid->itemAt(i)->widget());
+        if (!frame)
+            continue;
+        frame->applyAllTypes(positions, bands);
+        if (frame->channelIndex != c)
+            frame->setSelectedStyle(false);
+    }
+
+    if (_choose == 1 && ui->jointTestBtn->isChecked()) {
+        int joint = 0;
+        xdsp_output_joint_get(&joint);
+        ChannelFrame* partner = partnerFrame(c);
+        if (partner)
+            partner->setSelectedStyle(true);
+        ui->channelWidget->linkedChannel = partner ? partner->channelIndex : -1;
+        bool pair = false;
+        for (int out = 0; out < AppData::outputCount(); ++out) {
+            ChannelFrame* own = channelFrame(out);
+            ChannelFrame* other = own ? partnerFrame(out) : nullptr;
+            if (!other)
+                continue;
+            pair = true;
+            if ((joint == 1 && own->currentIndexType() < other->currentIndexType())
+                || (joint == 2 && own->currentIndexType() > other->currentIndexType()))
+                xdsp_output_joint_copy(out, other->channelIndex);
+        }
+        if (pair) {
+            setRoleButtonsEnabled(false);
+            rebuildCurrentPlot();
+        } else {
+            {
+                const QSignalBlocker block(ui->jointTestBtn);
+                ui->jointTestBtn->setChecked(false);
+            }
+            ui->channelWidget->linkedChannel = -1;
+            xdsp_output_joint_set(0);
+        }
+    } else if (_choose == 0 && ui->jointTestBtn->isChecked()) {
+        for (int i = 0; i < grid->count(); ++i) {
+            auto* frame = qobject_cast<ChannelFrame*>(grid->itemAt(i)->widget());
+            if (frame && frame->channelIndex != c)
+                frame->setSelectedStyle(false);
+        }
+        ui->channelWidget->linkedChannel = -1;
+    }
+
+    ui->channelWidget->clearSpeakers();
+    ui->channelWidget->applySpeakerMap(positions, bands);
+    refreshGainStrip(c);
+    ui->eqPlot->removeChannelGraph(c);
+    ui->eqPlot->removeChannelItems(c);
+    ui->eqPlot->selectChannel(c, deviceLocked != 0);
+    if (ChannelLab* lab = channelLab(c))
+        lab->setHighlighted(true);
+    ui->eqPlot->refreshOtherChannels();
+    ui->channelWidget->highlightChannel(c);
+    refreshPhase();
+}
+
+// --- Delay and mixer windows --------------------------------------------------------
+
+void QuelmoAudio::on_DelayBtn_clicked()
+{
+    if (deviceLocked) {
+        showErrorDialog(AppData::errorText(-14));
+        return;
+    }
+    auto* dlg = new DelayDlg(this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setWindowModality(Qt::WindowModal);
+    connect(this, &QuelmoAudio::si_DelayReadData, dlg, &DelayDlg::sl_DelayReadData);
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    dlg->move(origin.x() + (width() - dlg->width()) / 2, origin.y() + (height() - dlg->height()) / 2);
+    dlg->show();
+}
+
+void QuelmoAudio::on_matrixBtn_clicked()
+{
+    if (deviceLocked) {
+        showErrorDialog(AppData::errorText(-14));
+        return;
+    }
+    auto* dlg = new MatrixSettingDlg(this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setWindowModality(Qt::WindowModal);
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    dlg->move(origin.x() + (width() - dlg->width()) / 2, origin.y() + (height() - dlg->height()) / 2 - 15);
+    dlg->show();
+}
+
+// --- Start-up refresh ---------------------------------------------------------------
+
+void QuelmoAudio::initialRefresh()
+{
+    refreshSources(false);
+    refreshMasterVolume();
+    refreshJoint();
+    showChannel(0);
+}
