@@ -39,29 +39,11 @@ bool isLearned(int state)
     return state == 1 || state == 3;
 }
 
-// Events that reach nothing while a key is being learned.
-bool isBlockedInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::FocusOut:
-    case QEvent::Wheel:
-    case QEvent::ApplicationDeactivate:
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
 SteeringWheelControlDlg::SteeringWheelControlDlg(QWidget* parent)
-    : QDialog(parent, Qt::FramelessWindowHint)
+    : BusyDialog(parent, Qt::FramelessWindowHint)
     , ui(new Ui::SteeringWheelControlDlgClass)
     , learnWatchdog(new QTimer(this))
 {
@@ -312,44 +294,3 @@ void SteeringWheelControlDlg::on_pushButton_close_clicked()
     question->exec();
 }
 
-bool SteeringWheelControlDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (learning && isBlockedInput(event->type())) return true;
-    return QDialog::eventFilter(watched, event);
-}
-
-void SteeringWheelControlDlg::mousePressEvent(QMouseEvent* event)
-{
-    if (learning) {
-        event->ignore();
-        return;
-    }
-    pressGlobalPos = event->globalPos();
-    pressWindowPos = pos();
-}
-
-void SteeringWheelControlDlg::mouseMoveEvent(QMouseEvent* event)
-{
-    if (learning) {
-        event->ignore();
-        return;
-    }
-    if (event->buttons() & Qt::LeftButton) move(pressWindowPos + event->globalPos() - pressGlobalPos);
-}
-
-void SteeringWheelControlDlg::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (learning) event->ignore();
-}
-
-void SteeringWheelControlDlg::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        if (learning)
-            event->ignore();
-        else
-            QDialog::keyPressEvent(event);
-        return;
-    }
-    event->accept();  // every other key is consumed
-}

@@ -12,7 +12,7 @@
 #include "quelmoaudio.h"  // tSwcFuncResult as a meta type
 #include "xdsp_product_v2.h"
 
-#include <QDialog>
+#include "busydialog.h"
 #include <QIcon>
 #include <QList>
 #include <QPoint>
@@ -26,7 +26,7 @@ namespace Ui {
 class SteeringWheelControlDlgClass;
 }
 
-class SteeringWheelControlDlg : public QDialog
+class SteeringWheelControlDlg : public BusyDialog
 {
     Q_OBJECT
 
@@ -49,11 +49,7 @@ public slots:
     void update_SteeringWheelControl(tSwcFuncResult result);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool inputBlocked() const override { return learning; }
 
 private slots:
     void on_ClearBtn_clicked();
@@ -81,8 +77,6 @@ private:
     void showKeyResult(int key, const QString& text, bool bright);
 
     Ui::SteeringWheelControlDlgClass* ui;
-    QPoint pressGlobalPos;
-    QPoint pressWindowPos;
     bool learning = false;
     int learningFunc = 0;
     QVector<int> keyStates;

@@ -40,29 +40,11 @@ QTableWidgetItem* centredItem(const QString& text)
     return item;
 }
 
-// Events that reach nothing while an upgrade runs.
-bool isBlockedInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::FocusOut:
-    case QEvent::Wheel:
-    case QEvent::ApplicationDeactivate:
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
 UpgradeDlg::UpgradeDlg(QWidget* parent)
-    : QDialog(parent)
+    : BusyDialog(parent)
     , ui(new Ui::UpgradeDlgClass)
 {
     std::memset(&otaBin, 0, sizeof otaBin);
@@ -415,48 +397,6 @@ void UpgradeDlg::on_cancerBtn_clicked()
 void UpgradeDlg::on_pushButton_close_clicked()
 {
     close();
-}
-
-bool UpgradeDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (upgrading && isBlockedInput(event->type())) return true;
-    return QDialog::eventFilter(watched, event);
-}
-
-void UpgradeDlg::mousePressEvent(QMouseEvent* event)
-{
-    if (upgrading) {
-        event->ignore();
-        return;
-    }
-    pressGlobalPos = event->globalPos();
-    pressWindowPos = pos();
-}
-
-void UpgradeDlg::mouseMoveEvent(QMouseEvent* event)
-{
-    if (upgrading) {
-        event->ignore();
-        return;
-    }
-    if (event->buttons() & Qt::LeftButton) move(pressWindowPos + event->globalPos() - pressGlobalPos);
-}
-
-void UpgradeDlg::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (upgrading) event->ignore();
-}
-
-void UpgradeDlg::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        if (upgrading)
-            event->ignore();
-        else
-            QDialog::keyPressEvent(event);
-        return;
-    }
-    event->accept();  // every other key is swallowed
 }
 
 void UpgradeDlg::closeEvent(QCloseEvent* event)

@@ -10,7 +10,7 @@
 #include "upgradedlgthread.h"
 
 #include <QByteArray>
-#include <QDialog>
+#include "busydialog.h"
 #include <QPoint>
 #include <QString>
 #include <QVector>
@@ -23,7 +23,7 @@ namespace Ui {
 class UpgradeDlgClass;
 }
 
-class UpgradeDlg : public QDialog
+class UpgradeDlg : public BusyDialog
 {
     Q_OBJECT
 
@@ -54,11 +54,7 @@ public slots:
     void retryupgradefinished();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool inputBlocked() const override { return upgrading; }
     // A run cannot be interrupted: closing waits until it has ended.
     void closeEvent(QCloseEvent* event) override;
 
@@ -84,8 +80,6 @@ private:
     static void endRun(QThread*& thread, QObject*& worker);
 
     Ui::UpgradeDlgClass* ui;
-    QPoint pressGlobalPos;
-    QPoint pressWindowPos;
     bool upgrading = false;
     QByteArray firmware;
     tOtaBin otaBin;
