@@ -8,6 +8,7 @@
 #include "hidlink.h"
 #include "lastpaths.h"
 #include "msgworker.h"
+#include "dialogs/deviceerrorbox.h"
 #include "dialogs/linkprocessdlg.h"
 #include "dialogs/nodevinfodlg.h"
 
@@ -464,6 +465,20 @@ void QuelmoAudio::showErrorDialog(const QString& text)
     box->setText(text);
     errorBox = box;
     box->exec();
+}
+
+void QuelmoAudio::reportRefusedEdit(int status)
+{
+    if (status == 0 || shuttingDown || refusalPending)
+        return;
+    refusalPending = true;
+    QTimer::singleShot(0, this, [this, status] {
+        const QPointer<QuelmoAudio> self(this);
+        if (!shuttingDown)
+            showErrorDialog(deviceErrorText(status));
+        if (self)
+            refusalPending = false;
+    });
 }
 
 // --- Device reports -------------------------------------------------------------

@@ -102,6 +102,14 @@ public:
     // before.
     void showErrorDialog(const QString& text);
 
+    // Tells the user that the processor refused an edit; status is the
+    // setter's result (0 does nothing). The box opens once the current event
+    // is done; refusals that arrive while it waits or is shown belong to the
+    // same gesture (a drag, a wheel burst, a held slider) and add no box.
+    // The caller shows the library's value again itself.
+    void reportRefusedEdit(int status);
+    bool refusalBoxPending() const { return refusalPending; }
+
     // What a failed link reports: the status text, or for codes without one
     // a text that names the code.
     static QString linkErrorText(int ret);
@@ -333,6 +341,7 @@ private:
     DeviceNotifier* notifier = nullptr;
     bool libraryOpen = false;
     bool shuttingDown = false;
+    bool refusalPending = false;
     Timings linkTimings;
 
     // The window that device reports go to; cleared under reportMutex before
