@@ -167,7 +167,7 @@ TEST(ResponseCurve, NullHandleBadIndexAndWrongKindGiveMinusOne) {
     EXPECT_EQ(-1, effectRespCurv_get_grpDelay_line(nullptr, buf));
     EXPECT_EQ(-1, effectRespCurv_get_grpDelay_nodeline(nullptr, 0, buf));
     EXPECT_EQ(0, effectRespCurv_ChangeViewMode(nullptr, 1));
-    EXPECT_EQ(0, effectRespCurv_destroy(nullptr));
+    EXPECT_EQ(-1, effectRespCurv_destroy(nullptr));
 
     Curve c = plotCurve();
     for (int node : {-1, kNodes, 1000}) {

@@ -28,7 +28,7 @@ typedef struct tEffectRespCurv tEffectRespCurv;
  * logarithmic). NULL for nodes < 1, points < 2, sampleRate < 1 or when memory
  * runs out. */
 tEffectRespCurv* effectRespCurv_create(int nodes, int points, int sampleRate, int linear);
-/* Releases the curve set; NULL is allowed. */
+/* Releases the curve set; -1 for NULL (nothing to release). */
 int effectRespCurv_destroy(tEffectRespCurv* curve);
 
 /* Re-grids the axis from low to high and re-evaluates every node that has

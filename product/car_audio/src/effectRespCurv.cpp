@@ -175,6 +175,7 @@ tEffectRespCurv* effectRespCurv_create(int nodes, int points, int sampleRate, in
 }
 
 int effectRespCurv_destroy(tEffectRespCurv* curve) {
+    if (!curve) return -1;
     delete curve;
     return 0;
 }
