@@ -7,6 +7,7 @@
 #include "appdata.h"
 #include "widgets/bandeditor.h"
 #include "widgets/eqplot.h"
+#include "widgets/ui_bandeditor.h"
 #include "widgets/reseteqpassdlg.h"
 #include "widgets/restorebalancedlg.h"
 
@@ -126,6 +127,18 @@ void QuelmoAudio::connectEqControls()
     connect(plot, &CustomEqPlot::si_xover_timer_changed, this, &QuelmoAudio::sl_xover_timer_valueChange);
     connect(plot, &CustomEqPlot::si_bqf_recovery, this, &QuelmoAudio::sl_bqf_recovery);
     connect(plot, &CustomEqPlot::si_update_channel_type, this, &QuelmoAudio::sl_set_eq_type);
+    connect(plot, &CustomEqPlot::si_bqf_refused, this, [this](int status, int band) {
+        if (EqCtrlWidget* editor = bandEditor(band)) {
+            // A slider still held would write the refused gain again every
+            // 300 ms, behind the box that reports it.
+            editor->gainTimer->stop();
+            editor->gainCommitted = true;
+            // The Q box shows the library's Q again; the refused Q may be
+            // entered once more.
+            editor->lastQ = editor->ui->qDoublespin->value();
+        }
+        reportRefusedEdit(status);
+    });
     for (int band = 0; band < kBands; ++band) {
         EqCtrlWidget* editor = bandEditor(band);
         if (!editor)
@@ -387,10 +400,19 @@ void QuelmoAudio::sl_bqf_valueChange(int eq_enable, int bqfID, int enable, int t
 void QuelmoAudio::sl_bqf_timer_valueChange(int eq_enable, int bqfID, int enable, int type, float freq, float gain,
                                            float Q)
 {
-    if (bandMoved == 0)
+    const int c = AppData::currentChannel.load();
+    // Only a band that differs from the library's goes out, whatever changed
+    // it (a handle, the Q arrows, Ctrl and the wheel): a handle pressed and
+    // released where it was writes nothing. The library keeps whole hertz.
+    int libEnable = 0;
+    int libType = 0;
+    float libFreq = 0.0f;
+    float libQ = 0.0f;
+    float libGain = 0.0f;
+    if (xdsp_audio_output_eq_get_bqf(c, bqfID, &libEnable, &libType, &libFreq, &libQ, &libGain) == XDSP_OK &&
+        libEnable == enable && libType == type && int(libFreq) == int(freq) && libQ == Q && libGain == gain)
         return;
     sl_bqf_valueChange(eq_enable, bqfID, enable, type, freq, gain, Q);
-    const int c = AppData::currentChannel.load();
     {
         QMutexLocker lock(&bqfMutex);
         pendingBqfInts.clear();
@@ -399,7 +421,12 @@ void QuelmoAudio::sl_bqf_timer_valueChange(int eq_enable, int bqfID, int enable,
         pendingBqfFloats << freq << gain << Q;
     }
     emit si_bqf_valueChanged();
-    xdsp_audio_output_eq_set_bqf(c, bqfID, enable, type, freq, Q, gain);
+    const int status = xdsp_audio_output_eq_set_bqf(c, bqfID, enable, type, freq, Q, gain);
+    if (status != XDSP_OK) {
+        ui->eqPlot->showLibraryBand(c, bqfID);
+        reportRefusedEdit(status);
+        return;
+    }
     int joint = 0;
     if (xdsp_output_joint_get(&joint) == XDSP_OK && joint != 0) {
         const int partner = partnerChannel(c);

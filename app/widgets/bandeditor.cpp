@@ -349,8 +349,8 @@ void EqCtrlWidget::on_stateBtn_toggled(bool checked)
         return;
     }
     bandEnabled = checked;
-    emitCommitted(checked ? 1 : 0, type, freq, q, gain);
     setGainUi(checked ? gain : 0.0);
+    emitCommitted(checked ? 1 : 0, type, freq, q, gain);
 }
 
 // ---- events of the watched controls

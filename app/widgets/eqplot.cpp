@@ -408,8 +408,10 @@ bool CustomEqPlot::readBand(int channel, int band, Band* b)
         return false;
     }
     const float snapped = snapQ(v.q);
-    if (snapped != v.q) {
-        xdsp_audio_output_eq_set_bqf(channel, band, v.enable, v.type, v.freq, snapped, v.gain);
+    // The correction is not the user's edit: when the processor refuses it
+    // the band keeps the library's Q and nobody is told.
+    if (snapped != v.q &&
+        xdsp_audio_output_eq_set_bqf(channel, band, v.enable, v.type, v.freq, snapped, v.gain) == 0) {
         const int partner = jointState() != 0 ? writePartner(channel) : -1;
         if (partner != -1)
             xdsp_audio_output_eq_set_bqf(partner, band, v.enable, v.type, v.freq, snapped, v.gain);
@@ -878,11 +880,22 @@ void CustomEqPlot::sl_update_curv_bqf(int channelId, int bqfId, int enable, int 
     placeValueLabel();
     updateEqEnable(bqfId, channelId);
 
-    xdsp_audio_output_eq_set_bqf(channelId, bqfId, enable, type, freq, Q, gain);
+    const int status = xdsp_audio_output_eq_set_bqf(channelId, bqfId, enable, type, freq, Q, gain);
+    if (status != 0) {
+        showLibraryBand(channelId, bqfId);
+        emit si_bqf_refused(status, bqfId);
+        return;
+    }
     const int partner = jointState() != 0 ? writePartner(channelId) : -1;
     if (partner != -1) xdsp_audio_output_eq_set_bqf(partner, bqfId, enable, type, freq, Q, gain);
 
-    // The equaliser follows the bands as the library now holds them.
+    followLibraryBands(channelId);
+    redraw(channelId);
+}
+
+// The equaliser follows the bands as the library now holds them.
+void CustomEqPlot::followLibraryBands(int channelId)
+{
     bool anyActive = false;
     for (int band = 0; band < AppData::eqBandCount() && !anyActive; ++band) {
         int en = 0, ty = 0;
@@ -893,8 +906,44 @@ void CustomEqPlot::sl_update_curv_bqf(int channelId, int bqfId, int enable, int 
     const int current = AppData::currentChannel;
     const int on = eqEnableOf(current);
     if ((on == 0 && anyActive) || (on == 1 && !anyActive)) {
-        emit si_bqf_recovery(anyActive);
-        xdsp_audio_output_eq_set_enable(current, anyActive ? 1 : 0);
+        if (xdsp_audio_output_eq_set_enable(current, anyActive ? 1 : 0) == 0)
+            curves->setEqEnable(current, anyActive ? 1 : 0);
+        emit si_bqf_recovery(eqEnableOf(current) != 0);
     }
-    redraw(channelId);
+}
+
+void CustomEqPlot::endGesture()
+{
+    transferTimer->stop();
+    if (selectedItem) selectedItem->dragging = false;
+    for (QValueItem* arrow : {leftQArrow, rightQArrow})
+        arrow->pressed = false;
+}
+
+void CustomEqPlot::showLibraryBand(int channel, int band)
+{
+    endGesture();
+    if (!findChannelGraph(channel)) return;
+    Band b;
+    if (xdsp_audio_output_eq_get_bqf(channel, band, &b.enable, &b.type, &b.freq, &b.q, &b.gain) !=
+        0)
+        return;
+    followLibraryBands(channel);
+    if (BqfItem* h = findBandItem(band, channel)) {
+        h->enable = b.enable;
+        h->filterType = b.type;
+        h->freq = b.freq;
+        h->q = b.q;
+        h->gain = b.gain;
+        int shownEnable = 0;
+        float shownGain = 0.0f;
+        editRule(b.enable, b.type, b.gain, &shownEnable, &shownGain);
+        curves->setBqf(channel, band, shownEnable, b.type, shownGain, b.q, b.freq);
+        h->position->setCoords(b.freq, shownGain);
+    }
+    emit si_bqf_changed(eqEnableOf(channel), band, b.enable, b.type, b.freq, b.gain, b.q);
+    placeQArrows();
+    placeValueLabel();
+    redraw(channel);
+    refreshJoinedPartner(channel);
 }

@@ -72,6 +72,10 @@ public:
     void reloadCrossover(int channel, int passType);
     // Reloads and redraws every shown curve but the current output's.
     void refreshOtherChannels();
+    // After a refused band write: ends the drag or arrow press under way and
+    // shows the band as the library holds it (handle, curve, label, editor),
+    // with the equaliser following the library's bands.
+    void showLibraryBand(int channel, int band);
 
     // ---- lookups and drawing
     // The handle with band id bqfId (of channel, when channel >= 0).
@@ -93,6 +97,9 @@ signals:
     void si_bqf_timer_changed(int eq_enable, int bqfid, int enable, int type, float freq,
                               float gain, float qVlaue);
     void si_xover_timer_changed(int enable, int type, int func, float freq, int slope);
+    // A band write of the plot's own was refused with status; the band shows
+    // the library's values again.
+    void si_bqf_refused(int status, int bqfid);
 
 public slots:
     void sl_bqfItem_selected(int channelId, int bqf_id);
@@ -137,6 +144,8 @@ private:
     ChannelGraph* createChannelGraph(int channel, int mode);
     void redraw(int channel);
     int updateEqEnable(int band, int channel);
+    void followLibraryBands(int channel);
+    void endGesture();
     void refreshJoinedPartner(int channel);
     void mirrorBandToPartner(int channel, int band, int enable, int type, float gain, float Q,
                              float freq);

@@ -32,10 +32,21 @@ void BqfItem::setBandId(int id)
 
 void BqfItem::dragValues(const QMouseEvent* event, float* f, float* g) const
 {
+    const QCPAxis* valueAxis = position->valueAxis();
     const double x = position->keyAxis()->pixelToCoord(event->pos().x());
-    const double y = position->valueAxis()->pixelToCoord(event->pos().y());
+    const double y = valueAxis->pixelToCoord(event->pos().y());
     *f = x < 20.0 ? 20.0f : float(std::min(x, double(plotTopFrequency)));
-    *g = float(std::clamp(y, double(-kMaxDragGain), double(kMaxDragGain)));
+    // The row nearest the 0 dB line (both rows when the line runs between
+    // two) is exactly 0 dB, so a band can be dragged flat at any plot
+    // height; other gains take the processor's 0.1 dB step, so the handle
+    // shows what the processor will hold.
+    const double fromZero = std::fabs(event->pos().y() - valueAxis->coordToPixel(0.0));
+    if (fromZero <= 0.5 + 1e-9) {
+        *g = 0.0f;
+        return;
+    }
+    const double clamped = std::clamp(y, double(-kMaxDragGain), double(kMaxDragGain));
+    *g = float(std::round(clamped * 10.0) / 10.0);
 }
 
 void BqfItem::mousePressEvent(QMouseEvent* event, const QVariant& details)
@@ -72,7 +83,8 @@ void BqfItem::mouseMoveEvent(QMouseEvent* event, const QPointF& startPos)
 void BqfItem::mouseReleaseEvent(QMouseEvent* event, const QPointF& startPos)
 {
     Q_UNUSED(startPos)
-    if (event->button() != Qt::LeftButton) return;
+    // A drag ended early (its write was refused) has nothing more to send.
+    if (event->button() != Qt::LeftButton || !dragging) return;
     dragging = false;
     float f = 0.0f;
     float g = 0.0f;
@@ -187,6 +199,7 @@ void QValueItem::mouseReleaseEvent(QMouseEvent* event, const QPointF& startPos)
 {
     Q_UNUSED(event)
     Q_UNUSED(startPos)
+    if (!pressed) return;  // ended early: its write was refused
     pressed = false;
     emit si_stop_data2dev();
     parentPlot()->replot(QCustomPlot::rpQueuedReplot);

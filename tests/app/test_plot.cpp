@@ -68,7 +68,11 @@ struct Plot {
     }
     // The coordinates the plot reads at a mouse pixel (whole pixels).
     double freqAt(QPointF p) const { return plot.xAxis->pixelToCoord(qRound(p.x())); }
-    double gainAt(QPointF p) const { return plot.yAxis->pixelToCoord(qRound(p.y())); }
+    // The gain a drag gives there: the processor's 0.1 dB steps.
+    double gainAt(QPointF p) const
+    {
+        return std::round(plot.yAxis->pixelToCoord(qRound(p.y())) * 10.0) / 10.0;
+    }
     BqfItem* handle(int id) const { return plot.findBandItem(id); }
 };
 
@@ -106,6 +110,8 @@ private slots:
     void handleDragSendsBandValues();
     void handleDragClamps_data();
     void handleDragClamps();
+    void dragGainsTakeProcessorSteps_data();
+    void dragGainsTakeProcessorSteps();
     void rightButtonNeitherSelectsNorSends();
     void handlesShareOneSize();
     void crossoverDragStopsAtTheOtherCorner();
@@ -375,6 +381,61 @@ void TestPlot::handleDragClamps()
     // further drag value.
     release(&p.plot, target);
     QCOMPARE(drag.count(), 1);
+}
+
+void TestPlot::dragGainsTakeProcessorSteps_data()
+{
+    QTest::addColumn<int>("height");
+    for (int height : {250, 251, 400, 401, 517})
+        QTest::addRow("%d pixels", height) << height;
+}
+
+// Whatever the plot's height, the rows nearest the 0 dB line (two when it
+// runs between rows) give exactly 0 dB, so the last active band dragged back
+// there switches the equaliser off; the rows beyond give whole tenths of a
+// dB, never 0.
+void TestPlot::dragGainsTakeProcessorSteps()
+{
+    QFETCH(int, height);
+    tuneOutput0();
+    Plot p;
+    p.plot.resize(800, height);
+    p.plot.replot();
+    p.plot.selectChannel(0, false);
+    p.plot.replot();
+    BqfItem* h = p.handle(3);
+    QSignalSpy timed(&p.plot, &CustomEqPlot::si_bqf_timer_changed);
+    QSignalSpy recovery(&p.plot, &CustomEqPlot::si_bqf_recovery);
+    const double zero = p.plot.yAxis->coordToPixel(0.0);
+    const double x = h->position->pixelPosition().x();
+    press(&p.plot, h->position->pixelPosition());
+    for (int row = int(std::floor(zero)) - 3; row <= int(std::ceil(zero)) + 3; ++row) {
+        move(&p.plot, QPointF(x, row));
+        const float g = h->gain;
+        if (std::fabs(row - zero) <= 0.5) {
+            QCOMPARE(g, 0.0f);
+            QCOMPARE(h->enable, 0);
+        } else {
+            QVERIFY2(g != 0.0f && (g > 0) == (row < zero), qPrintable(QString::number(g)));
+            QCOMPARE(float(std::round(g * 10.0) / 10.0), g);
+            QCOMPARE(h->enable, 1);
+        }
+    }
+    // Back onto the line: flat, and the equaliser goes off.
+    const QPointF flat(x, std::ceil(zero));
+    move(&p.plot, flat);
+    release(&p.plot, flat);
+    QCOMPARE(h->gain, 0.0f);
+    QCOMPARE(h->position->value(), 0.0);
+    QCOMPARE(recovery.last().at(0).toBool(), false);
+    int on = -1;
+    xdsp_audio_output_eq_get_enable(0, &on);
+    QCOMPARE(on, 0);
+    // (eq on, band, enable, type, frequency, gain, Q)
+    const QList<QVariant> t = timed.last();
+    QCOMPARE(t.at(0).toInt(), 0);
+    QCOMPARE(t.at(2).toInt(), 0);
+    QCOMPARE(t.at(5).toFloat(), 0.0f);
 }
 
 void TestPlot::rightButtonNeitherSelectsNorSends()

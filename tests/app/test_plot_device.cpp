@@ -1,0 +1,404 @@
+// The response plot and the band editors inside the main window, against the
+// simulated processor (fake hidapi): which band edits reach the processor,
+// a band dragged flat, and band writes the processor refuses.
+#include "appdata.h"
+#include "appresources.h"
+#include "quelmoaudio.h"
+#include "dialogs/deviceerrorbox.h"
+#include "dialogs/nodevinfodlg.h"
+#include "widgets/bandeditor.h"
+#include "widgets/eqplot.h"
+#include "widgets/qsteptable.h"
+
+#include "fakehid.h"
+#include "xdsp_eq.h"
+#include "xdsp_product_v2.h"
+
+#include <QtTest>
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr std::uint16_t kBandWrite = 0x0307;
+constexpr int kBand = 3;
+
+// Answers every error box, recording its text.
+class BoxWatcher : public QObject
+{
+public:
+    QStringList texts;
+
+    BoxWatcher()
+    {
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<NoDevInfoDlg*>(w);
+                if (!box || !box->isVisible() || box->property("answered").toBool())
+                    continue;
+                box->setProperty("answered", true);
+                const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
+                texts << (label ? label->text() : QString());
+                box->reject();
+            }
+        });
+        timer.start();
+    }
+
+private:
+    QTimer timer;
+};
+
+void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, pos, w->mapToGlobal(pos.toPoint()), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void press(QWidget* w, QPointF pos) { sendMouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton); }
+void move(QWidget* w, QPointF pos) { sendMouse(w, QEvent::MouseMove, pos, Qt::NoButton, Qt::LeftButton); }
+void release(QWidget* w, QPointF pos) { sendMouse(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton); }
+
+void ctrlWheel(QWidget* w, int delta)
+{
+    const QPointF pos(w->width() / 2, w->height() / 2);
+    QWheelEvent e(pos, w->mapToGlobal(pos.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+void tick(QTimer* timer)
+{
+    QVERIFY(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
+}
+
+struct LibraryBand {
+    int enable = -1, type = -1;
+    float freq = 0, q = 0, gain = 0;
+};
+
+LibraryBand libraryBand(int ch, int band)
+{
+    LibraryBand b;
+    xdsp_audio_output_eq_get_bqf(ch, band, &b.enable, &b.type, &b.freq, &b.q, &b.gain);
+    return b;
+}
+
+// A control of a band editor, by its object name.
+template <class T> T* field(EqCtrlWidget* editor, const char* name)
+{
+    return editor->findChild<T*>(QLatin1String(name));
+}
+
+} // namespace
+
+class PlotDeviceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void qEditsReachTheProcessor_data();
+    void qEditsReachTheProcessor();
+    void bandDraggedFlatSwitchesTheEqualiserOff_data();
+    void bandDraggedFlatSwitchesTheEqualiserOff();
+    void refusedBandWriteShowsTheLibrary_data();
+    void refusedBandWriteShowsTheLibrary();
+    void refusedQCorrectionIsSilent();
+
+private:
+    CustomEqPlot* plot() const { return window->findChild<CustomEqPlot*>(QStringLiteral("eqPlot")); }
+    EqCtrlWidget* editor(int band) const
+    {
+        return window->findChild<EqCtrlWidget*>(QStringLiteral("eqWidget%1").arg(band + 1));
+    }
+    BqfItem* handle() const { return plot()->findBandItem(kBand); }
+    QPointF handlePixel() const
+    {
+        plot()->replot();
+        return handle()->position->pixelPosition();
+    }
+    // The band's record on the processor: frequency, Q x 1000, gain in
+    // wire units (600 is 0 dB), type | enable << 6.
+    dsp_sim::BandRecord processorBand() const { return proc->state().outputs[0].bands[kBand]; }
+    int bandWrites() const
+    {
+        int n = 0;
+        for (std::uint16_t c : proc->requests())
+            n += c == kBandWrite ? 1 : 0;
+        return n;
+    }
+    // Output 0 made current again, as a click on another output and back.
+    void reshowOutput0()
+    {
+        window->sl_channelFrame_pressed(1);
+        window->sl_channelFrame_pressed(0);
+    }
+
+    QTemporaryDir workDir;
+    std::shared_ptr<dsp_sim::Processor> proc;
+    QuelmoAudio* window = nullptr;
+};
+
+void PlotDeviceTest::initTestCase()
+{
+    QVERIFY(workDir.isValid());
+    QVERIFY(QDir::setCurrent(workDir.path()));
+    AppResources::init();
+    QuelmoAudio::Timings t;
+    t.retryMs = 60;
+    t.closeMs = 20;
+    t.pollMs = 200;
+    QuelmoAudio::setTimings(t);
+    QuelmoAudio::setNotifierFactory([](QObject*) { return nullptr; });
+}
+
+// Output 0 linked with band 4 (id 3) the only active band: a peak at
+// 1000 Hz, Q 1.414, +6 dB, the equaliser on.
+void PlotDeviceTest::init()
+{
+    AppData::setModelType(1);
+    AppData::setCurrentChannel(0);
+    dsp_sim::Options options;
+    options.model = "KRVA615";
+    proc = fakehid::plug_in(options);
+    window = QuelmoAudio::getInstance();
+    window->initialRefresh();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->sl_open_hid();
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+    QCOMPARE(xdsp_audio_output_eq_set_bqf(0, kBand, 1, XDSP_BQF_PEAK, 1000.0f, 1.414f, 6.0f), 0);
+    QCOMPARE(xdsp_audio_output_eq_set_enable(0, 1), 0);
+    reshowOutput0();
+    QCOMPARE(handle()->gain, 6.0f);
+    proc->clear_log();
+}
+
+void PlotDeviceTest::cleanup()
+{
+    delete window;
+    window = nullptr;
+    fakehid::unplug();
+    if (proc)
+        proc->stop();
+    proc.reset();
+}
+
+void PlotDeviceTest::qEditsReachTheProcessor_data()
+{
+    QTest::addColumn<bool>("arrow");
+    QTest::newRow("click, then Ctrl+wheel") << false;
+    QTest::newRow("click, then a Q arrow drag") << true;
+}
+
+void PlotDeviceTest::qEditsReachTheProcessor()
+{
+    QFETCH(bool, arrow);
+    CustomEqPlot* p = plot();
+    // A click on the handle selects it and writes nothing.
+    const QPointF at = handlePixel();
+    press(p, at);
+    QCOMPARE(p->selectedItem, handle());
+    tick(p->transferTimer);
+    release(p, at);
+    QCOMPARE(bandWrites(), 0);
+
+    float shownQ = 0.0f;
+    if (arrow) {
+        QValueItem* right = p->rightQArrow;
+        QVERIFY(right->visible());
+        const QPointF from = right->position->pixelPosition() + QPointF(9, 9);
+        press(p, from);
+        QVERIFY(right->pressed);
+        move(p, from + QPointF(25, 0));
+        tick(p->transferTimer);
+        move(p, from + QPointF(40, 0));
+        release(p, from + QPointF(40, 0));
+        shownQ = handle()->q;
+        QVERIFY(shownQ < 1.3f);
+        QCOMPARE(bandWrites(), 2);  // one tick and the release
+    } else {
+        for (int notch = 0; notch < 3; ++notch)
+            ctrlWheel(p, 120);
+        shownQ = handle()->q;
+        QVERIFY(shownQ > 1.9f);
+        QCOMPARE(bandWrites(), 3);  // one per notch
+    }
+    QCOMPARE(field<QDoubleSpinBox>(editor(kBand), "qDoublespin")->value(), double(editor(kBand)->snapQIndex(shownQ)));
+    // The processor holds the last Q shown (sent as Q x 1000 rounded).
+    QCOMPARE(int(dsp_sim::wire::u16(processorBand().data() + dsp_sim::band_rec::kQ)),
+             int((double(shownQ) + 0.0005) * 1000.0));
+    QCOMPARE(libraryBand(0, kBand).q, shownQ);
+    reshowOutput0();
+    QCOMPARE(handle()->q, snapQ(shownQ));
+}
+
+// The row nearest the 0 dB line is exactly flat: the last active band
+// dragged there is written at 0 dB and switches the equaliser off.
+void PlotDeviceTest::bandDraggedFlatSwitchesTheEqualiserOff_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("below");  // the row below the line when it runs between two
+    QTest::newRow("line on a row") << 300 << false;
+    QTest::newRow("line between rows, row above") << 301 << false;
+    QTest::newRow("line between rows, row below") << 301 << true;
+}
+
+void PlotDeviceTest::bandDraggedFlatSwitchesTheEqualiserOff()
+{
+    QFETCH(int, height);
+    QFETCH(bool, below);
+    CustomEqPlot* p = plot();
+    p->setFixedHeight(height);
+    QTRY_COMPARE(p->height(), height);
+    QSignalSpy recovery(p, &CustomEqPlot::si_bqf_recovery);
+    const QPointF from = handlePixel();
+    const double zero = p->yAxis->coordToPixel(0.0);
+    const QPointF flat(from.x() + 20, below ? std::ceil(zero) : std::floor(zero));
+    QVERIFY(std::fabs(flat.y() - zero) <= 0.5);
+    press(p, from);
+    move(p, flat);
+    release(p, flat);
+    QCOMPARE(handle()->gain, 0.0f);
+    QCOMPARE(handle()->enable, 0);
+    QCOMPARE(int(dsp_sim::wire::u16(processorBand().data() + dsp_sim::band_rec::kGain)), 600);
+    QCOMPARE(processorBand()[dsp_sim::band_rec::kTypeEnable] >> 6, 0);
+    QCOMPARE(proc->state().outputs[0].channel[dsp_sim::channel_rec::kEqState], dsp_sim::channel_rec::kEqBypassed);
+    QVERIFY(!recovery.isEmpty());
+    QCOMPARE(recovery.last().at(0).toBool(), false);
+    QVERIFY(!window->findChild<QPushButton*>(QStringLiteral("balanceBtn2"))->isChecked());
+}
+
+void PlotDeviceTest::refusedBandWriteShowsTheLibrary_data()
+{
+    QTest::addColumn<QString>("gesture");
+    for (const char* g : {"handle drag", "Ctrl+wheel burst", "Q arrow drag", "gain box", "frequency box",
+                          "Q box key", "type", "enable button", "held gain slider"})
+        QTest::newRow(g) << QString::fromLatin1(g);
+}
+
+// Every band edit the processor refuses is undone on the plot, the value
+// label and the band editor, and told once per gesture however many writes
+// the gesture made.
+void PlotDeviceTest::refusedBandWriteShowsTheLibrary()
+{
+    QFETCH(QString, gesture);
+    BoxWatcher boxes;
+    CustomEqPlot* p = plot();
+    EqCtrlWidget* ed = editor(kBand);
+    const dsp_sim::BandRecord before = processorBand();
+    p->sl_bqfItem_selected(0, kBand);
+    proc->add_fault(kBandWrite, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
+
+    if (gesture == "handle drag") {
+        const QPointF from = handlePixel();
+        press(p, from);
+        move(p, from + QPointF(30, 40));
+        tick(p->transferTimer);
+        move(p, from + QPointF(60, 60));
+        tick(p->transferTimer);
+        release(p, from + QPointF(60, 60));
+    } else if (gesture == "Ctrl+wheel burst") {
+        for (int notch = 0; notch < 3; ++notch)
+            ctrlWheel(p, 120);
+    } else if (gesture == "Q arrow drag") {
+        const QPointF from = p->rightQArrow->position->pixelPosition() + QPointF(9, 9);
+        press(p, from);
+        move(p, from + QPointF(30, 0));
+        tick(p->transferTimer);
+        move(p, from + QPointF(50, 0));
+        release(p, from + QPointF(50, 0));
+    } else if (gesture == "gain box") {
+        field<QDoubleSpinBox>(ed, "gainDoublespin")->setValue(-4.5);
+    } else if (gesture == "frequency box") {
+        field<QSpinBox>(ed, "freqSpin")->setValue(2500);
+    } else if (gesture == "Q box key") {
+        QTest::keyClick(field<QDoubleSpinBox>(ed, "qDoublespin"), Qt::Key_Up);
+        QTest::keyClick(field<QDoubleSpinBox>(ed, "qDoublespin"), Qt::Key_Up);
+    } else if (gesture == "type") {
+        QComboBox* combo = field<QComboBox>(ed, "comboBox");
+        const int index = combo->currentIndex() == 0 ? 1 : 0;
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    } else if (gesture == "enable button") {
+        field<QPushButton>(ed, "stateBtn")->click();
+    } else if (gesture == "held gain slider") {
+        QSlider* slider = field<QSlider>(ed, "verticalSlider");
+        const QPoint mid(slider->width() / 2, slider->height() / 2);
+        QTest::mousePress(slider, Qt::LeftButton, {}, mid);
+        QVERIFY(ed->gainTimer->isActive());
+        slider->setValue(-90);
+        tick(ed->gainTimer);
+        slider->setValue(-100);
+        tick(ed->gainTimer);
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, mid);
+    }
+    QVERIFY2(bandWrites() >= 1, "the gesture wrote the band");
+    QVERIFY(!p->transferTimer->isActive());
+    QVERIFY(!ed->gainTimer->isActive());
+
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY(!window->refusalBoxPending());
+    const int status = xdsp_audio_output_eq_set_bqf(0, kBand, 1, XDSP_BQF_PEAK, 1000.0f, 1.414f, 6.0f);
+    QVERIFY(status != 0);
+    QCOMPARE(boxes.texts.first(), deviceErrorText(status));
+
+    // Shown again: what the library (and the processor) hold.
+    QCOMPARE(processorBand(), before);
+    const LibraryBand lib = libraryBand(0, kBand);
+    QCOMPARE(lib.gain, 6.0f);
+    const BqfItem* h = handle();
+    QCOMPARE(h->enable, lib.enable);
+    QCOMPARE(h->filterType, lib.type);
+    QCOMPARE(h->freq, lib.freq);
+    QCOMPARE(h->q, lib.q);
+    QCOMPARE(h->gain, lib.gain);
+    QCOMPARE(h->position->key(), double(lib.freq));
+    QCOMPARE(h->position->value(), double(lib.gain));
+    QCOMPARE(p->valueLabel->text(), QStringLiteral("F:1000Q:1.414G:6.0"));
+    QCOMPARE(field<QSpinBox>(ed, "freqSpin")->value(), 1000);
+    QCOMPARE(field<QDoubleSpinBox>(ed, "qDoublespin")->value(), 1.414);
+    QCOMPARE(field<QDoubleSpinBox>(ed, "gainDoublespin")->value(), 6.0);
+    QCOMPARE(field<QSlider>(ed, "verticalSlider")->value(), 60);
+    QCOMPARE(EqCtrlWidget::typeOfIndex(field<QComboBox>(ed, "comboBox")->currentIndex()), int(XDSP_BQF_PEAK));
+    QVERIFY(field<QPushButton>(ed, "stateBtn")->isChecked());
+    QCOMPARE(proc->state().outputs[0].channel[dsp_sim::channel_rec::kEqState], dsp_sim::channel_rec::kEqActive);
+    QVERIFY(window->findChild<QPushButton*>(QStringLiteral("balanceBtn2"))->isChecked());
+}
+
+// Putting a loaded Q on the ladder is not the user's edit: refused, the band
+// keeps the library's Q and nobody is told.
+void PlotDeviceTest::refusedQCorrectionIsSilent()
+{
+    BoxWatcher boxes;
+    QCOMPARE(xdsp_audio_output_eq_set_bqf(0, kBand, 1, XDSP_BQF_PEAK, 1000.0f, 1.4141f, 6.0f), 0);
+    proc->add_fault(kBandWrite, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
+    proc->clear_log();
+    reshowOutput0();
+    QVERIFY(bandWrites() >= 1);
+    QCOMPARE(handle()->q, 1.4141f);
+    QCOMPARE(libraryBand(0, kBand).q, 1.4141f);
+    QTest::qWait(50);
+    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY(!window->refusalBoxPending());
+}
+
+QTEST_MAIN(PlotDeviceTest)
+#include "test_plot_device.moc"
