@@ -8,7 +8,11 @@
 // paints, the 300 ms transfer timers and the replies of the link) are
 // processed. Counters, in microseconds: p50_us, p90_us and max_us of the
 // steps, and max_x_p50, the worst step over the median.
-//   band_drag       a band handle on the plot, 400 mouse moves;
+//   band_drag       a band handle on the plot, 400 mouse moves, the
+//                   output's equaliser on (the drag of a tuned output);
+//   band_drag_flat  the same on a flat output with its equaliser off: the
+//                   first move switches the equaliser on (two awaited
+//                   requests and the other 30 bands shown again);
 //   crossover_drag  the high-pass handle on the plot, 400 mouse moves;
 //   gain_slider     a band editor's gain slider held, 400 mouse moves;
 //   switch_output   choosing the shown output, 40 clicks on the strip (the
@@ -27,6 +31,7 @@
 
 #include "fakehid.h"
 #include "qzt_log.h"
+#include "xdsp_eq.h"
 
 #include <QApplication>
 #include <QDir>
@@ -141,15 +146,56 @@ std::vector<double> dragHandle(int id, int n, const std::function<QPointF(QPoint
     return us;
 }
 
+// Shows output 0 again, as a click on its frame does, so the plot and the
+// band editors load it from the library.
+void reloadOutput0()
+{
+    gSession->window->sl_channelFrame_pressed(1);
+    gSession->window->sl_channelFrame_pressed(0);
+    settle();
+}
+
+// Output 0 tuned (band 10 a +3 dB peak at 1 kHz, equaliser on) or flat with
+// its equaliser off.
+void prepareOutput0(bool flat)
+{
+    if (flat) {
+        xdsp_audio_output_eq_reset(0);
+        xdsp_audio_output_eq_set_enable(0, 0);
+    } else {
+        xdsp_audio_output_eq_set_bqf(0, 9, 1, XDSP_BQF_PEAK, 1000.0f, 1.414f, 3.0f);
+        xdsp_audio_output_eq_set_enable(0, 1);
+    }
+    reloadOutput0();
+    idle(200);
+}
+
+// Band 10: sideways over a third of the plot and up and down over 12 dB.
+std::vector<double> dragBand10()
+{
+    return dragHandle(9, 400, [](QPointF s, int i) {
+        return s + QPointF(120.0 * triangle(i, 200), -60.0 * std::sin(i * 0.07));
+    });
+}
+
 void BM_BandDrag(benchmark::State& state)
 {
     for (auto _ : state) {
-        // Band 10 (1 kHz by default): sideways over a third of the plot and
-        // up and down over 12 dB.
-        std::vector<double> us = dragHandle(9, 400, [](QPointF s, int i) {
-            return s + QPointF(120.0 * triangle(i, 200), -60.0 * std::sin(i * 0.07));
-        });
-        report(state, us);
+        state.PauseTiming();
+        prepareOutput0(false);
+        state.ResumeTiming();
+        report(state, dragBand10());
+        idle(400);
+    }
+}
+
+void BM_BandDragFlat(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepareOutput0(true);
+        state.ResumeTiming();
+        report(state, dragBand10());
         idle(400);
     }
 }
@@ -235,6 +281,7 @@ void BM_SwitchOutput(benchmark::State& state)
 }
 
 BENCHMARK(BM_BandDrag)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandDragFlat)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrossoverDrag)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GainSlider)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwitchOutput)->Iterations(1)->Unit(benchmark::kMillisecond);
