@@ -8,15 +8,16 @@
 // paints, the 300 ms transfer timers and the replies of the link) are
 // processed. Counters, in microseconds: p50_us, p90_us and max_us of the
 // steps, and max_x_p50, the worst step over the median.
-//   band_drag       a band handle on the plot, 400 mouse moves, the
-//                   output's equaliser on (the drag of a tuned output);
-//   band_drag_flat  the same on a flat output with its equaliser off: the
-//                   first move switches the equaliser on (two awaited
-//                   requests and the other 30 bands shown again);
-//   crossover_drag  the high-pass handle on the plot, 400 mouse moves;
-//   gain_slider     a band editor's gain slider held, 400 mouse moves;
-//   switch_output   choosing the shown output, 40 clicks on the strip (the
-//                   reload of its bands, crossovers and curve).
+//   BM_BandDrag       a band handle on the plot, 400 mouse moves, the
+//                     output's equaliser on (the drag of a tuned output);
+//   BM_BandDragFlat   the same on a flat output with its equaliser off: the
+//                     first move switches the equaliser on (two awaited
+//                     requests and the other 30 bands shown again);
+//   BM_CrossoverDrag  the high-pass handle on the plot, 400 mouse moves;
+//   BM_GainSlider     a band editor's gain slider held, 400 mouse moves, the
+//                     output's equaliser on;
+//   BM_SwitchOutput   choosing the shown output, 40 clicks on the strip (the
+//                     reload of its bands, crossovers and curve).
 // Targets: a drag's worst step at most 8 ms and at most 4 x its median;
 // switching the output at most 30 ms.
 #include <benchmark/benchmark.h>
@@ -185,7 +186,7 @@ void BM_BandDrag(benchmark::State& state)
         prepareOutput0(false);
         state.ResumeTiming();
         report(state, dragBand10());
-        idle(400);
+        idle(150);
     }
 }
 
@@ -196,7 +197,7 @@ void BM_BandDragFlat(benchmark::State& state)
         prepareOutput0(true);
         state.ResumeTiming();
         report(state, dragBand10());
-        idle(400);
+        idle(150);
     }
 }
 
@@ -207,7 +208,7 @@ void BM_CrossoverDrag(benchmark::State& state)
             return s + QPointF(80.0 + 80.0 * triangle(i, 200), 0.0);
         });
         report(state, us);
-        idle(400);
+        idle(150);
     }
 }
 
@@ -235,6 +236,9 @@ QPoint sliderHandleCentre(QSlider* slider)
 void BM_GainSlider(benchmark::State& state)
 {
     for (auto _ : state) {
+        state.PauseTiming();
+        prepareOutput0(false);
+        state.ResumeTiming();
         auto* editor = gSession->window->findChild<EqCtrlWidget*>(QStringLiteral("eqWidget12"));
         QSlider* slider = editor ? editor->findChild<QSlider*>(QStringLiteral("verticalSlider")) : nullptr;
         if (!slider) {
@@ -253,7 +257,7 @@ void BM_GainSlider(benchmark::State& state)
         sendMouse(slider, QEvent::MouseButtonRelease, last, Qt::LeftButton, Qt::NoButton);
         settle();
         report(state, us);
-        idle(400);
+        idle(150);
     }
 }
 
@@ -276,7 +280,7 @@ void BM_SwitchOutput(benchmark::State& state)
             sendMouse(frame->chLabel, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
             settle();
         }
-        idle(200);
+        idle(150);
     }
 }
 
@@ -313,7 +317,7 @@ bool openSession(Session* s)
     }
     s->plot = s->window->findChild<CustomEqPlot*>(QStringLiteral("eqPlot"));
     if (!s->plot) return false;
-    idle(500);
+    idle(300);
     return true;
 }
 
