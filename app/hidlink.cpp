@@ -27,10 +27,11 @@ unsigned openCount = 0;
 
 // The reading thread holds hidMutex through each read (up to 3 ms) and takes
 // it again at once, and a mutex hands no turn to a thread that waits for it:
-// a request's frame could wait behind dozens of reads while the reply it
-// asks for is already due. So every other user of hidMutex holds hidTurn
-// while it waits for and holds hidMutex, and the reader passes through
-// hidTurn before each read: a write waits at most for the read in progress.
+// a request's frame could wait behind dozens of reads before it even went
+// out, stalling the thread that awaits its reply. So every other user of
+// hidMutex holds hidTurn while it waits for and holds hidMutex, and the
+// reader passes through hidTurn before each read: a write waits at most for
+// the read in progress.
 // hidTurn is always taken before hidMutex, never the other way round.
 QMutex hidTurn;
 
