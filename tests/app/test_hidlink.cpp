@@ -387,9 +387,10 @@ void HidLinkTest::readerSleepsWhileNoDeviceIsOpen()
 void HidLinkTest::writeWaitsOnlyForTheReadInProgress()
 {
     // The reader goes round with nothing to read, each read lasting its whole
-    // time-out, as it does between replies. A write takes its turn after the
-    // read in progress: a read that starts while it waits is the only other
-    // one it can see, plus one for a write that came just as a read ended.
+    // time-out, as it does between replies. Once a write has asked for its
+    // turn, at most one more read starts before it goes out (a reader already
+    // past the turn); the bound leaves room for reads that start before the
+    // write asks. A write held back by the reader sees reads by the dozen.
     processor = fakehid::plug_in();
     reader = std::make_unique<HidReadThread>();
     reader->start(QThread::HighestPriority);
