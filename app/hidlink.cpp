@@ -25,6 +25,16 @@ std::atomic<quint16> openedProduct{0};
 // Raised by every open (under hidMutex), so the reader can tell handles apart.
 unsigned openCount = 0;
 
+// The reading thread holds hidMutex through each read (up to 3 ms) and takes
+// it again at once, and a mutex hands no turn to a thread that waits for it:
+// a request's frame could wait behind dozens of reads before it even went
+// out, stalling the thread that awaits its reply. So every other user of
+// hidMutex holds hidTurn while it waits for and holds hidMutex, and the
+// reader passes through hidTurn before each read: a write waits at most for
+// the read in progress.
+// hidTurn is always taken before hidMutex, never the other way round.
+QMutex hidTurn;
+
 // Frames of these commands carry a password: the Wi-Fi access point
 // (0x0410) and the lock record (0x0412 request, 0x0413 read-back).
 bool carriesSecret(const char* data, int length)
@@ -88,6 +98,7 @@ quint16 productId() { return parseId(AppData::hidProductId); }
 
 bool open(quint16 vendor, quint16 product)
 {
+    QMutexLocker turn(&hidTurn);
     QMutexLocker lock(&hidMutex);
     closeDeviceLocked();
     hidDevice = hid_open(vendor, product, nullptr);
@@ -104,6 +115,7 @@ bool open() { return open(vendorId(), productId()); }
 
 bool isOpen()
 {
+    QMutexLocker turn(&hidTurn);
     QMutexLocker lock(&hidMutex);
     return hidDevice != nullptr;
 }
@@ -111,6 +123,7 @@ bool isOpen()
 int writeFrame(const char* data, int length)
 {
     if (length < 0 || (length > 0 && !data)) return -1;
+    QMutexLocker turn(&hidTurn);
     QMutexLocker lock(&hidMutex);
     if (!hidDevice) {
         qCDebug(lcHid).noquote() << " hid_write: no device open, frame dropped";
@@ -167,6 +180,7 @@ void HidReadThread::requestClose()
         QMutexLocker lock(&closeMutex);
         closeRequested.store(true);
     }
+    QMutexLocker turn(&hidTurn);
     QMutexLocker lock(&hidMutex);
     deviceChanged.wakeAll();
 }
@@ -174,6 +188,7 @@ void HidReadThread::requestClose()
 void HidReadThread::stop()
 {
     stopFlag.store(true);
+    QMutexLocker turn(&hidTurn);
     QMutexLocker lock(&hidMutex);
     deviceChanged.wakeAll();
 }
@@ -198,6 +213,8 @@ void HidReadThread::run()
         int got = 0;
         bool gone = false;
         {
+            // Writers waiting for the device go first.
+            { QMutexLocker turn(&hidTurn); }
             QMutexLocker lock(&hidMutex);
             if (!hidDevice) {
                 failedReads = 0;

@@ -113,7 +113,16 @@ EqCtrlWidget* QuelmoAudio::bandEditor(int band) const
 {
     if (band < 0 || band >= kBands)
         return nullptr;  // 31 and 32 are the crossover handles of the plot
-    return findChild<EqCtrlWidget*>(QStringLiteral("eqWidget%1").arg(band + 1));
+    // The form's own members: looked up on every band shown, so no search of
+    // the window's children by name.
+    EqCtrlWidget* const editors[kBands] = {
+        ui->eqWidget1,  ui->eqWidget2,  ui->eqWidget3,  ui->eqWidget4,  ui->eqWidget5,  ui->eqWidget6,
+        ui->eqWidget7,  ui->eqWidget8,  ui->eqWidget9,  ui->eqWidget10, ui->eqWidget11, ui->eqWidget12,
+        ui->eqWidget13, ui->eqWidget14, ui->eqWidget15, ui->eqWidget16, ui->eqWidget17, ui->eqWidget18,
+        ui->eqWidget19, ui->eqWidget20, ui->eqWidget21, ui->eqWidget22, ui->eqWidget23, ui->eqWidget24,
+        ui->eqWidget25, ui->eqWidget26, ui->eqWidget27, ui->eqWidget28, ui->eqWidget29, ui->eqWidget30,
+        ui->eqWidget31};
+    return editors[band];
 }
 
 void QuelmoAudio::connectEqControls()
@@ -166,7 +175,11 @@ void QuelmoAudio::showEqActive(bool active)
     eqActive = active;
     ui->balanceBtn2->setChecked(active);
     ui->balanceBtn2->setText(active ? tr("直通均衡") : tr("恢复均衡"));
-    ui->balanceBtn2->setStyleSheet(active ? QLatin1String(kActiveStyle) : QString());
+    // Shown on every step of a band drag: the style is set only when it
+    // changes, since each setStyleSheet re-polishes under the program's sheet.
+    const QString style = active ? QLatin1String(kActiveStyle) : QString();
+    if (ui->balanceBtn2->styleSheet() != style)
+        ui->balanceBtn2->setStyleSheet(style);
 }
 
 void QuelmoAudio::on_balanceBtn1_toggled(bool checked)

@@ -31,6 +31,15 @@ bool isEnterKey(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// Under the application's style sheet every setStyleSheet re-polishes the
+// widget and matches its style rules again, even for the sheet it already
+// has. The editors are shown again on each step of a drag and on each change
+// of output, so a style is set only when it changes.
+void applyStyle(QWidget* w, const QString& sheet)
+{
+    if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+}
+
 }  // namespace
 
 EqCtrlWidget::EqCtrlWidget(QWidget* parent)
@@ -121,8 +130,8 @@ void EqCtrlWidget::setBandNumber(int band)
 void EqCtrlWidget::setBandSelected(bool selected)
 {
     bandSelected = selected;
-    ui->label->setStyleSheet(selected ? QStringLiteral("QLabel{color:red;}")
-                                      : QStringLiteral("QLabel{color:#DCDCDC;}"));
+    applyStyle(ui->label, selected ? QStringLiteral("QLabel{color:red;}")
+                                   : QStringLiteral("QLabel{color:#DCDCDC;}"));
 }
 
 void EqCtrlWidget::setGraphicEqMode(bool graphic)
@@ -131,13 +140,13 @@ void EqCtrlWidget::setGraphicEqMode(bool graphic)
     ui->qDoublespin->setEnabled(!graphic);
     ui->comboBox->setEnabled(!graphic);
     if (graphic) {
-        ui->freqSpin->setStyleSheet(QStringLiteral("QSpinBox:disabled{color: gray;  }"));
-        ui->qDoublespin->setStyleSheet(QLatin1String(kGrayDoubleBox));
-        ui->comboBox->setStyleSheet(QStringLiteral("QComboBox:disabled{color: gray;  }"));
+        applyStyle(ui->freqSpin, QStringLiteral("QSpinBox:disabled{color: gray;  }"));
+        applyStyle(ui->qDoublespin, QLatin1String(kGrayDoubleBox));
+        applyStyle(ui->comboBox, QStringLiteral("QComboBox:disabled{color: gray;  }"));
     } else {
-        ui->freqSpin->setStyleSheet(QString());
-        ui->qDoublespin->setStyleSheet(QString());
-        ui->comboBox->setStyleSheet(QString());
+        applyStyle(ui->freqSpin, QString());
+        applyStyle(ui->qDoublespin, QString());
+        applyStyle(ui->comboBox, QString());
     }
     qEditable = !graphic;
 }
@@ -198,13 +207,13 @@ void EqCtrlWidget::setTypeUi(int type)
     if (isGainCarryingType(type)) {
         ui->gainDoublespin->setEnabled(true);
         ui->verticalSlider->setEnabled(true);
-        ui->gainDoublespin->setStyleSheet(QString());
+        applyStyle(ui->gainDoublespin, QString());
     } else {
         ui->gainDoublespin->setValue(0.0);
         ui->verticalSlider->setValue(0);
         ui->gainDoublespin->setEnabled(false);
         ui->verticalSlider->setEnabled(false);
-        ui->gainDoublespin->setStyleSheet(QLatin1String(kGrayDoubleBox));
+        applyStyle(ui->gainDoublespin, QLatin1String(kGrayDoubleBox));
     }
 }
 
@@ -314,14 +323,14 @@ void EqCtrlWidget::on_comboBox_activated(int index)
             enable = ui->stateBtn->isChecked() ? 1 : 0;
             ui->gainDoublespin->setEnabled(true);
             ui->verticalSlider->setEnabled(true);
-            ui->gainDoublespin->setStyleSheet(QString());
+            applyStyle(ui->gainDoublespin, QString());
             gain = ui->gainDoublespin->value();
         } else {
             ui->gainDoublespin->setValue(0.0);
             ui->verticalSlider->setValue(0);
             ui->gainDoublespin->setEnabled(false);
             ui->verticalSlider->setEnabled(false);
-            ui->gainDoublespin->setStyleSheet(QLatin1String(kGrayDoubleBox));
+            applyStyle(ui->gainDoublespin, QLatin1String(kGrayDoubleBox));
             enable = 1;
             gain = 0.0;
         }

@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -75,6 +76,17 @@ struct Editor {
     int silent() const { return committed.count() + held.count() + timed.count(); }
 };
 
+// Counts the style changes a widget receives (each style sheet set sends one).
+struct StyleChangeCounter : QObject {
+    explicit StyleChangeCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 // (channel, band, enable, type, freq, Q, gain) of a band signal.
 struct Band {
     int channel, band, enable, type;
@@ -108,6 +120,8 @@ private slots:
     void typedQSnapsOnEnterAndSteps();
     void focusOutReportsOnlyANewQ();
     void graphicModeLocksFrequencyQAndType();
+    void stylesAreSetOnlyWhenTheyChange_data();
+    void stylesAreSetOnlyWhenTheyChange();
     void allPassChoiceZeroesTheGain();
     void flatPeakGainDisablesTheBand();
     void enablingAFlatPeakIsRefused();
@@ -253,6 +267,58 @@ void TestBandEditor::graphicModeLocksFrequencyQAndType()
     QVERIFY(e.w.qEditable);
     QVERIFY(e.ui.freqSpin->isEnabled() && e.ui.qDoublespin->isEnabled() && e.ui.comboBox->isEnabled());
     QVERIFY(e.ui.qDoublespin->styleSheet().isEmpty());
+}
+
+void TestBandEditor::stylesAreSetOnlyWhenTheyChange_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::newRow("selected") << 0;
+    QTest::newRow("graphic mode") << 1;
+    QTest::newRow("all-pass band shown") << 2;
+    QTest::newRow("peak band shown after an all-pass") << 3;
+}
+
+// Each style set re-polishes the widget; the same state shown again, as on
+// every step of a drag, sets nothing.
+void TestBandEditor::stylesAreSetOnlyWhenTheyChange()
+{
+    QFETCH(int, action);
+    Editor e;
+    QWidget* target = nullptr;
+    QString sheet;
+    std::function<void()> apply;
+    switch (action) {
+    case 0:
+        target = e.ui.label;
+        sheet = QStringLiteral("QLabel{color:red;}");
+        apply = [&] { e.w.setBandSelected(true); };
+        break;
+    case 1:
+        target = e.ui.freqSpin;
+        sheet = QStringLiteral("QSpinBox:disabled{color: gray;  }");
+        apply = [&] { e.w.setGraphicEqMode(true); };
+        break;
+    case 2:
+        target = e.ui.gainDoublespin;
+        sheet = QStringLiteral("QDoubleSpinBox:disabled { color: gray;  }");
+        apply = [&] { e.w.setBand(1, kChannel, kBand, 1, XDSP_BQF_AP1, 500.0f, 4.32f, 0.0f); };
+        break;
+    default:
+        e.w.setBand(1, kChannel, kBand, 1, XDSP_BQF_AP1, 500.0f, 4.32f, 0.0f);
+        target = e.ui.gainDoublespin;
+        apply = [&] { e.w.setBand(1, kChannel, kBand, 1, XDSP_BQF_PEAK, 700.0f, 4.32f, 2.0f); };
+        break;
+    }
+    StyleChangeCounter changes(target);
+    apply();
+    QCOMPARE(target->styleSheet(), sheet);
+    QVERIFY(changes.count > 0);
+    changes.count = 0;
+    apply();
+    apply();
+    QCOMPARE(target->styleSheet(), sheet);
+    QCOMPARE(changes.count, 0);
+    QCOMPARE(e.silent(), 0);
 }
 
 void TestBandEditor::allPassChoiceZeroesTheGain()

@@ -109,6 +109,7 @@ private slots:
     void unlinkThenCloseSendsTheGoodbyeFirst();
     void noHandleLeakOverOpenAndClose();
     void readerSleepsWhileNoDeviceIsOpen();
+    void writeWaitsOnlyForTheReadInProgress();
     void tracesCarryNoPassword();
 
 private:
@@ -381,6 +382,28 @@ void HidLinkTest::readerSleepsWhileNoDeviceIsOpen()
     QTRY_VERIFY(reader->isIdle());
     reader->stop();
     QVERIFY(reader->wait(5000));
+}
+
+void HidLinkTest::writeWaitsOnlyForTheReadInProgress()
+{
+    // The reader goes round with nothing to read, each read lasting its whole
+    // time-out, as it does between replies. Once a write has asked for its
+    // turn, at most one more read starts before it goes out (a reader already
+    // past the turn); the bound leaves room for reads that start before the
+    // write asks. A write held back by the reader sees reads by the dozen.
+    processor = fakehid::plug_in();
+    reader = std::make_unique<HidReadThread>();
+    reader->start(QThread::HighestPriority);
+    QVERIFY(hidlink::open());
+    QTRY_VERIFY(fakehid::counters().reads > 3);
+    const QByteArray junk(10, '\x5A');  // no frame: the processor drops it
+    unsigned long worst = 0;
+    for (int i = 0; i < 40; ++i) {
+        const unsigned long before = fakehid::counters().reads;
+        QCOMPARE(hidlink::writeFrame(junk), junk.size());
+        worst = std::max(worst, fakehid::counters().reads - before);
+    }
+    QVERIFY2(worst <= 3, qPrintable(QStringLiteral("a write saw %1 reads").arg(worst)));
 }
 
 void HidLinkTest::tracesCarryNoPassword()
