@@ -180,9 +180,26 @@ void DelayChildWidget::applyStepDelta(int delta)
 
 void DelayChildWidget::sendNow(double ms)
 {
-    xdsp_audio_output_delay_set(index, static_cast<float>(ms / 1000.0));
+    const int status = xdsp_audio_output_delay_set(index, static_cast<float>(ms / 1000.0));
     pendingMs = -1.0;
+    if (status != XDSP_OK) {
+        // The library keeps the delay it had; the group is not written
+        // either, so its members go back to what the library holds too.
+        showLibraryDelay();
+        emit si_refused(index, status);
+        return;
+    }
     emit si_group_send(index);
+}
+
+void DelayChildWidget::showLibraryDelay()
+{
+    pendingMs = -1.0;
+    float seconds = 0.0f;
+    if (xdsp_audio_output_delay_get(index, &seconds) == XDSP_OK)
+        setDelaySeconds(seconds);
+    else
+        displayStep();
 }
 
 void DelayChildWidget::refreshAndSend()

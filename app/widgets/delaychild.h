@@ -38,6 +38,9 @@ public:
     // The window is going: writes what waits and stops reacting to its
     // fields (they lose focus while they are destroyed).
     void closeDown();
+    // Shows the delay the library holds again (after a refused write) and
+    // forgets a value waiting for the send timer.
+    void showLibraryDelay();
 
     int channel() const { return index; }
     int step() const { return currentStep; }
@@ -49,6 +52,9 @@ public:
 signals:
     void si_StepChange(int iChannelID, int iStep);
     void si_group_send(int iChannelID);
+    // The processor refused this panel's own write (status is the setter's
+    // result); the panel shows the library's delay again already.
+    void si_refused(int iChannelID, int status);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
