@@ -430,6 +430,7 @@ void TestSettingsDlgs::powerSaveTimeoutStaysInRange_data()
     QTest::newRow("off, wheel up over the disabled box") << 0 << 120 << "wheel up" << 0 << 0 << W{};
     QTest::newRow("off, wheel down over the disabled box") << 0 << 120 << "wheel down" << 0 << 0 << W{};
     QTest::newRow("off, Up key at the disabled box") << 0 << 120 << "key up" << 0 << 0 << W{};
+    QTest::newRow("off, wheel over the disabled slider") << 0 << 120 << "slider wheel" << 0 << 0 << W{};
     QTest::newRow("off at 1 s, switched on") << 0 << 1 << "button" << 0 << 10 << W{{1, 10}};
     QTest::newRow("off at 0 s, switched on") << 0 << 0 << "button" << 0 << 10 << W{{1, 10}};
     QTest::newRow("on at 1 s, wheel up") << 1 << 1 << "wheel up" << 10 << 11 << W{{1, 11}};
@@ -461,6 +462,7 @@ void TestSettingsDlgs::powerSaveTimeoutStaysInRange()
     if (gesture == QLatin1String("wheel up")) sendWheel(spin, 120);
     else if (gesture == QLatin1String("wheel down")) sendWheel(spin, -120);
     else if (gesture == QLatin1String("key up")) sendKey(spin, Qt::Key_Up);
+    else if (gesture == QLatin1String("slider wheel")) sendWheel(child<QSlider>(dlg.get(), "horizontalSlider"), 120);
     else button->click();
 
     QCOMPARE(spin->value(), shownAfter);
