@@ -75,7 +75,8 @@ private:
     void displayStep();
     void stepFromValue(double value, double perStep, double scale);
     bool stepBy(int delta);   // one step up or down, emitted and sent
-    void sendNow(double ms);
+    // False when the processor refused the write.
+    bool sendNow(double ms);
     void selectGroup(int group);
     bool isSpinBox(QObject* watched) const;
     void convertField(QObject* field);

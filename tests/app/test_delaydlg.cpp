@@ -437,8 +437,9 @@ QTEST_MAIN(TestDelayDlg)
 
 // The processor refuses (status 3) the output's own writes or the group's:
 // every panel shows what the library holds afterwards, and one gesture (one
-// move, a held slider with its throttled writes, a wheel burst) brings one
-// box, also when a throttled write is refused while the box is shown.
+// move, a held slider, a wheel burst) brings one box. After a refusal nothing
+// waits for the throttle: the gesture's later values are written (and
+// refused) before the box opens, none after it.
 void TestDelayDlg::refusedWriteShowsTheLibrarysDelay_data()
 {
     QTest::addColumn<QString>("gesture");
@@ -450,11 +451,11 @@ void TestDelayDlg::refusedWriteShowsTheLibrarysDelay_data()
     QTest::addColumn<int>("groupWrites");
 
     QTest::newRow("one output, one move") << "move" << false << int(kOutputWrite) << 2.0 << 5.0 << 1 << 0;
-    QTest::newRow("one output, held slider") << "held" << false << int(kOutputWrite) << 2.0 << 5.0 << 2 << 0;
-    QTest::newRow("one output, wheel burst") << "wheel" << false << int(kOutputWrite) << 2.0 << 5.0 << 2 << 0;
+    QTest::newRow("one output, held slider") << "held" << false << int(kOutputWrite) << 2.0 << 5.0 << 3 << 0;
+    QTest::newRow("one output, wheel burst") << "wheel" << false << int(kOutputWrite) << 2.0 << 5.0 << 5 << 0;
     QTest::newRow("group, the mover refused") << "move" << true << int(kOutputWrite) << 2.0 << 5.0 << 1 << 0;
     QTest::newRow("group, held slider, the mover refused")
-        << "held" << true << int(kOutputWrite) << 2.0 << 5.0 << 2 << 0;
+        << "held" << true << int(kOutputWrite) << 2.0 << 5.0 << 3 << 0;
     QTest::newRow("group, the members refused") << "move" << true << int(kGroupWrite) << 3.0 << 5.0 << 1 << 1;
 }
 
@@ -487,25 +488,17 @@ void TestDelayDlg::refusedWriteShowsTheLibrarysDelay()
     device.clearLog();
 
     dialogsim::ModalAnswers boxes;
-    boxes.add([mover](QWidget* box) {
-        // A throttled write refused while the box is shown adds no box.
-        if (mover->hasPending()) expire(mover);
-        box->close();
-    });
     if (gesture == QLatin1String("move")) {
         moveSlider(mover, 48);
     } else if (gesture == QLatin1String("held")) {
-        moveSlider(mover, 48);   // sent at once, refused
-        moveSlider(mover, 48);   // these wait for the throttle
-        moveSlider(mover, 48);
-        QVERIFY(mover->hasPending());
+        for (int move = 0; move < 3; ++move) moveSlider(mover, 48);
     } else {
         for (int notch = 0; notch < 5; ++notch) wheelUp(field(mover, "delay_ms"));
-        QVERIFY(mover->hasPending());
     }
+    QVERIFY(!mover->hasPending());
     QTRY_COMPARE(boxes.seen.size(), size_t(1));
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    QTest::qWait(50);
+    QTest::qWait(2 * DelayChildWidget::kSendIntervalMs);   // nothing follows the box
     QCOMPARE(boxes.seen.size(), size_t(1));
     QVERIFY(!mover->hasPending());
 
