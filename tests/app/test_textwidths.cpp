@@ -136,6 +136,13 @@ void TextWidthsTest::textsFit_data()
     const QList<QPair<const char*, QPair<Factory, QStringList>>> dialogs = {
         {"steering wheel", {[] { return new SteeringWheelControlDlg; },
                             {"label_3", "label", "label_Play", "state_Play", "label_source", "ClearBtn", "SaveBtn"}}},
+        {"steering wheel, learning refused", {[] {
+                                                  // No link: the start is refused at once.
+                                                  auto* d = new SteeringWheelControlDlg;
+                                                  QMetaObject::invokeMethod(d, "sl_pushButton_study", Q_ARG(int, 4));
+                                                  return d;
+                                              },
+                                              {"label_source", "state_source"}}},
         {"key clash", {[] {
                            auto* d = new MyComboBoxDlg;
                            d->setConfirmType(MyComboBoxDlg::KeyClash);
@@ -161,14 +168,30 @@ void TextWidthsTest::textsFit_data()
                       return d;
                   },
                   {"pushButton", "pushButton_2"}}},
+        {"unlock, six characters", {[] {
+                               auto* d = new EnterJmValue;
+                               d->setLockMode(1);
+                               d->findChild<MyLineEdit*>()->showMessage(
+                                   QCoreApplication::translate("EnterJmValue", "请输入六位字符"));
+                               return d;
+                           },
+                           {"pushButton", "pushButton_2", "lineEdit"}}},
+        {"unlock, locking failed", {[] {
+                               auto* d = new EnterJmValue;
+                               d->setLockMode(1);
+                               d->findChild<MyLineEdit*>()->showMessage(
+                                   QCoreApplication::translate("EnterJmValue", "加密失败"));
+                               return d;
+                           },
+                           {"pushButton", "pushButton_2", "lineEdit"}}},
         {"unlock, wrong password", {[] {
-                                        auto* d = new EnterJmValue;
-                                        d->setLockMode(1);
-                                        d->findChild<MyLineEdit*>()->showMessage(
-                                            QCoreApplication::translate("MyLineEdit", "请输入六位字符"));
-                                        return d;
-                                    },
-                                    {"pushButton", "pushButton_2", "lineEdit"}}},
+                               auto* d = new EnterJmValue;
+                               d->setLockMode(1);
+                               d->findChild<MyLineEdit*>()->showMessage(
+                                   QCoreApplication::translate("EnterJmValue", "密码错误"));
+                               return d;
+                           },
+                           {"pushButton", "pushButton_2", "lineEdit"}}},
         {"delay", {[] { return new DelayDlg; }, {"label_channel", "label_position", "Group0"}}},
         {"mixer", {[] { return new MatrixSettingDlg; }, {}}},
     };
