@@ -230,10 +230,8 @@ void TextWidthsTest::mixerColumns_data()
     QTest::addColumn<bool>("scrolls");
     for (const char* translation : kTranslations) {
         const QString t = QString::fromLatin1(translation);
-        QTest::addRow("%s, 8 outputs, high-level inputs", translation) << t << "KRVA524" << int(XDSP_SRC_HIGH_LEVEL) << false;
-        QTest::addRow("%s, 8 outputs, Bluetooth music", translation) << t << "KRVA524" << int(XDSP_SRC_BT_MUSIC) << false;
-        QTest::addRow("%s, 8 outputs, optical", translation) << t << "KRVA524" << int(XDSP_SRC_OPTICAL) << false;
-        QTest::addRow("%s, 8 outputs, phone", translation) << t << "KRVA524" << int(XDSP_SRC_PHONE_OTG) << false;
+        for (int source = XDSP_SRC_AUX; source < XDSP_SRC_COUNT; ++source)
+            QTest::addRow("%s, 8 outputs, source %d", translation, source) << t << "KRVA524" << source << false;
         QTest::addRow("%s, 10 outputs, high-level inputs", translation) << t << "KRVA615" << int(XDSP_SRC_HIGH_LEVEL) << true;
         QTest::addRow("%s, 10 outputs, Bluetooth music", translation) << t << "KRVA615" << int(XDSP_SRC_BT_MUSIC) << true;
     }
