@@ -1,7 +1,9 @@
 // The delay panel of one output: the delay in whole sample periods (0 to
 // 20 ms), shown in milliseconds, centimetres and inches of sound path, and
 // the output's delay group. Each panel writes its delay at most once per
-// 300 ms; its last value always follows within 300 ms of the last change.
+// 300 ms; its last value always follows within 300 ms of the last change. A
+// write the processor refuses puts the panel back on the library's delay,
+// leaves nothing to follow and lets the next change go out at once.
 #ifndef TALVORINE_DELAYCHILD_H
 #define TALVORINE_DELAYCHILD_H
 

@@ -145,9 +145,8 @@ void DelayDlg::reportRefusal(int status)
         window->reportRefusedEdit(status);
         return;
     }
-    // The refusals of one gesture (a held slider, a wheel burst, the writes
-    // its throttle sends later) arrive while the box waits or is shown: one
-    // box for them all.
+    // The refusals of one gesture (a held slider, a wheel burst) arrive
+    // while the box waits or is shown: one box for them all.
     if (refusalPending)
         return;
     refusalPending = true;
