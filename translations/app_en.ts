@@ -408,6 +408,10 @@
         <source>延时</source>
         <translation>Delay</translation>
     </message>
+    <message>
+        <source>错误提示</source>
+        <translation>Error message</translation>
+    </message>
 </context>
 <context>
     <name>DevSceneDlg</name>

@@ -8,7 +8,8 @@ MyLineEdit::MyLineEdit(QWidget* parent)
     , expression(QStringLiteral("^[A-Za-z0-9]{0,6}$"))
 {
     setValidator(new QRegularExpressionValidator(expression, this));
-    setEchoMode(QLineEdit::Password);
+    // Readable, yet kept out of input-method history and prediction.
+    setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     connect(this, &QLineEdit::textChanged, this, &MyLineEdit::rememberText);
 }
 
@@ -26,7 +27,6 @@ void MyLineEdit::rememberText(const QString& text)
 
 void MyLineEdit::showMessage(const QString& message)
 {
-    setEchoMode(QLineEdit::Normal);
     setText(message);
     setReadOnly(true);
 }
@@ -36,7 +36,6 @@ void MyLineEdit::setEditing()
     setText(lastText);
     setReadOnly(false);
     setValidator(new QRegularExpressionValidator(expression, this));
-    setEchoMode(QLineEdit::Password);
 }
 
 void MyLineEdit::mousePressEvent(QMouseEvent* event)

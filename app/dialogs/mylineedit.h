@@ -1,6 +1,8 @@
 // The password field of the lock dialog: up to six ASCII letters and digits,
-// typed masked. The dialog shows its messages in the field itself (in clear,
-// read-only); a click into the field brings back what was typed, editable.
+// shown as typed (there is no second entry, so the user must see the password
+// that will lock the processor). The dialog shows its messages in the field
+// itself (read-only); a click into the field brings back what was typed,
+// editable.
 #ifndef TALVORINE_MYLINEEDIT_H
 #define TALVORINE_MYLINEEDIT_H
 
@@ -16,7 +18,7 @@ public:
     explicit MyLineEdit(QWidget* parent = nullptr);
     ~MyLineEdit() override;
 
-    // Puts message into the field in clear and makes the field read-only.
+    // Puts message into the field and makes the field read-only.
     void showMessage(const QString& message);
     // True when text is one of the dialog's three messages.
     static bool isMessage(const QString& text);

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QWheelEvent>
+#include <QtGlobal>
 
 PowerSaveDlg::PowerSaveDlg(QWidget* parent)
     : QDialog(parent)
@@ -72,6 +73,9 @@ void PowerSaveDlg::on_pushButton_toggled(bool checked)
         showOn(false, lastTimeout);
         xdsp_dev_sys_set_powersave(0, lastTimeout);
     } else {
+        // The processor may hold a time-out below 10 s (or 0 while off); the
+        // box shows it as 10, and that is what switching on writes.
+        lastTimeout = qBound(kMinTimeout, lastTimeout, kMaxTimeout);
         showOn(true, lastTimeout);
         xdsp_dev_sys_set_powersave(1, lastTimeout);
     }
@@ -79,7 +83,7 @@ void PowerSaveDlg::on_pushButton_toggled(bool checked)
 
 void PowerSaveDlg::applySpinValue()
 {
-    const int value = ui->spinBox->value();
+    const int value = qBound(kMinTimeout, ui->spinBox->value(), kMaxTimeout);
     {
         const QSignalBlocker block(ui->horizontalSlider);
         ui->horizontalSlider->setValue(value);
@@ -94,6 +98,10 @@ bool PowerSaveDlg::eventFilter(QObject* watched, QEvent* event)
     const bool enterKey = key == Qt::Key_Return || key == Qt::Key_Enter;
 
     if (watched == ui->spinBox) {
+        // While power saving is off the box is disabled at 0: a wheel or key
+        // reaching it through this filter must not switch power saving on.
+        if (!ui->spinBox->isEnabled() || ui->pushButton->isChecked())
+            return event->type() == QEvent::Wheel || keyPress;
         bool up = false;
         bool down = false;
         if (keyPress) {

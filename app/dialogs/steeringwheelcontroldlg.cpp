@@ -7,8 +7,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 
 #include <cstring>
@@ -67,6 +70,15 @@ SteeringWheelControlDlg::SteeringWheelControlDlg(QWidget* parent)
 SteeringWheelControlDlg::~SteeringWheelControlDlg()
 {
     delete ui;
+}
+
+void SteeringWheelControlDlg::paintEvent(QPaintEvent* event)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    BusyDialog::paintEvent(event);
 }
 
 int SteeringWheelControlDlg::functionOfKey(int key)

@@ -50,6 +50,10 @@ public slots:
 
 protected:
     bool inputBlocked() const override { return learning; }
+    // A translucent top-level window does not paint its style-sheet
+    // background by itself: the dialog draws it (the bottom bar has none of
+    // its own).
+    void paintEvent(QPaintEvent* event) override;
 
 private slots:
     void on_ClearBtn_clicked();

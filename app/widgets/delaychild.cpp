@@ -178,11 +178,34 @@ void DelayChildWidget::applyStepDelta(int delta)
         pendingMs = shownMs;
 }
 
-void DelayChildWidget::sendNow(double ms)
+bool DelayChildWidget::sendNow(double ms)
 {
-    xdsp_audio_output_delay_set(index, static_cast<float>(ms / 1000.0));
+    const int status = xdsp_audio_output_delay_set(index, static_cast<float>(ms / 1000.0));
     pendingMs = -1.0;
+    if (status != XDSP_OK) {
+        // The library keeps the delay it had; the group is not written
+        // either, so its members go back to what the library holds too.
+        // Nothing is left waiting for the timer: the rest of the gesture is
+        // written (and refused) at once, before its one box opens, never
+        // after the box has gone.
+        sendTimer->stop();
+        sendReady = true;
+        showLibraryDelay();
+        emit si_refused(index, status);
+        return false;
+    }
     emit si_group_send(index);
+    return true;
+}
+
+void DelayChildWidget::showLibraryDelay()
+{
+    pendingMs = -1.0;
+    float seconds = 0.0f;
+    if (xdsp_audio_output_delay_get(index, &seconds) == XDSP_OK)
+        setDelaySeconds(seconds);
+    else
+        displayStep();
 }
 
 void DelayChildWidget::refreshAndSend()
@@ -191,7 +214,8 @@ void DelayChildWidget::refreshAndSend()
     pendingMs = shownMs;
     if (!sendReady)
         return;
-    sendNow(pendingMs);
+    if (!sendNow(pendingMs))
+        return;
     sendReady = false;
     sendTimer->start();
 }
@@ -199,8 +223,8 @@ void DelayChildWidget::refreshAndSend()
 void DelayChildWidget::sl_send_timeout()
 {
     if (pendingMs >= 0.0) {
-        sendNow(pendingMs);
-        sendTimer->start();
+        if (sendNow(pendingMs))
+            sendTimer->start();
     } else {
         sendReady = true;
     }

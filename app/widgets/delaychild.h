@@ -1,7 +1,9 @@
 // The delay panel of one output: the delay in whole sample periods (0 to
 // 20 ms), shown in milliseconds, centimetres and inches of sound path, and
 // the output's delay group. Each panel writes its delay at most once per
-// 300 ms; its last value always follows within 300 ms of the last change.
+// 300 ms; its last value always follows within 300 ms of the last change. A
+// write the processor refuses puts the panel back on the library's delay,
+// leaves nothing to follow and lets the next change go out at once.
 #ifndef TALVORINE_DELAYCHILD_H
 #define TALVORINE_DELAYCHILD_H
 
@@ -38,6 +40,9 @@ public:
     // The window is going: writes what waits and stops reacting to its
     // fields (they lose focus while they are destroyed).
     void closeDown();
+    // Shows the delay the library holds again (after a refused write) and
+    // forgets a value waiting for the send timer.
+    void showLibraryDelay();
 
     int channel() const { return index; }
     int step() const { return currentStep; }
@@ -49,6 +54,9 @@ public:
 signals:
     void si_StepChange(int iChannelID, int iStep);
     void si_group_send(int iChannelID);
+    // The processor refused this panel's own write (status is the setter's
+    // result); the panel shows the library's delay again already.
+    void si_refused(int iChannelID, int status);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,7 +77,8 @@ private:
     void displayStep();
     void stepFromValue(double value, double perStep, double scale);
     bool stepBy(int delta);   // one step up or down, emitted and sent
-    void sendNow(double ms);
+    // False when the processor refused the write.
+    bool sendNow(double ms);
     void selectGroup(int group);
     bool isSpinBox(QObject* watched) const;
     void convertField(QObject* field);

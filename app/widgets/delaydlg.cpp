@@ -3,10 +3,14 @@
 
 #include "appdata.h"
 #include "delaychild.h"
+#include "dialogs/deviceerrorbox.h"
+#include "quelmoaudio.h"
 #include "xdsp_product_v2.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 DelayDlg::DelayDlg(QWidget* parent)
@@ -56,6 +60,7 @@ void DelayDlg::buildDelayChannels()
             ui->outSettingLay->addWidget(box, 1, i - half);
         connect(panel, &DelayChildWidget::si_StepChange, this, &DelayDlg::propagateGroupStep);
         connect(panel, &DelayChildWidget::si_group_send, this, &DelayDlg::sl_group_send);
+        connect(panel, &DelayChildWidget::si_refused, this, &DelayDlg::sl_refused);
     }
 }
 
@@ -108,8 +113,49 @@ void DelayDlg::sl_group_send(int index)
     groupCount = groupOutputs.size();
     int noOutput = 0;
     float noSeconds = 0.0f;
-    xdsp_audio_output_delayGroup_set(groupCount ? groupOutputs.constData() : &noOutput,
-                                     groupCount ? groupSeconds.constData() : &noSeconds, groupCount);
+    const int status = xdsp_audio_output_delayGroup_set(groupCount ? groupOutputs.constData() : &noOutput,
+                                                        groupCount ? groupSeconds.constData() : &noSeconds,
+                                                        groupCount);
+    if (status != XDSP_OK) {
+        showGroupFromLibrary(index);
+        reportRefusal(status);
+    }
+}
+
+void DelayDlg::sl_refused(int index, int status)
+{
+    showGroupFromLibrary(index);
+    reportRefusal(status);
+}
+
+void DelayDlg::showGroupFromLibrary(int index)
+{
+    const int group = groupOf(index);
+    if (group == 0)
+        return;
+    for (int i = 0; i < delayPanels.size(); ++i) {
+        if (i != index && groupOf(i) == group)
+            delayPanels.at(i)->showLibraryDelay();
+    }
+}
+
+void DelayDlg::reportRefusal(int status)
+{
+    if (auto* window = qobject_cast<QuelmoAudio*>(parentWidget())) {
+        window->reportRefusedEdit(status);
+        return;
+    }
+    // The refusals of one gesture (a held slider, a wheel burst) arrive
+    // while the box waits or is shown: one box for them all.
+    if (refusalPending)
+        return;
+    refusalPending = true;
+    QTimer::singleShot(0, this, [this, status] {
+        const QPointer<DelayDlg> self(this);
+        execDeviceErrorBox(tr("错误提示"), status);
+        if (self)
+            refusalPending = false;
+    });
 }
 
 void DelayDlg::keyPressEvent(QKeyEvent* event)

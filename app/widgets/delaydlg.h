@@ -34,9 +34,15 @@ protected:
 private slots:
     void propagateGroupStep(int index, int delta);
     void sl_group_send(int index);
+    void sl_refused(int index, int status);
 
 private:
     int groupOf(int index) const;
+    // The other members of index's group show the library's delays again.
+    void showGroupFromLibrary(int index);
+    // Tells the user once per gesture: through the main window's refusal box
+    // when the window opened this dialog, else with this dialog's own box.
+    void reportRefusal(int status);
 
     Ui::DelayDlg* ui;
     QList<DelayChildWidget*> delayPanels;
@@ -44,6 +50,7 @@ private:
     int groupCount = 0;
     QVector<int> groupOutputs;
     QVector<float> groupSeconds;
+    bool refusalPending = false;  // own box waiting or shown
 };
 
 #endif // TALVORINE_DELAYDLG_H

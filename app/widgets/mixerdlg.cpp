@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QVector>
 
+#include <algorithm>
+
 namespace {
 
 QLabel* fixedWidthLabel(int width)
@@ -49,7 +51,7 @@ MatrixSettingDlg::MatrixSettingDlg(QWidget* parent)
     } else {
         buildGridBySource(outputs);
     }
-    setFixedSize(1084, rows * 63 + 158);
+    setFixedSize(windowWidth(outputs), rows * 63 + 158);
 
     QVector<int> enables(outputs);
     QVector<int> levels(outputs);
@@ -66,6 +68,19 @@ MatrixSettingDlg::MatrixSettingDlg(QWidget* parent)
 MatrixSettingDlg::~MatrixSettingDlg()
 {
     delete ui;
+}
+
+int MatrixSettingDlg::windowWidth(int outputs)
+{
+    if (outputs > kWholeOutputs)
+        return kWidth;  // the grid scrolls
+    // The row labels are as long as the language makes them: the window
+    // grows to the grid's own width rather than hide a column.
+    ui->outScrollArea->ensurePolished();
+    const QMargins margins = layout()->contentsMargins();
+    const int grid = ui->outScrollArea->minimumSizeHint().width() + margins.left() + margins.right() +
+                     2 * ui->scrollArea->frameWidth();
+    return std::max(kWidth, grid);
 }
 
 MatrixChildCtrlWidget* MatrixSettingDlg::cell(int row, int output) const

@@ -18,6 +18,11 @@ class MatrixSettingDlg : public QWidget
     Q_OBJECT
 
 public:
+    // The window's width; up to kWholeOutputs outputs are shown whole, more
+    // scroll.
+    static constexpr int kWidth = 1084;
+    static constexpr int kWholeOutputs = 8;
+
     explicit MatrixSettingDlg(QWidget* parent = nullptr);
     ~MatrixSettingDlg() override;
 
@@ -31,6 +36,7 @@ private:
     void buildGridBySource(int outputs);
     void buildGridByInput(int inputs, int outputs);
     void addOutputLabels(int gridRow, int outputs, int gap);
+    int windowWidth(int outputs);
 
     Ui::MatrixSettingDlgClass* ui;
 };

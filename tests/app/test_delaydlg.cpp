@@ -1,6 +1,9 @@
 // The delay window: steps and their three units, typed values, the send
-// throttle, delay groups, keys.
+// throttle, delay groups, keys, and writes the processor refuses.
+#include "dialog_sim.h"
+
 #include "appdata.h"
+#include "dialogs/deviceerrorbox.h"
 #include "widgets/delaychild.h"
 #include "widgets/delaydlg.h"
 
@@ -15,8 +18,10 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -64,6 +69,17 @@ void moveSlider(DelayChildWidget* panel, int steps)
     slider(panel)->setValue(panel->step() + steps);
 }
 
+void wheelUp(QWidget* w)
+{
+    const QPointF at(w->rect().center());
+    QWheelEvent wheel(at, QPointF(w->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &wheel);
+}
+
+constexpr std::uint16_t kOutputWrite = 0x0201;
+constexpr std::uint16_t kGroupWrite = 0x030d;
+
 } // namespace
 
 class TestDelayDlg : public QObject
@@ -90,6 +106,8 @@ private slots:
     void closingWritesTheLastValue();
     void groupsOutliveTheWindow();
     void keysOfTheWindow();
+    void refusedWriteShowsTheLibrarysDelay_data();
+    void refusedWriteShowsTheLibrarysDelay();
 
 private:
     QPointer<DelayDlg> dlg;
@@ -416,3 +434,88 @@ void TestDelayDlg::keysOfTheWindow()
 
 QTEST_MAIN(TestDelayDlg)
 #include "test_delaydlg.moc"
+
+// The processor refuses (status 3) the output's own writes or the group's:
+// every panel shows what the library holds afterwards, and one gesture (one
+// move, a held slider, a wheel burst) brings one box. After a refusal nothing
+// waits for the throttle: the gesture's later values are written (and
+// refused) before the box opens, none after it.
+void TestDelayDlg::refusedWriteShowsTheLibrarysDelay_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<bool>("grouped");
+    QTest::addColumn<int>("refused");   // command the processor refuses
+    QTest::addColumn<double>("shown0");
+    QTest::addColumn<double>("shown1");
+    QTest::addColumn<int>("outputWrites");
+    QTest::addColumn<int>("groupWrites");
+
+    QTest::newRow("one output, one move") << "move" << false << int(kOutputWrite) << 2.0 << 5.0 << 1 << 0;
+    QTest::newRow("one output, held slider") << "held" << false << int(kOutputWrite) << 2.0 << 5.0 << 3 << 0;
+    QTest::newRow("one output, wheel burst") << "wheel" << false << int(kOutputWrite) << 2.0 << 5.0 << 5 << 0;
+    QTest::newRow("group, the mover refused") << "move" << true << int(kOutputWrite) << 2.0 << 5.0 << 1 << 0;
+    QTest::newRow("group, held slider, the mover refused")
+        << "held" << true << int(kOutputWrite) << 2.0 << 5.0 << 3 << 0;
+    QTest::newRow("group, the members refused") << "move" << true << int(kGroupWrite) << 3.0 << 5.0 << 1 << 1;
+}
+
+void TestDelayDlg::refusedWriteShowsTheLibrarysDelay()
+{
+    QFETCH(QString, gesture);
+    QFETCH(bool, grouped);
+    QFETCH(int, refused);
+    QFETCH(double, shown0);
+    QFETCH(double, shown1);
+    QFETCH(int, outputWrites);
+    QFETCH(int, groupWrites);
+
+    delete dlg;   // this test's library runs on a linked simulated processor
+    xdsp_close();
+    dialogsim::Device device("KRVA615");
+    QCOMPARE(device.linkResult, 0);
+    setDeviceDelayMs(0, 2.0);
+    setDeviceDelayMs(1, 5.0);
+    std::unique_ptr<DelayDlg> window(new DelayDlg);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    DelayChildWidget* mover = window->panels().at(0);
+    DelayChildWidget* member = window->panels().at(1);
+    if (grouped) {
+        joinGroup(mover, 2);
+        joinGroup(member, 2);
+    }
+    device.sim().add_fault(std::uint16_t(refused), dsp_sim::Fault::answer(3));
+    device.clearLog();
+
+    dialogsim::ModalAnswers boxes;
+    if (gesture == QLatin1String("move")) {
+        moveSlider(mover, 48);
+    } else if (gesture == QLatin1String("held")) {
+        for (int move = 0; move < 3; ++move) moveSlider(mover, 48);
+    } else {
+        for (int notch = 0; notch < 5; ++notch) wheelUp(field(mover, "delay_ms"));
+    }
+    QVERIFY(!mover->hasPending());
+    QTRY_COMPARE(boxes.seen.size(), size_t(1));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTest::qWait(2 * DelayChildWidget::kSendIntervalMs);   // nothing follows the box
+    QCOMPARE(boxes.seen.size(), size_t(1));
+    QVERIFY(!mover->hasPending());
+
+    QCOMPARE(field(mover, "delay_ms")->value(), shown0);
+    QCOMPARE(field(member, "delay_ms")->value(), shown1);
+    QCOMPARE(slider(mover)->value(), mover->step());
+    QCOMPARE(deviceDelayUs(0), int(shown0 * 1000));
+    QCOMPARE(deviceDelayUs(1), int(shown1 * 1000));
+    QCOMPARE(int(device.requests(kOutputWrite).size()), outputWrites);
+    QCOMPARE(int(device.requests(kGroupWrite).size()), groupWrites);
+
+    const int status = xdsp_audio_output_delay_set(9, 0.001f);
+    if (refused == kOutputWrite) {
+        QVERIFY(status != 0);
+        QCOMPARE(boxes.seen.front().text, deviceErrorText(status));
+    } else {
+        QVERIFY(!boxes.seen.front().text.isEmpty());
+    }
+    window.reset();
+}

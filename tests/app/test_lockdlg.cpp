@@ -90,7 +90,10 @@ void TestLockDlg::fieldTakesSixLettersAndDigits()
     Lock l(0);
     l.type(QStringLiteral("aB3-x_9Zq"));
     QCOMPARE(l.field->text(), QStringLiteral("aB3x9Z"));
-    QCOMPARE(l.field->echoMode(), QLineEdit::Password);  // typed masked
+    // Shown as typed: the password that will lock the processor is read once.
+    QCOMPARE(l.field->echoMode(), QLineEdit::Normal);
+    QCOMPARE(l.field->displayText(), QStringLiteral("aB3x9Z"));
+    QVERIFY(l.field->inputMethodHints() & Qt::ImhSensitiveData);
 }
 
 void TestLockDlg::shortPasswordNeverReachesTheDevice()
@@ -101,7 +104,7 @@ void TestLockDlg::shortPasswordNeverReachesTheDevice()
     l.confirm()->click();
     QCOMPARE(l.field->text(), QStringLiteral("请输入六位字符"));
     QVERIFY(l.field->isReadOnly());
-    QCOMPARE(l.field->echoMode(), QLineEdit::Normal);  // the message reads in clear
+    QCOMPARE(l.field->displayText(), QStringLiteral("请输入六位字符"));
     l.confirm()->click();  // the message itself is not a password
     QVERIFY(device.requests(kLock).empty());
     QVERIFY(!l.closed());
@@ -109,7 +112,7 @@ void TestLockDlg::shortPasswordNeverReachesTheDevice()
     QTest::mouseClick(l.field, Qt::LeftButton);
     QCOMPARE(l.field->text(), QStringLiteral("abc12"));
     QVERIFY(!l.field->isReadOnly());
-    QCOMPARE(l.field->echoMode(), QLineEdit::Password);
+    QCOMPARE(l.field->displayText(), QStringLiteral("abc12"));  // back, still readable
     l.type(QStringLiteral("3x"));
     QCOMPARE(l.field->text(), QStringLiteral("abc123"));  // the validator is back
 }

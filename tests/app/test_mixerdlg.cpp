@@ -106,7 +106,10 @@ void TestMixerDlg::highLevelInputGrid()
     QCOMPARE(dlg->windowTitle(), QStringLiteral("混音"));
     QCOMPARE(dlg->windowModality(), Qt::WindowModal);
     QVERIFY(dlg->testAttribute(Qt::WA_DeleteOnClose));
-    QCOMPARE(dlg->size(), QSize(1084, 410));
+    // 1084 wide unless the grid's labels need more (the program's own font
+    // keeps it at 1084 in every language).
+    QCOMPARE(dlg->height(), 410);
+    QVERIFY(dlg->width() >= MatrixSettingDlg::kWidth);
     QCOMPARE(dlg->minimumSize(), dlg->maximumSize());
     QCOMPARE(gridTexts(dlg, 0), QStringList({"高输入-1", "高输入-2", "高输入-3", "高输入-4"}));
     QCOMPARE(gridTexts(dlg, 2), QStringList{"输出通道-1"});
@@ -124,7 +127,8 @@ void TestMixerDlg::twoRowsForOtherSources()
 {
     AppData::setAudioSource(2);
     dlg = new MatrixSettingDlg;
-    QCOMPARE(dlg->size(), QSize(1084, 284));
+    QCOMPARE(dlg->height(), 284);
+    QVERIFY(dlg->width() >= MatrixSettingDlg::kWidth);
     QCOMPARE(gridTexts(dlg, 0), QStringList({"蓝牙音乐-L", "蓝牙音乐-R"}));
     QCOMPARE(gridTexts(dlg, 4), QStringList{"输出通道-3"});
     QCOMPARE(dlg->findChildren<MatrixChildCtrlWidget*>().size(), 16);

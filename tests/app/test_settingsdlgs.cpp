@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -84,6 +85,14 @@ QStringList rowNames(QWidget* dialog)
     return names;
 }
 
+void sendWheel(QWidget* w, int delta)
+{
+    const QPointF at(w->rect().center());
+    QWheelEvent wheel(at, QPointF(w->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &wheel);
+}
+
 void sendKey(QWidget* w, Qt::Key key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -111,6 +120,8 @@ private slots:
     void delays();
     void powerSaveOffKeepsTheTimeout();
     void powerSaveKeys();
+    void powerSaveTimeoutStaysInRange_data();
+    void powerSaveTimeoutStaysInRange();
 };
 
 void TestSettingsDlgs::bootSourceOffersWhatTheDeviceHas()
@@ -398,6 +409,72 @@ void TestSettingsDlgs::powerSaveKeys()
     QTest::keyClick(button, Qt::Key_Space);
     QVERIFY(!button->isChecked());
     QCOMPARE(powerSaveWrites(device), (W{{1, 15}}));
+}
+
+using PowerSaveWrites = QList<QPair<int, int>>;
+Q_DECLARE_METATYPE(PowerSaveWrites)
+
+// What the processor holds when the dialog opens (on flag, seconds), one
+// gesture, and the words it sends: with power saving off nothing reaches the
+// disabled box, and with it on every time-out lies in 10..600 s.
+void TestSettingsDlgs::powerSaveTimeoutStaysInRange_data()
+{
+    QTest::addColumn<int>("on");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<int>("shownBefore");
+    QTest::addColumn<int>("shownAfter");
+    QTest::addColumn<PowerSaveWrites>("writes");
+
+    using W = PowerSaveWrites;
+    QTest::newRow("off, wheel up over the disabled box") << 0 << 120 << "wheel up" << 0 << 0 << W{};
+    QTest::newRow("off, wheel down over the disabled box") << 0 << 120 << "wheel down" << 0 << 0 << W{};
+    QTest::newRow("off, Up key at the disabled box") << 0 << 120 << "key up" << 0 << 0 << W{};
+    QTest::newRow("off, wheel over the disabled slider") << 0 << 120 << "slider wheel" << 0 << 0 << W{};
+    QTest::newRow("off at 1 s, switched on") << 0 << 1 << "button" << 0 << 10 << W{{1, 10}};
+    QTest::newRow("off at 0 s, switched on") << 0 << 0 << "button" << 0 << 10 << W{{1, 10}};
+    QTest::newRow("on at 1 s, wheel up") << 1 << 1 << "wheel up" << 10 << 11 << W{{1, 11}};
+    QTest::newRow("on at 1 s, wheel down") << 1 << 1 << "wheel down" << 10 << 10 << W{};
+    QTest::newRow("on at 1 s, switched off") << 1 << 1 << "button" << 10 << 0 << W{{0, 10}};
+    QTest::newRow("on at 700 s, wheel down") << 1 << 700 << "wheel down" << 600 << 599 << W{{1, 599}};
+}
+
+void TestSettingsDlgs::powerSaveTimeoutStaysInRange()
+{
+    QFETCH(int, on);
+    QFETCH(int, seconds);
+    QFETCH(QString, gesture);
+    QFETCH(int, shownBefore);
+    QFETCH(int, shownAfter);
+    QFETCH(PowerSaveWrites, writes);
+
+    Device device;
+    QCOMPARE(xdsp_dev_sys_set_powersave(on, seconds), 0);
+    device.clearLog();
+    auto dlg = make<PowerSaveDlg>();
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    QPushButton* button = child<QPushButton>(dlg.get(), "pushButton");
+    QSpinBox* spin = child<QSpinBox>(dlg.get(), "spinBox");
+    QCOMPARE(spin->value(), shownBefore);
+    QVERIFY(powerSaveWrites(device).isEmpty());  // opening writes nothing back
+
+    if (gesture == QLatin1String("wheel up")) sendWheel(spin, 120);
+    else if (gesture == QLatin1String("wheel down")) sendWheel(spin, -120);
+    else if (gesture == QLatin1String("key up")) sendKey(spin, Qt::Key_Up);
+    else if (gesture == QLatin1String("slider wheel")) sendWheel(child<QSlider>(dlg.get(), "horizontalSlider"), 120);
+    else button->click();
+
+    QCOMPARE(spin->value(), shownAfter);
+    QCOMPARE(powerSaveWrites(device), writes);
+    const bool offAfter = gesture == QLatin1String("button") ? on != 0 : on == 0;
+    QCOMPARE(button->isChecked(), offAfter);
+    QCOMPARE(button->text(), offAfter ? QStringLiteral("OFF") : QStringLiteral("ON"));
+    int heldOn = -1;
+    int heldSeconds = -1;
+    QCOMPARE(xdsp_dev_sys_get_powersave(&heldOn, &heldSeconds), 0);
+    QCOMPARE(heldOn, offAfter ? 0 : 1);
+    if (!writes.isEmpty()) QCOMPARE(heldSeconds, writes.last().second);
 }
 
 QTEST_MAIN(TestSettingsDlgs)

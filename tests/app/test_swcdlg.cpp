@@ -105,6 +105,7 @@ private slots:
     void learningEndsWithoutAReport();
     void closeWithUnsavedKeys();
     void clearAllAndSave();
+    void bottomBarIsPainted();
 };
 
 void TestSwcDlg::initTestCase()
@@ -345,3 +346,34 @@ void TestSwcDlg::clearAllAndSave()
 
 QTEST_MAIN(TestSwcDlg)
 #include "test_swcdlg.moc"
+
+// The window is frameless and translucent: the bottom bar, which has no
+// background of its own, shows the dialog's dark background, fully opaque.
+void TestSwcDlg::bottomBarIsPainted()
+{
+    Device device;
+    Swc s;
+    QVERIFY(QTest::qWaitForWindowExposed(s.dlg.get()));
+    const QImage shot = s.dlg->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QWidget* bar = s.dlg->findChild<QWidget*>(QStringLiteral("widget_4"));
+    QWidget* strip = s.dlg->findChild<QWidget*>(QStringLiteral("widget_3"));
+    const QRect clear = s.button("ClearBtn")->geometry();
+    const QRect save = s.button("SaveBtn")->geometry();
+    QVERIFY(bar && strip);
+    QCOMPARE(bar->height(), 100);
+
+    const QPoint betweenButtons = s.button("ClearBtn")->parentWidget()->mapTo(
+        s.dlg.get(), QPoint((clear.right() + save.left()) / 2, clear.center().y()));
+    const QList<QPoint> points = {
+        strip->mapTo(s.dlg.get(), strip->rect().center()),
+        strip->mapTo(s.dlg.get(), QPoint(20, 5)),
+        strip->mapTo(s.dlg.get(), QPoint(strip->width() - 20, 5)),
+        bar->mapTo(s.dlg.get(), QPoint(bar->width() / 2, 2)),
+        betweenButtons,
+    };
+    for (const QPoint& p : points) {
+        const QColor c = shot.pixelColor(p * shot.devicePixelRatio());
+        QVERIFY2(c.alpha() == 255, qPrintable(QStringLiteral("alpha %1 at %2,%3").arg(c.alpha()).arg(p.x()).arg(p.y())));
+        QCOMPARE(c.name(), QStringLiteral("#292c33"));
+    }
+}
