@@ -228,13 +228,13 @@ void RefusedStripTest::refusedEditShowsTheLibrary_data()
         QList<int> positions, bands;
         AppData::readSpeakerLists(positions, bands);
         ChannelFrame* frame = w->channelFrame(0);
-        for (int p : {5, 6, 3, 4, 1, 2}) {
+        for (int p : {5, 3, 4, 1, 2}) {
             for (int b : {0, 1, 2, 3, 6}) {
                 bool held = false;
                 for (int i = 0; i < positions.size(); ++i)
                     held = held || (positions[i] == p && bands[i] == b);
                 QAction* action = frame->actionFor(p, b);
-                if (!held && action && action->isEnabled() && action->isVisible() && (p != positions[0] || b != bands[0])) {
+                if (!held && action && action->isEnabled() && (p != positions[0] || b != bands[0])) {
                     action->trigger();
                     return;
                 }
@@ -282,7 +282,7 @@ void RefusedStripTest::refusedEditShowsTheLibrary()
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
     QTest::qWait(100);  // nothing more arrives
-    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.size() == 1, qPrintable(boxes.texts.join(QLatin1String(" | "))));
     QVERIFY(!boxes.texts.first().isEmpty());
     QVERIFY(!proc->log().empty());
 
