@@ -6,6 +6,7 @@
 #include "appresources.h"
 #include "devicenotifier.h"
 #include "quelmoaudio.h"
+#include "widgets/carpicture.h"
 #include "widgets/channelframe.h"
 
 #include "dsp_sim_state.h"
@@ -16,6 +17,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -95,6 +97,8 @@ private slots:
 
     void everyDialogEveryAnswer_data();
     void everyDialogEveryAnswer();
+    void linkOutputFindsEveryPair_data();
+    void linkOutputFindsEveryPair();
 
 private:
     void openWindow(int modelIndex);
@@ -289,6 +293,54 @@ void MainWindowDialogsTest::everyDialogEveryAnswer()
         QCOMPARE(none.classes, QStringList());
         checkJoint(0);
     }
+}
+
+void MainWindowDialogsTest::linkOutputFindsEveryPair_data()
+{
+    // Roles of outputs 0 and 1 as (position, band); the others unassigned.
+    QTest::addColumn<QList<int>>("roles");
+    QTest::addColumn<int>("partner");  // of output 0
+    QTest::newRow("front 1-2") << QList<int>{1, 1, 2, 1} << 1;
+    QTest::newRow("surround 7-8") << QList<int>{7, 0, 8, 0} << 1;
+    QTest::newRow("extra 9-10") << QList<int>{9, 2, 10, 2} << 1;
+    QTest::newRow("extra 11-12") << QList<int>{11, 6, 12, 6} << 1;
+    QTest::newRow("other band") << QList<int>{9, 2, 10, 3} << -1;
+    QTest::newRow("not a pair") << QList<int>{10, 2, 12, 2} << -1;
+}
+
+// The window, the plot and the worker share the library's partner rule: the
+// pair is found for Link Output, highlighted, and gets the gain.
+void MainWindowDialogsTest::linkOutputFindsEveryPair()
+{
+    QFETCH(QList<int>, roles);
+    QFETCH(int, partner);
+    openWindow(0);
+    QCOMPARE(xdsp_audio_output_speaker_clear(), XDSP_OK);
+    QCOMPARE(xdsp_audio_output_speaker_set(0, roles[0], roles[1]), XDSP_OK);
+    QCOMPARE(xdsp_audio_output_speaker_set(1, roles[2], roles[3]), XDSP_OK);
+    window->sl_out_reset(0);
+    QCOMPARE(window->partnerChannel(0), partner);
+
+    Answerer answers({QStringLiteral("sureBtn")});
+    window->findChild<QAbstractButton*>(QStringLiteral("jointTestBtn"))->click();
+    QTRY_VERIFY(!answers.classes.isEmpty() && !QApplication::activeModalWidget());
+    if (partner < 0) {
+        QCOMPARE(answers.classes, QStringList{QStringLiteral("NoDevInfoDlg")});  // no pair to link
+        checkJoint(0);
+        return;
+    }
+    QCOMPARE(answers.classes, QStringList{QStringLiteral("OutLinkedDlg")});
+    checkJoint(1);
+    QVERIFY(window->channelFrame(partner)->isSelected);
+    QCOMPARE(window->findChild<CarHornWidget*>(QStringLiteral("channelWidget"))->linkedChannel, partner);
+
+    QVERIFY(proc->wait_idle());
+    proc->clear_log();
+    window->findChild<QDoubleSpinBox*>(QStringLiteral("channelGainDSB"))->setValue(-9.0);
+    bool partnerWritten = false;
+    for (const dsp_sim::LogEntry& e : proc->log())
+        partnerWritten = partnerWritten || (e.command == 0x0201 && !e.payload.empty() && e.payload[0] == partner);
+    QVERIFY(partnerWritten);
 }
 
 QTEST_MAIN(MainWindowDialogsTest)
