@@ -611,10 +611,14 @@ void QuelmoAudio::on_jointTestBtn_toggled(bool checked)
     auto* dlg = new OutLinkedDlg(this);
     QPointer<OutLinkedDlg> guard(dlg);
     connect(dlg, &OutLinkedDlg::si_sure, this, [this, dlg](int flag) {
-        const int ret = flag != 0 ? xdsp_output_joint_set(flag) : XDSP_ERR_FAILED;
+        if (flag == 0) {  // no direction chosen: nothing to link
+            dlg->reject();
+            return;
+        }
+        const int ret = xdsp_output_joint_set(flag);
         if (ret != XDSP_OK) {
             dlg->reject();
-            reportRefusedEdit(flag != 0 ? ret : 0);
+            reportRefusedEdit(ret);
             return;
         }
         dlg->accept();
