@@ -59,7 +59,7 @@ public:
                 shown.start();
                 const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
                 texts << (label ? label->text() : QString());
-            } else if (shown.elapsed() > 250) {
+            } else if (shown.elapsed() > 400) {
                 box->reject();
             }
         });
