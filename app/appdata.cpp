@@ -172,6 +172,10 @@ int AppData::partnerPosition(int position)
     case XDSP_SPK_REAR_RIGHT:      return XDSP_SPK_REAR_LEFT;
     case XDSP_SPK_SURROUND_LEFT:   return XDSP_SPK_SURROUND_RIGHT;
     case XDSP_SPK_SURROUND_RIGHT:  return XDSP_SPK_SURROUND_LEFT;
+    case XDSP_SPK_EXTRA1_LEFT:     return XDSP_SPK_EXTRA1_RIGHT;
+    case XDSP_SPK_EXTRA1_RIGHT:    return XDSP_SPK_EXTRA1_LEFT;
+    case XDSP_SPK_EXTRA2_LEFT:     return XDSP_SPK_EXTRA2_RIGHT;
+    case XDSP_SPK_EXTRA2_RIGHT:    return XDSP_SPK_EXTRA2_LEFT;
     default:                       return -1;
     }
 }
@@ -181,20 +185,8 @@ int AppData::partnerOutput(int output)
     int position = 0;
     int band = 0;
     if (xdsp_audio_output_speaker_get(output, &position, &band) != XDSP_OK) return -1;
-    int mirror = -1;
-    switch (position) {
-    case XDSP_SPK_FRONT_LEFT:       mirror = XDSP_SPK_FRONT_RIGHT; break;
-    case XDSP_SPK_FRONT_RIGHT:      mirror = XDSP_SPK_FRONT_LEFT; break;
-    case XDSP_SPK_REAR_LEFT:        mirror = XDSP_SPK_REAR_RIGHT; break;
-    case XDSP_SPK_REAR_RIGHT:       mirror = XDSP_SPK_REAR_LEFT; break;
-    case XDSP_SPK_SURROUND_LEFT:    mirror = XDSP_SPK_SURROUND_RIGHT; break;
-    case XDSP_SPK_SURROUND_RIGHT:   mirror = XDSP_SPK_SURROUND_LEFT; break;
-    case XDSP_SPK_EXTRA1_LEFT:      mirror = XDSP_SPK_EXTRA1_RIGHT; break;
-    case XDSP_SPK_EXTRA1_RIGHT:     mirror = XDSP_SPK_EXTRA1_LEFT; break;
-    case XDSP_SPK_EXTRA2_LEFT:      mirror = XDSP_SPK_EXTRA2_RIGHT; break;
-    case XDSP_SPK_EXTRA2_RIGHT:     mirror = XDSP_SPK_EXTRA2_LEFT; break;
-    default:                        return -1;
-    }
+    const int mirror = partnerPosition(position);
+    if (mirror < 0) return -1;
     for (int i = 0; i < outputCount(); ++i) {
         if (i == output) continue;
         int p = 0;

@@ -52,11 +52,13 @@ public:
     static int uiLanguage(const QLocale& locale);
 
     // Model and output helpers.
+    // The mirrored position of the library's left/right pairs 1-2, 3-4, 7-8,
+    // 9-10 and 11-12, or -1.
     static int partnerPosition(int position);
     // The output that plays the mirrored position of output's speaker role
-    // with the same band (the library's left/right pairs 1-2, 3-4, 7-8, 9-10,
-    // 11-12; the lowest such output), or -1. Reads the library's model only,
-    // so any thread may ask.
+    // with the same band (the lowest such output), or -1. The one partner
+    // rule of the program: writes, highlights and the joint all ask it. Reads
+    // the library's model only, so any thread may ask.
     static int partnerOutput(int output);
     static int outputCount();
     static QString modelName(int index);

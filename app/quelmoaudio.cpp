@@ -410,9 +410,17 @@ void QuelmoAudio::sl_close_hid()
         close();
 }
 
+// The worker writes the crossovers of plot drags; a refusal comes back here,
+// on the GUI thread, and the current output shows the library's filters again.
 void QuelmoAudio::sl_setValue_error(int errorId)
 {
     qCDebug(lcWindow).noquote() << "ErrorId: " + QString::number(errorId);
+    if (shuttingDown)
+        return;
+    const int c = AppData::currentChannel.load();
+    ui->eqPlot->reloadCrossover(c, 0);
+    ui->eqPlot->reloadCrossover(c, 1);
+    reportRefusedEdit(errorId);
 }
 
 void QuelmoAudio::sl_device_notice(bool arrived, quint16 vendorId, quint16 productId)

@@ -275,7 +275,10 @@ private:
     void onPhaseValueChanged(double value);
     bool phaseEligible(int band) const;
     void showPhaseForBand(int channel, int band);
-    void writeGain(float gain);
+    // Writes the gain of the current output (and of its partner while
+    // joined); false when the processor refused it.
+    bool writeGain(float gain);
+    void refusedOutputState(int channel, int status);
     void setPartnerSelected(int channel, bool selected);
     void setRoleButtonsEnabled(bool enabled);
     void rebuildCurrentPlot();
@@ -290,7 +293,11 @@ private:
     void connectEqControls();
     EqCtrlWidget* bandEditor(int band) const;
     void showEqActive(bool active);
-    void writeCrossover(bool highPass, int enable, int characteristic, int freq, int slope);
+    // Writes a filter of the current output (and of its partner while
+    // joined); on a refusal the controls show the library's filter again.
+    bool writeCrossover(bool highPass, int enable, int characteristic, int freq, int slope);
+    void restoreCrossover(bool highPass);
+    int heldCharacteristic(bool highPass) const;
     void crossoverFrequencyChanged(bool highPass, int value);
     void crossoverSlopeChanged(bool highPass, int index);
     void crossoverTypeChanged(bool highPass, int type);

@@ -10,8 +10,10 @@
 #include "widgets/ui_bandeditor.h"
 #include "widgets/reseteqpassdlg.h"
 #include "widgets/restorebalancedlg.h"
+#include "widgets/xoverlab.h"
 
 #include <QKeyEvent>
+#include <QListView>
 #include <QMutexLocker>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -164,6 +166,12 @@ void QuelmoAudio::connectEqControls()
     ui->lFreqSpin->installEventFilter(filter);
     ui->hFreqSpin->setMaximum(AppData::maxFrequency());
     ui->lFreqSpin->setMaximum(AppData::maxFrequency());
+    for (QComboBox* combo : {ui->hOctCom, ui->hTypeCom, ui->lOctCom, ui->lTypeCom})
+        combo->setView(new QListView(combo));
+    ui->highPassLab->setCaption(tr("高通"));
+    ui->highPassLab->setSlopeKind(0);
+    ui->lowPassLab->setCaption(tr("低通"));
+    ui->lowPassLab->setSlopeKind(1);
     eqActive = ui->balanceBtn2->isChecked();
 }
 
@@ -221,10 +229,12 @@ void QuelmoAudio::sl_set_eq_type(int type)
 void QuelmoAudio::on_balanceBtn2_toggled(bool checked)
 {
     Q_UNUSED(checked);
-    RestoreBalance dlg(nullptr);
+    // The dialog deletes itself when it closes: its answer arrives only
+    // through its signals.
+    auto* dlg = new RestoreBalance(nullptr);
     if (eqActive) {
-        dlg.setMode(1);
-        connect(&dlg, &RestoreBalance::restore_balance, this, [this] {
+        dlg->setMode(1);
+        connect(dlg, &RestoreBalance::restore_balance, this, [this] {
             showEqActive(false);
             const int c = AppData::currentChannel.load();
             xdsp_audio_output_eq_set_enable(c, 0);
@@ -232,8 +242,8 @@ void QuelmoAudio::on_balanceBtn2_toggled(bool checked)
         });
         showEqActive(true);
     } else {
-        dlg.setMode(0);
-        connect(&dlg, &RestoreBalance::eq_banlance, this, [this] {
+        dlg->setMode(0);
+        connect(dlg, &RestoreBalance::eq_banlance, this, [this] {
             showEqActive(true);
             if (AppData::isEqFlat()) {
                 showEqActive(false);
@@ -245,7 +255,7 @@ void QuelmoAudio::on_balanceBtn2_toggled(bool checked)
         });
         showEqActive(false);
     }
-    dlg.exec();
+    dlg->exec();
 }
 
 void QuelmoAudio::sl_bqf_recovery(bool recoveryed)
@@ -255,29 +265,69 @@ void QuelmoAudio::sl_bqf_recovery(bool recoveryed)
 
 void QuelmoAudio::on_balanceResetBtn_clicked()
 {
-    ResetEqPassDlg dlg(nullptr);
-    connect(&dlg, &ResetEqPassDlg::si_reset_eq, this, [this] {
+    auto* dlg = new ResetEqPassDlg(nullptr);  // deletes itself when it closes
+    connect(dlg, &ResetEqPassDlg::si_reset_eq, this, [this] {
         const int c = AppData::currentChannel.load();
         xdsp_audio_output_eq_reset(c);
         ui->eqPlot->reloadAfterEqReset(c);
     });
-    dlg.exec();
+    dlg->exec();
 }
 
 // --- Crossovers ------------------------------------------------------------------------
 
-void QuelmoAudio::writeCrossover(bool highPass, int enable, int characteristic, int freq, int slope)
+bool QuelmoAudio::writeCrossover(bool highPass, int enable, int characteristic, int freq, int slope)
 {
     const int c = AppData::currentChannel.load();
     auto set = highPass ? &xdsp_audio_output_hpf_set : &xdsp_audio_output_lpf_set;
-    if (set(c, enable, characteristic, float(freq), slope) == XDSP_OK)
-        ui->eqPlot->sl_update_curv_xover(c, highPass ? 1 : 0, enable, characteristic, float(freq), slope);
+    const int ret = set(c, enable, characteristic, float(freq), slope);
+    if (ret != XDSP_OK) {
+        restoreCrossover(highPass);
+        reportRefusedEdit(ret);
+        return false;
+    }
+    ui->eqPlot->sl_update_curv_xover(c, highPass ? 1 : 0, enable, characteristic, float(freq), slope);
     int joint = 0;
     if (xdsp_output_joint_get(&joint) == XDSP_OK && joint != 0) {
         const int partner = partnerChannel(c);
         if (partner != -1)
             set(partner, enable, characteristic, float(freq), slope);
     }
+    return true;
+}
+
+// The processor refused a crossover: the controls and the plot show again
+// what the library holds for the current output.
+void QuelmoAudio::restoreCrossover(bool highPass)
+{
+    const int c = AppData::currentChannel.load();
+    int enable = 0;
+    int characteristic = 0;
+    int slope = 0;
+    float freq = 0.0f;
+    const int ret = highPass ? xdsp_audio_output_hpf_get(c, &enable, &characteristic, &freq, &slope)
+                             : xdsp_audio_output_lpf_get(c, &enable, &characteristic, &freq, &slope);
+    if (ret != XDSP_OK)
+        return;
+    showCrossover(enable, highPass ? 1 : 0, characteristic, freq, slope);
+    ui->eqPlot->reloadCrossover(c, highPass ? 1 : 0);
+}
+
+// The characteristic the library holds for the current output's filter. The
+// type list names only some of the processor's characteristics, so frequency
+// and slope edits keep this one rather than the list's entry.
+int QuelmoAudio::heldCharacteristic(bool highPass) const
+{
+    const int c = AppData::currentChannel.load();
+    int enable = 0;
+    int characteristic = 0;
+    int slope = 0;
+    float freq = 0.0f;
+    const int ret = highPass ? xdsp_audio_output_hpf_get(c, &enable, &characteristic, &freq, &slope)
+                             : xdsp_audio_output_lpf_get(c, &enable, &characteristic, &freq, &slope);
+    if (ret != XDSP_OK)
+        return qMax(0, (highPass ? ui->hTypeCom : ui->lTypeCom)->currentIndex());
+    return characteristic;
 }
 
 void QuelmoAudio::crossoverFrequencyChanged(bool highPass, int value)
@@ -297,8 +347,7 @@ void QuelmoAudio::crossoverFrequencyChanged(bool highPass, int value)
         const QSignalBlocker block(ui->lFreqSpin);
         ui->lFreqSpin->setValue(value);
     }
-    QComboBox* typeCom = highPass ? ui->hTypeCom : ui->lTypeCom;
-    writeCrossover(highPass, enable, typeCom->currentIndex(), value, slope);
+    writeCrossover(highPass, enable, heldCharacteristic(highPass), value, slope);
 }
 
 void QuelmoAudio::crossoverSlopeChanged(bool highPass, int index)
@@ -308,27 +357,15 @@ void QuelmoAudio::crossoverSlopeChanged(bool highPass, int index)
     int enable = 0;
     int slope = 0;
     readSlope(listType, index, last, &enable, &slope);
-    QComboBox* typeCom = highPass ? ui->hTypeCom : ui->lTypeCom;
     QSpinBox* freq = highPass ? ui->hFreqSpin : ui->lFreqSpin;
-    const int c = AppData::currentChannel.load();
-    auto set = highPass ? &xdsp_audio_output_hpf_set : &xdsp_audio_output_lpf_set;
-    const int characteristic = typeCom->currentIndex();
-    const int ret = set(c, enable, characteristic, float(freq->value()), slope);
-    if (ret == XDSP_OK) {
-        ui->eqPlot->sl_update_curv_xover(c, highPass ? 1 : 0, enable, characteristic, float(freq->value()), slope);
-        if (enable)
-            last = slope;
-    }
-    int joint = 0;
-    if (xdsp_output_joint_get(&joint) == XDSP_OK && joint != 0) {
-        const int partner = partnerChannel(c);
-        if (partner != -1)
-            set(partner, enable, characteristic, float(freq->value()), slope);
-    }
+    if (writeCrossover(highPass, enable, heldCharacteristic(highPass), freq->value(), slope) && enable)
+        last = slope;
 }
 
 void QuelmoAudio::crossoverTypeChanged(bool highPass, int type)
 {
+    if (type < 0)
+        return;
     QComboBox* oct = highPass ? ui->hOctCom : ui->lOctCom;
     int& prev = highPass ? prevHighPassType : prevLowPassType;
     int enable = 0;
@@ -341,7 +378,11 @@ void QuelmoAudio::crossoverTypeChanged(bool highPass, int type)
         int entry = slopeEntry(lr ? 2 : 0, enable, slope);
         if (lr && entry == kLrOff)
             enable = 0;
-        oct->setCurrentIndex(entry);  // signals on: the slope handler runs for a later entry
+        // Signals on: the slope handler writes an entry other than the first,
+        // with the characteristic the library held until now.
+        oct->setCurrentIndex(entry);
+        if ((highPass ? ui->hTypeCom : ui->lTypeCom)->currentIndex() != type)
+            return;  // refused: the controls show the library's filter again
     }
     QSpinBox* freq = highPass ? ui->hFreqSpin : ui->lFreqSpin;
     writeCrossover(highPass, enable, type, freq->value(), slope);

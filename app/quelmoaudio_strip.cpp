@@ -107,28 +107,17 @@ ChannelLab* QuelmoAudio::channelLab(int channel) const
     return nullptr;
 }
 
+// The partner is the library's (AppData::partnerOutput): the frames show the
+// roles the library holds, and the worker and the plot ask the same rule.
 ChannelFrame* QuelmoAudio::partnerFrame(int channel) const
 {
-    ChannelFrame* own = channelFrame(channel);
-    if (!own)
-        return nullptr;
-    const int q = AppData::partnerPosition(own->currentIndexType());
-    if (q == 0)
-        return nullptr;
-    const int band = own->currentSpeakerType();
-    QGridLayout* grid = ui->channelGridLay;
-    for (int i = 0; i < grid->count(); ++i) {
-        auto* frame = qobject_cast<ChannelFrame*>(grid->itemAt(i)->widget());
-        if (frame && frame->currentIndexType() == q && frame->currentSpeakerType() == band)
-            return frame;
-    }
-    return nullptr;
+    const int partner = partnerChannel(channel);
+    return partner < 0 ? nullptr : channelFrame(partner);
 }
 
 int QuelmoAudio::partnerChannel(int channel) const
 {
-    ChannelFrame* frame = partnerFrame(channel);
-    return frame ? frame->channelIndex : -1;
+    return AppData::partnerOutput(channel);
 }
 
 // --- Frames and labels per model --------------------------------------------------
@@ -338,10 +327,15 @@ void QuelmoAudio::sl_channelLab_pressed(int channel_id, bool isPressed)
 
 // --- Gain, mute, phase invert ------------------------------------------------------
 
-void QuelmoAudio::writeGain(float gain)
+bool QuelmoAudio::writeGain(float gain)
 {
     const int c = AppData::currentChannel.load();
-    xdsp_audio_output_gain_set(c, ui->phaseBtn->isChecked() ? 1 : 0, gain, ui->channelMuteBtn->isChecked() ? 1 : 0);
+    const int ret = xdsp_audio_output_gain_set(c, ui->phaseBtn->isChecked() ? 1 : 0, gain,
+                                               ui->channelMuteBtn->isChecked() ? 1 : 0);
+    if (ret != XDSP_OK) {
+        refusedOutputState(c, ret);
+        return false;
+    }
     int joint = 0;
     if (xdsp_output_joint_get(&joint) == XDSP_OK && joint != 0) {
         const int partner = partnerChannel(c);
@@ -353,6 +347,15 @@ void QuelmoAudio::writeGain(float gain)
             xdsp_audio_output_gain_set(partner, invert, gain, mute);
         }
     }
+    return true;
+}
+
+// A refused gain, mute or phase-invert write: the strip shows again what the
+// library holds (its model is unchanged) and the user is told once.
+void QuelmoAudio::refusedOutputState(int channel, int status)
+{
+    refreshGainStrip(channel);
+    reportRefusedEdit(status);
 }
 
 void QuelmoAudio::on_channelGainDSB_valueChanged(double gain)
@@ -362,7 +365,8 @@ void QuelmoAudio::on_channelGainDSB_valueChanged(double gain)
         ui->channelGainDSB->setValue(0.0);
         gain = 0.0;
     }
-    writeGain(float(gain));
+    if (!writeGain(float(gain)))
+        return;
     const QSignalBlocker block(ui->channelVolumeHSlider);
     ui->channelVolumeHSlider->setValue(int(gain * 10.0));
 }
@@ -370,23 +374,32 @@ void QuelmoAudio::on_channelGainDSB_valueChanged(double gain)
 void QuelmoAudio::on_channelVolumeHSlider_valueChanged(int value)
 {
     const float gain = float(value) / 10.0f;
-    writeGain(gain);
+    if (!writeGain(gain))
+        return;
     const QSignalBlocker block(ui->channelGainDSB);
     ui->channelGainDSB->setValue(double(gain));
 }
 
 void QuelmoAudio::on_channelMuteBtn_toggled(bool checked)
 {
-    xdsp_audio_output_gain_set(AppData::currentChannel.load(), ui->phaseBtn->isChecked() ? 1 : 0,
-                               float(ui->channelGainDSB->value()), checked ? 1 : 0);
+    const int c = AppData::currentChannel.load();
+    const int ret = xdsp_audio_output_gain_set(c, ui->phaseBtn->isChecked() ? 1 : 0,
+                                               float(ui->channelGainDSB->value()), checked ? 1 : 0);
+    if (ret != XDSP_OK) {
+        refusedOutputState(c, ret);
+        return;
+    }
     ui->channelMuteBtn->setIcon(QIcon(muteIcon(checked)));
 }
 
 void QuelmoAudio::on_phaseBtn_toggled(bool checked)
 {
     ui->phaseBtn->setText(checked ? tr("反相") : tr("正相"));
-    xdsp_audio_output_gain_set(AppData::currentChannel.load(), checked ? 1 : 0, float(ui->channelGainDSB->value()),
-                               ui->channelMuteBtn->isChecked() ? 1 : 0);
+    const int c = AppData::currentChannel.load();
+    const int ret = xdsp_audio_output_gain_set(c, checked ? 1 : 0, float(ui->channelGainDSB->value()),
+                                               ui->channelMuteBtn->isChecked() ? 1 : 0);
+    if (ret != XDSP_OK)
+        refusedOutputState(c, ret);
 }
 
 void QuelmoAudio::refreshGainStrip(int channel)
@@ -435,7 +448,11 @@ void QuelmoAudio::onPhaseValueChanged(double value)
         ui->PhaseValue->setValue(double(result));
     }
     phaseValue = result;
-    xdsp_audio_output_phase_set(AppData::currentChannel.load(), result);
+    const int ret = xdsp_audio_output_phase_set(AppData::currentChannel.load(), result);
+    if (ret != XDSP_OK) {
+        refreshPhase();
+        reportRefusedEdit(ret);
+    }
 }
 
 bool QuelmoAudio::phaseEligible(int band) const
@@ -484,8 +501,14 @@ void QuelmoAudio::sl_exclusive_channel_type_change(int indexType, int speakerTyp
             frame->exclusiveTypeChange(indexType, speakerType, selected != 0);
     }
     if (selected) {
-        if (xdsp_audio_output_speaker_set(c, indexType, speakerType) < 0)
+        const int ret = xdsp_audio_output_speaker_set(c, indexType, speakerType);
+        if (ret != XDSP_OK) {
+            // Every frame, the car picture and the phase box go back to the
+            // roles the library holds.
+            refreshSpeakerRoles();
+            reportRefusedEdit(ret);
             return;
+        }
         ui->eqPlot->reloadCrossover(c, 0);
         ui->eqPlot->reloadCrossover(c, 1);
     }
@@ -554,10 +577,12 @@ void QuelmoAudio::on_jointTestBtn_toggled(bool checked)
         return;
     }
     if (!checked) {
-        if (xdsp_output_joint_set(0) != XDSP_OK) {
+        const int ret = xdsp_output_joint_set(0);
+        if (ret != XDSP_OK) {
             const QSignalBlocker block(ui->jointTestBtn);
             ui->jointTestBtn->setChecked(true);
             ui->channelWidget->highlightChannel(c);
+            reportRefusedEdit(ret);
             return;
         }
         setRoleButtonsEnabled(true);
@@ -580,13 +605,24 @@ void QuelmoAudio::on_jointTestBtn_toggled(bool checked)
         return;
     }
 
+    // Ok accepts the dialog, so the button stays checked; Cancel, Escape and
+    // the close button reject it, which leaves the joint as it was (off) and
+    // the button unchecked. The dialog is disposed of once exec() returns.
     auto* dlg = new OutLinkedDlg(this);
     QPointer<OutLinkedDlg> guard(dlg);
     connect(dlg, &OutLinkedDlg::si_sure, this, [this, dlg](int flag) {
-        dlg->close();
-        dlg->deleteLater();
+        if (flag == 0) {  // no direction chosen: nothing to link
+            dlg->reject();
+            return;
+        }
+        const int ret = xdsp_output_joint_set(flag);
+        if (ret != XDSP_OK) {
+            dlg->reject();
+            reportRefusedEdit(ret);
+            return;
+        }
+        dlg->accept();
         const int cur = AppData::currentChannel.load();
-        xdsp_output_joint_set(flag);
         ChannelFrame* partner = partnerFrame(cur);
         if (partner)
             partner->setSelectedStyle(true);
@@ -595,22 +631,16 @@ void QuelmoAudio::on_jointTestBtn_toggled(bool checked)
         rebuildCurrentPlot();
         refreshGainStrip(cur);
     });
-    connect(dlg, &OutLinkedDlg::si_cancel, this, [this, dlg] {
-        dlg->close();
-        dlg->deleteLater();
-        const QSignalBlocker block(ui->jointTestBtn);
-        ui->jointTestBtn->setChecked(false);
-        ui->channelWidget->linkedChannel = -1;
-    });
-    connect(dlg, &QDialog::rejected, this, [this, dlg] {
+    connect(dlg, &OutLinkedDlg::si_cancel, dlg, &QDialog::reject);
+    connect(dlg, &QDialog::rejected, this, [this] {
         {
             const QSignalBlocker block(ui->jointTestBtn);
             ui->jointTestBtn->setChecked(false);
         }
         ui->channelWidget->linkedChannel = -1;
-        dlg->deleteLater();
     });
     dlg->exec();
+    delete guard.data();
     ui->channelWidget->highlightChannel(AppData::currentChannel.load());
 }
 
@@ -646,9 +676,11 @@ void QuelmoAudio::on_outResetBtn_clicked()
         showErrorDialog(AppData::errorText(-14));
         return;
     }
-    OutResetDlg dlg(nullptr);
-    connect(&dlg, &OutResetDlg::si_out_reset, this, &QuelmoAudio::sl_out_reset);
-    dlg.exec();
+    // The dialog deletes itself when it closes; exec() hands back nothing
+    // that is read afterwards.
+    auto* dlg = new OutResetDlg(nullptr);
+    connect(dlg, &OutResetDlg::si_out_reset, this, &QuelmoAudio::sl_out_reset);
+    dlg->exec();
 }
 
 void QuelmoAudio::sl_out_reset(int _choose)

@@ -166,8 +166,8 @@ void TestAppData::uiLanguage()
 
 void TestAppData::partnerPosition()
 {
-    const int expected[][2] = {{1, 2}, {2, 1}, {3, 4}, {4, 3}, {7, 8}, {8, 7},
-                               {0, -1}, {5, -1}, {6, -1}, {9, -1}, {10, -1}, {-1, -1}};
+    const int expected[][2] = {{1, 2}, {2, 1}, {3, 4}, {4, 3}, {7, 8}, {8, 7}, {9, 10}, {10, 9},
+                               {11, 12}, {12, 11}, {0, -1}, {5, -1}, {6, -1}, {13, -1}, {14, -1}, {-1, -1}};
     for (const auto& e : expected)
         QCOMPARE(AppData::partnerPosition(e[0]), e[1]);
 }

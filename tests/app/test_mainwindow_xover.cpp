@@ -1,0 +1,143 @@
+// The main window's crossover boxes against the simulated processor (fake
+// hidapi): their captions and pop-up lists, and characteristics that the
+// type list has no entry for.
+#include "appdata.h"
+#include "appresources.h"
+#include "devicenotifier.h"
+#include "quelmoaudio.h"
+#include "widgets/xoverlab.h"
+
+#include "fakehid.h"
+
+#include <QtTest>
+
+#include <QComboBox>
+#include <QListView>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class MainWindowXoverTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void labelsAndPopUps();
+    void editsKeepTheHeldCharacteristic_data();
+    void editsKeepTheHeldCharacteristic();
+
+private:
+    template <class T> T* child(const char* name) const
+    {
+        return window->findChild<T*>(QLatin1String(name));
+    }
+
+    QTemporaryDir workDir;
+    std::shared_ptr<dsp_sim::Processor> proc;
+    QPointer<QuelmoAudio> window;
+};
+
+void MainWindowXoverTest::initTestCase()
+{
+    QVERIFY(workDir.isValid());
+    QVERIFY(QDir::setCurrent(workDir.path()));
+    AppResources::init();
+    QuelmoAudio::Timings t;
+    t.retryMs = 60;
+    t.closeMs = 20;
+    t.pollMs = 50;
+    QuelmoAudio::setTimings(t);
+    QuelmoAudio::setNotifierFactory([](QObject*) { return nullptr; });
+    AppData::setModelType(0);
+    AppData::setCurrentChannel(0);
+    dsp_sim::Options options;
+    options.model = "KRVA524";
+    proc = fakehid::plug_in(options);
+    window = QuelmoAudio::getInstance();
+    window->initialRefresh();
+    window->show();
+    window->sl_open_hid();
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+}
+
+void MainWindowXoverTest::cleanupTestCase()
+{
+    delete window.data();
+    fakehid::unplug();
+    if (proc)
+        proc->stop();
+}
+
+void MainWindowXoverTest::labelsAndPopUps()
+{
+    auto* high = child<XoverLab>("highPassLab");
+    auto* low = child<XoverLab>("lowPassLab");
+    QCOMPARE(high->caption, QStringLiteral("高通"));
+    QCOMPARE(high->kind, 0);
+    QCOMPARE(low->caption, QStringLiteral("低通"));
+    QVERIFY(low->kind != 0);
+
+    for (const char* name : {"hOctCom", "hTypeCom", "lOctCom", "lTypeCom"}) {
+        QAbstractItemView* view = child<QComboBox>(name)->view();
+        QVERIFY2(qobject_cast<QListView*>(view), name);
+        QVERIFY2(!view->inherits("CustomListView"), name);
+    }
+    for (const char* name : {"audioSourceCom", "matrixSourceCom"})
+        QVERIFY2(child<QComboBox>(name)->view()->inherits("CustomListView"), name);
+}
+
+void MainWindowXoverTest::editsKeepTheHeldCharacteristic_data()
+{
+    QTest::addColumn<bool>("highPass");
+    QTest::addColumn<int>("characteristic");
+    QTest::addColumn<int>("shownEntry");
+    QTest::newRow("high-pass linear phase") << true << 4 << -1;
+    QTest::newRow("high-pass 3") << true << 3 << -1;
+    QTest::newRow("high-pass 7") << true << 7 << -1;
+    QTest::newRow("low-pass 5") << false << 5 << -1;
+    QTest::newRow("low-pass 6") << false << 6 << -1;
+    QTest::newRow("low-pass Bessel") << false << 1 << 1;
+}
+
+void MainWindowXoverTest::editsKeepTheHeldCharacteristic()
+{
+    QFETCH(bool, highPass);
+    QFETCH(int, characteristic);
+    QFETCH(int, shownEntry);
+    auto set = highPass ? &xdsp_audio_output_hpf_set : &xdsp_audio_output_lpf_set;
+    auto get = highPass ? &xdsp_audio_output_hpf_get : &xdsp_audio_output_lpf_get;
+    QCOMPARE(set(0, 1, 0, 100.0f, 3), XDSP_OK);
+    QCOMPARE(xdsp_audio_output_lpf_set(0, 1, 0, 10000.0f, 3), XDSP_OK);
+    QCOMPARE(set(0, 1, characteristic, highPass ? 100.0f : 10000.0f, 3), XDSP_OK);
+    window->showChannel(0);  // the plot reports both filters to the boxes
+
+    auto* type = child<QComboBox>(highPass ? "hTypeCom" : "lTypeCom");
+    auto* freq = child<QSpinBox>(highPass ? "hFreqSpin" : "lFreqSpin");
+    auto* slope = child<QComboBox>(highPass ? "hOctCom" : "lOctCom");
+    QCOMPARE(type->currentIndex(), shownEntry);
+
+    int enable = -1, held = -1, heldSlope = -1;
+    float hz = 0.0f;
+    freq->setValue(highPass ? 150 : 9000);
+    QCOMPARE(get(0, &enable, &held, &hz, &heldSlope), XDSP_OK);
+    QCOMPARE(held, characteristic);
+    QCOMPARE(int(hz), highPass ? 150 : 9000);
+
+    slope->setCurrentIndex(5);
+    QCOMPARE(get(0, &enable, &held, &hz, &heldSlope), XDSP_OK);
+    QCOMPARE(held, characteristic);
+    QCOMPARE(heldSlope, 5);
+    QCOMPARE(enable, 1);
+
+    // Choosing an entry of the list still changes it.
+    type->setCurrentIndex(0);
+    QCOMPARE(get(0, &enable, &held, &hz, &heldSlope), XDSP_OK);
+    QCOMPARE(held, 0);
+}
+
+QTEST_MAIN(MainWindowXoverTest)
+#include "test_mainwindow_xover.moc"
