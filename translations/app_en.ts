@@ -441,7 +441,7 @@
     </message>
     <message>
         <source>错误提示</source>
-        <translation>Error message</translation>
+        <translation>Error</translation>
     </message>
 </context>
 <context>
@@ -856,7 +856,7 @@
     </message>
     <message>
         <source>错误提示</source>
-        <translation>Error Info</translation>
+        <translation>Error</translation>
     </message>
     <message>
         <source>解密</source>
