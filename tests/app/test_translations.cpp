@@ -169,6 +169,8 @@ void TestTranslations::english_data()
     for (const char* context : {"QuelmoAudio", "DevSceneDlg", "UpgradeDlg"})
         QTest::newRow(qPrintable(QStringLiteral("error box, %1").arg(QLatin1String(context))))
             << context << "错误提示" << "Error";
+    QTest::newRow("scene file not written") << "QuelmoAudio" << "无法写入文件 %1：%2"
+                                            << "The file %1 could not be written: %2";
     QTest::newRow("high-pass caption") << "QuelmoAudio" << "高通" << "High-Pass";
     QTest::newRow("high-pass default") << "XoverLab" << "高通" << "Hi-Pass";
     QTest::newRow("form text") << "QuelmoAudioClass" << "场景" << "Memory";
