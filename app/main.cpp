@@ -31,11 +31,9 @@ bool takeModelFromEnvironment(bool* chosen)
     *chosen = !model.isEmpty();
     if (model.isEmpty())
         return true;
-    for (int index = 0;; ++index) {
-        const QString name = AppData::modelName(index);
-        if (name == QLatin1String("unkown"))
-            break;
-        if (name == QLatin1String(model)) {
+    const QString none = AppData::modelName(-1);  // the name of every index out of range
+    for (int index = 0; AppData::modelName(index) != none; ++index) {
+        if (AppData::modelName(index) == QLatin1String(model)) {
             AppData::setModelType(index);
             return true;
         }

@@ -456,7 +456,7 @@ void QuelmoAudio::onLinkLost()
     // factory reset) end first, each with its own failure; their result
     // handlers may open a modal box, so the link is dropped from the event
     // loop right after.
-    QList<LinkProcessDlg*> operations;
+    QList<QPointer<LinkProcessDlg>> operations;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* dlg = qobject_cast<LinkProcessDlg*>(w);
         if (dlg && dlg != linkProgressDlg && dlg->isVisible())
@@ -467,7 +467,7 @@ void QuelmoAudio::onLinkLost()
         return;
     }
     QTimer::singleShot(0, this, &QuelmoAudio::dropLostLink);
-    for (const QPointer<LinkProcessDlg> dlg : operations)
+    for (const QPointer<LinkProcessDlg>& dlg : operations)
         if (dlg)
             dlg->sl_error(XDSP_ERR_NOT_CONNECTED);
 }
