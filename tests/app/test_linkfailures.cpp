@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -51,6 +52,7 @@ public:
         QString text;
     };
     QList<Box> boxes;
+    QStringList questions;
     std::function<bool(QWidget*)> handler;
 
     UserStandIn()
@@ -80,6 +82,13 @@ private:
                 const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
                 boxes.append({box->windowTitle(), label ? label->text() : QString()});
                 box->reject();
+            } else if (auto* question = qobject_cast<QMessageBox*>(w)) {
+                // No test expects a question: refusing it keeps the test
+                // from waiting for ever, and the test sees that nothing
+                // happened.
+                question->setProperty("answered", true);
+                questions << question->text();
+                question->reject();
             } else if (handler && handler(w)) {
                 w->setProperty("answered", true);
             }
@@ -456,7 +465,9 @@ void LinkFailuresTest::failedResultsHaveAText()
     // given the failure code.
     proc->add_fault(kCmdFactoryReset, dsp_sim::Fault::hold());
     bool fed = false;
-    const QString file = QDir(workDir.path()).filePath(QStringLiteral("result.tqc"));
+    QTemporaryDir folder;  // the save goes on behind the result: a new file each time
+    QVERIFY(folder.isValid());
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("result.tqc"));
     user->handler = [&, code](QWidget* w) {
         if (auto* confirm = qobject_cast<FactorySettingDlg*>(w)) {
             clickLater(confirm->findChild<QPushButton*>(QStringLiteral("sureBtn")));
@@ -479,6 +490,7 @@ void LinkFailuresTest::failedResultsHaveAText()
     QTRY_COMPARE(user->boxes.size(), 1);
     QCOMPARE(user->boxes[0].text, deviceErrorText(code));
     QVERIFY(!user->boxes[0].text.isEmpty());
+    QVERIFY(user->questions.isEmpty());
     user->handler = nullptr;
 }
 
