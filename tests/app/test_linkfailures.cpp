@@ -2,13 +2,16 @@
 // processor (fake hidapi): a processor that stops answering, a cable pulled
 // while linking, a device the user may not open, scene files that cannot be
 // written, and failed long operations. Every one ends in a state the user
-// can see and at most one box that says what happened.
+// can see and at most one box that says what happened. Also the way out of
+// a locked processor whose password is lost: clearing its data.
 #include "appdata.h"
 #include "appresources.h"
 #include "devicenotifier.h"
 #include "lastpaths.h"
 #include "quelmoaudio.h"
 #include "dialogs/deviceerrorbox.h"
+#include "dialogs/enterjmvalue.h"
+#include "dialogs/jmscreendlg.h"
 #include "dialogs/factorysettingdlg.h"
 #include "dialogs/linkprocessdlg.h"
 #include "dialogs/nodevinfodlg.h"
@@ -153,6 +156,7 @@ private slots:
     void sceneSaveWhereNoFileCanBeMade();
     void sceneSaveAddsTheExtension_data();
     void sceneSaveAddsTheExtension();
+    void clearDataLiftsTheLock();
 
 private:
     void makeWindow();
@@ -430,6 +434,9 @@ void LinkFailuresTest::listedButNotOpened()
     QVERIFY2(text.startsWith(QuelmoAudio::openFailureText(true, false, QString())), qPrintable(text));
     QVERIFY2(text.contains(QLatin1String("Permission denied")), qPrintable(text));
     QVERIFY2(text.contains(QLatin1String(QuelmoAudio::kUdevRuleCommand)), qPrintable(text));
+    QFile readme(QStringLiteral(TALVORINE_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    QVERIFY(readme.readAll().contains(QuelmoAudio::kUdevRuleCommand));  // the README's own line
     QVERIFY(text != AppData::errorText(XDSP_ERR_NO_DEVICE));
     QCOMPARE(window->currentLinkState(), 0);
     QVERIFY(!window->linkRetryTimer()->isActive());
@@ -547,6 +554,31 @@ void LinkFailuresTest::sceneSaveAddsTheExtension()
     QVERIFY(paths.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromLocal8Bit(paths.readAll()).contains(expected + QLatin1Char(';')));
     QTRY_VERIFY(user->boxes.isEmpty());
+}
+
+void LinkFailuresTest::clearDataLiftsTheLock()
+{
+    link();
+    QCOMPARE(xdsp_encryption_set("abc123", 1), XDSP_OK);
+    window->sl_xdsp_dev_link_ret(1);  // as after a link: the lock is read
+    QVERIFY(window->lockOverlayShown());
+
+    // "Clear Data" in the password dialog resets the processor, which
+    // clears its lock with the settings.
+    user->handler = [](QWidget* w) {
+        auto* dlg = qobject_cast<EnterJmValue*>(w);
+        if (!dlg)
+            return false;
+        clickLater(dlg->findChild<QPushButton*>(QStringLiteral("pushButton")));
+        return true;
+    };
+    window->sl_JMValue_show();  // returns once the reset is done and the dialog closed
+    QCOMPARE(window->lockState(), 0);
+    QVERIFY(!window->lockOverlayShown());
+    QVERIFY(!window->lockOverlayWidget()->isVisible());
+    QVERIFY(user->boxes.isEmpty());
+    QCOMPARE(window->currentLinkState(), 2);
+    user->handler = nullptr;
 }
 
 QTEST_MAIN(LinkFailuresTest)
