@@ -113,6 +113,7 @@ void SimProcessTest::controlsDriveTheLink()
     QVERIFY(expect("link state 1 (connecting)", 10000));
     QVERIFY(sendControl(fifo, "unplug"));
     QVERIFY(expect("talvorine-sim: unplugged", 5000));
+    QVERIFY2(!out.skipped().join(QLatin1Char('\n')).contains(QLatin1String("link state")), "unplugged mid-link");
     QVERIFY(expect("link state 0 (not linked)", 5000));
     QVERIFY2(!out.skipped().join(QLatin1Char('\n')).contains(QLatin1String("link state")), "no link came up");
     QVERIFY(sendControl(fifo, "plug"));
