@@ -189,39 +189,49 @@ bool ReadTraceMask::secret(int payloadOffset) const
     }
 }
 
+bool ReadTraceMask::step(unsigned char b)
+{
+    if (position < 2) {
+        // Looking for AA 55; a second AA may start the frame itself.
+        if (b == 0xAA)
+            position = 1;
+        else
+            position = position == 1 && b == 0x55 ? 2 : 0;
+        if (position > 0)
+            header[position - 1] = b;
+        return false;
+    }
+    if (position < kHeaderSize) {
+        header[position++] = b;
+        if (position == kHeaderSize) {
+            payloadLength = header[4] | (header[5] << 8);
+            command = (header[6] << 8) | header[7];
+            if (payloadLength > kMaxPayloadLength)
+                position = 0;  // not a frame: look for the next sync
+        }
+        return false;
+    }
+    if (position < kHeaderSize + payloadLength)
+        return secret(position++ - kHeaderSize);
+    position = 0;  // the CRC ends the frame
+    return false;
+}
+
+void ReadTraceMask::follow(const unsigned char* data, int length)
+{
+    for (int i = 0; i < length; ++i)
+        step(data[i]);
+}
+
 QString ReadTraceMask::trace(const unsigned char* data, int length)
 {
     QString text;
     text.reserve(length * 3);
     for (int i = 0; i < length; ++i) {
-        const unsigned char b = data[i];
-        bool hidden = false;
-        if (position < 2) {
-            // Looking for AA 55; a second AA may start the frame itself.
-            if (b == 0xAA)
-                position = 1;
-            else
-                position = position == 1 && b == 0x55 ? 2 : 0;
-            if (position > 0)
-                header[position - 1] = b;
-        } else if (position < kHeaderSize) {
-            header[position++] = b;
-            if (position == kHeaderSize) {
-                payloadLength = header[4] | (header[5] << 8);
-                command = (header[6] << 8) | header[7];
-                if (payloadLength > kMaxPayloadLength)
-                    position = 0;  // not a frame: look for the next sync
-            }
-        } else if (position < kHeaderSize + payloadLength) {
-            hidden = secret(position - kHeaderSize);
-            ++position;
-        } else {
-            position = 0;  // the CRC ends the frame
-        }
-        if (hidden)
+        if (step(data[i]))
             text += QStringLiteral("** ");
         else
-            text += QStringLiteral("%1 ").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+            text += QStringLiteral("%1 ").arg(data[i], 2, 16, QLatin1Char('0')).toUpper();
     }
     return text;
 }
@@ -326,8 +336,11 @@ void HidReadThread::run()
             continue;
         }
         // The length byte, then the bytes of the stream.
-        const QString bytes = mask.trace(buffer + 1, n);
-        qCDebug(lcHid).noquote() << QStringLiteral(" hid_read:") + hex(reinterpret_cast<const char*>(buffer), 1) + bytes;
+        if (lcHid().isDebugEnabled())
+            qCDebug(lcHid).noquote() << QStringLiteral(" hid_read:") + hex(reinterpret_cast<const char*>(buffer), 1)
+                                            + mask.trace(buffer + 1, n);
+        else
+            mask.follow(buffer + 1, n);
         if (xdsp_com_send_data(buffer + 1, n) < 0)
             qCDebug(lcHid).noquote() << "'xdsp_com_send_data' read hid dev false";
     }

@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QString>
 #include <QThread>
 #include <QVector>
 
@@ -83,10 +84,14 @@ class ReadTraceMask
 public:
     // The bytes in hexadecimal ("AA 55 ** "), each followed by a space.
     QString trace(const unsigned char* data, int length);
+    // Follows the bytes without tracing them.
+    void follow(const unsigned char* data, int length);
     // A new handle: the stream starts again with a frame.
     void reset();
 
 private:
+    // Takes the next byte of the stream; true when it is to be hidden.
+    bool step(unsigned char b);
     bool secret(int payloadOffset) const;
 
     int position = 0;  // in the current frame; 0: looking for its sync
