@@ -112,6 +112,8 @@ private slots:
     void tracesCarryNoPassword_data();
     void tracesCarryNoPassword();
     void readMaskFindsFramesInNoise();
+    void openFailureSaysWhy_data();
+    void openFailureSaysWhy();
 
 private:
     // The library opened on the HID link, the reader running, the device open.
@@ -485,6 +487,39 @@ void HidLinkTest::readMaskFindsFramesInNoise()
     QVERIFY2(traced.startsWith(expected), qPrintable(traced));
     QVERIFY(traced.endsWith(hexOf("Visible") + QStringLiteral(" ") +
                             QStringLiteral("%1 ").arg(tail.back(), 2, 16, QLatin1Char('0')).toUpper()));
+}
+
+void HidLinkTest::openFailureSaysWhy_data()
+{
+    QTest::addColumn<bool>("plugged");
+    QTest::addColumn<bool>("refused");  // the node may not be opened
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("plugged in") << true << false << true << false;
+    QTest::newRow("plugged in, opening refused") << true << true << false << true;
+    QTest::newRow("not plugged in") << false << false << false << false;
+}
+
+void HidLinkTest::openFailureSaysWhy()
+{
+    QFETCH(bool, plugged);
+    QFETCH(bool, refused);
+    QFETCH(bool, opens);
+    QFETCH(bool, listed);
+
+    if (plugged) processor = fakehid::plug_in(dsp_sim::Options{});
+    fakehid::refuse_open(refused);
+    QCOMPARE(hidlink::open(), opens);
+    fakehid::refuse_open(false);
+    const hidlink::OpenFailure failure = hidlink::lastOpenFailure();
+    QCOMPARE(failure.listed, listed);
+    QCOMPARE(failure.permissionDenied, refused);
+    QCOMPARE(failure.reason.isEmpty(), opens);  // hidapi's own words when it failed
+    if (refused) QVERIFY2(failure.reason.contains(QLatin1String("/dev/hidraw")), qPrintable(failure.reason));
+    closeLeftoverHandle();
+
+    QVERIFY(hidlink::isPermissionRefusal(QStringLiteral("Failed to open a device with path '/dev/hidraw3': Permission denied")));
+    QVERIFY(!hidlink::isPermissionRefusal(QStringLiteral("Failed to open a device with path '/dev/hidraw3': Device or resource busy")));
 }
 
 QTEST_GUILESS_MAIN(HidLinkTest)
