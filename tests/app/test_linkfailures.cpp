@@ -65,14 +65,6 @@ public:
         timer.start();
     }
 
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const Box& b : boxes)
-            t << b.text;
-        return t;
-    }
-
 private:
     void scan()
     {
@@ -156,6 +148,7 @@ private slots:
     void sceneSaveWhereNoFileCanBeMade();
     void sceneSaveAddsTheExtension_data();
     void sceneSaveAddsTheExtension();
+    void overwriteQuestionNamesTheFinalFile();
     void clearDataLiftsTheLock();
 
 private:
@@ -554,6 +547,43 @@ void LinkFailuresTest::sceneSaveAddsTheExtension()
     QVERIFY(paths.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromLocal8Bit(paths.readAll()).contains(expected + QLatin1Char(';')));
     QTRY_VERIFY(user->boxes.isEmpty());
+}
+
+void LinkFailuresTest::overwriteQuestionNamesTheFinalFile()
+{
+    link();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile existing(QDir(folder.path()).filePath(QStringLiteral("car.tqc")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("last week's scene");
+    existing.close();
+
+    // "car" is typed; the question is about car.tqc, and the user says no
+    // and then cancels the file dialog.
+    QPointer<QFileDialog> asked;
+    user->handler = [&](QWidget* w) {
+        if (asked || !answerFileDialog(w, folder.path(), QStringLiteral("car")))
+            return false;
+        asked = qobject_cast<QFileDialog*>(w);
+        return true;
+    };
+    QTimer cancel;
+    cancel.setInterval(5);
+    connect(&cancel, &QTimer::timeout, this, [&] {
+        if (!user->questions.isEmpty() && asked)
+            asked->reject();
+    });
+    cancel.start();
+    window->sl_saveas_local_preset_scene();
+
+    QCOMPARE(user->questions.size(), 1);
+    QVERIFY2(user->questions[0].contains(QLatin1String("car.tqc")), qPrintable(user->questions[0]));
+    QVERIFY(saveSceneFileName.isEmpty());
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("last week's scene"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("car.tqc")});
+    user->handler = nullptr;
 }
 
 void LinkFailuresTest::clearDataLiftsTheLock()
