@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcHid, "talvorine.hid", QtInfoMsg)
@@ -24,6 +25,8 @@ std::atomic<quint16> openedVendor{0};
 std::atomic<quint16> openedProduct{0};
 // Raised by every open (under hidMutex), so the reader can tell handles apart.
 unsigned openCount = 0;
+// Why the last open failed; under hidMutex.
+hidlink::OpenFailure openFailure;
 
 // The reading thread holds hidMutex through each read (up to 3 ms) and takes
 // it again at once, and a mutex hands no turn to a thread that waits for it:
@@ -103,15 +106,37 @@ bool open(quint16 vendor, quint16 product)
     closeDeviceLocked();
     hidDevice = hid_open(vendor, product, nullptr);
     ++openCount;
+    openFailure = OpenFailure{};
     if (hidDevice) {
         openedVendor.store(vendor);
         openedProduct.store(product);
+    } else {
+        // The reason first: enumerating sets hidapi's global error again.
+        const wchar_t* reason = hid_error(nullptr);
+        openFailure.reason = reason ? QString::fromWCharArray(reason) : QString();
+        hid_device_info* listed = hid_enumerate(vendor, product);
+        openFailure.listed = listed != nullptr;
+        hid_free_enumeration(listed);
+        openFailure.permissionDenied = isPermissionRefusal(openFailure.reason);
     }
     deviceChanged.wakeAll();
     return hidDevice != nullptr;
 }
 
 bool open() { return open(vendorId(), productId()); }
+
+OpenFailure lastOpenFailure()
+{
+    QMutexLocker lock(&hidMutex);
+    return openFailure;
+}
+
+bool isPermissionRefusal(const QString& reason)
+{
+    // hidapi words the reason with strerror, which follows the locale.
+    return reason.contains(QLatin1String("Permission denied"), Qt::CaseInsensitive)
+        || reason.contains(QString::fromLocal8Bit(std::strerror(EACCES)), Qt::CaseInsensitive);
+}
 
 bool isOpen()
 {
@@ -155,6 +180,75 @@ int writeFrame(const char* data, int length)
 
 int writeFrame(const QByteArray& frame) { return writeFrame(frame.constData(), frame.size()); }
 
+namespace {
+constexpr int kHeaderSize = 8;         // sync, reserved, flag, length, command
+constexpr int kMaxPayloadLength = 1024;
+} // namespace
+
+void ReadTraceMask::reset()
+{
+    position = 0;
+    payloadLength = 0;
+    command = 0;
+}
+
+bool ReadTraceMask::secret(int payloadOffset) const
+{
+    switch (command) {
+    case 0x0410: return true;
+    case 0x0412:
+    case 0x0413: return payloadOffset >= 1 && payloadOffset <= 16;
+    default: return false;
+    }
+}
+
+bool ReadTraceMask::step(unsigned char b)
+{
+    if (position < 2) {
+        // Looking for AA 55; a second AA may start the frame itself.
+        if (b == 0xAA)
+            position = 1;
+        else
+            position = position == 1 && b == 0x55 ? 2 : 0;
+        if (position > 0)
+            header[position - 1] = b;
+        return false;
+    }
+    if (position < kHeaderSize) {
+        header[position++] = b;
+        if (position == kHeaderSize) {
+            payloadLength = header[4] | (header[5] << 8);
+            command = (header[6] << 8) | header[7];
+            if (payloadLength > kMaxPayloadLength)
+                position = 0;  // not a frame: look for the next sync
+        }
+        return false;
+    }
+    if (position < kHeaderSize + payloadLength)
+        return secret(position++ - kHeaderSize);
+    position = 0;  // the CRC ends the frame
+    return false;
+}
+
+void ReadTraceMask::follow(const unsigned char* data, int length)
+{
+    for (int i = 0; i < length; ++i)
+        step(data[i]);
+}
+
+QString ReadTraceMask::trace(const unsigned char* data, int length)
+{
+    QString text;
+    text.reserve(length * 3);
+    for (int i = 0; i < length; ++i) {
+        if (step(data[i]))
+            text += QStringLiteral("** ");
+        else
+            text += QStringLiteral("%1 ").arg(data[i], 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return text;
+}
+
 } // namespace hidlink
 
 int onDeviceWrite(void* context, const char* data, int length)
@@ -197,6 +291,7 @@ void HidReadThread::run()
 {
     int failedReads = 0;  // in a row, on the handle of open number readOpen
     unsigned readOpen = 0;
+    hidlink::ReadTraceMask mask;
     while (!stopFlag.load()) {
         roundCount.fetch_add(1, std::memory_order_relaxed);
         {
@@ -229,6 +324,7 @@ void HidReadThread::run()
             if (openCount != readOpen) {
                 readOpen = openCount;
                 failedReads = 0;
+                mask.reset();
             }
             got = hid_read_timeout(hidDevice, buffer, sizeof buffer, 3);
             if (got < 0) {
@@ -256,7 +352,12 @@ void HidReadThread::run()
             qCDebug(lcHid).noquote() << QStringLiteral(" hid_read: malformed report, %1 of %2 bytes").arg(n).arg(got);
             continue;
         }
-        qCDebug(lcHid).noquote() << QStringLiteral(" hid_read: %1 bytes").arg(n);
+        // The length byte, then the bytes of the stream.
+        if (lcHid().isDebugEnabled())
+            qCDebug(lcHid).noquote() << QStringLiteral(" hid_read:") + hex(reinterpret_cast<const char*>(buffer), 1)
+                                            + mask.trace(buffer + 1, n);
+        else
+            mask.follow(buffer + 1, n);
         if (xdsp_com_send_data(buffer + 1, n) < 0)
             qCDebug(lcHid).noquote() << "'xdsp_com_send_data' read hid dev false";
     }

@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QString>
 #include <QThread>
 #include <QVector>
 
@@ -50,6 +51,19 @@ bool open();  // the configured ids
 
 bool isOpen();
 
+// Why the last open() failed: hidapi's reason (hid_error(NULL), read right
+// after the failed hid_open), whether the device was listed by
+// hid_enumerate at that moment, and whether the reason is a permission
+// refusal (the hidraw node belongs to root until the udev rule is
+// installed). Empty after a successful open.
+struct OpenFailure {
+    bool listed = false;
+    bool permissionDenied = false;
+    QString reason;
+};
+OpenFailure lastOpenFailure();
+bool isPermissionRefusal(const QString& reason);
+
 // The single writer: every frame reaches the device here, on the calling
 // thread, under hidMutex (onDeviceWrite, and the window's si_dev_write through
 // MsgWorker::sl_Hid_write, both end here). Returns length, or -1 when no
@@ -57,6 +71,34 @@ bool isOpen();
 // then not sent).
 int writeFrame(const char* data, int length);
 int writeFrame(const QByteArray& frame);
+
+// Writes the processor's byte stream into the read trace without its
+// passwords. The stream is followed frame by frame across input reports
+// (a frame may start inside a report and span several), so a password is
+// hidden wherever its bytes fall: bytes 1..16 of the lock record (0x0412,
+// 0x0413) and the whole payload of the Wi-Fi settings (0x0410) are shown
+// as "**". Fed every report in order, whether or not the trace is on, so it
+// is in step when the trace is switched on.
+class ReadTraceMask
+{
+public:
+    // The bytes in hexadecimal ("AA 55 ** "), each followed by a space.
+    QString trace(const unsigned char* data, int length);
+    // Follows the bytes without tracing them.
+    void follow(const unsigned char* data, int length);
+    // A new handle: the stream starts again with a frame.
+    void reset();
+
+private:
+    // Takes the next byte of the stream; true when it is to be hidden.
+    bool step(unsigned char b);
+    bool secret(int payloadOffset) const;
+
+    int position = 0;  // in the current frame; 0: looking for its sync
+    unsigned char header[8] = {};
+    int payloadLength = 0;
+    int command = 0;
+};
 
 }  // namespace hidlink
 

@@ -9,8 +9,10 @@
 #include <QScreen>
 
 #ifdef TALVORINE_SIM
+#include "appdata.h"
 #include "devicenotifier.h"
 #include "fakehid.h"
+#include "sim/simcontrol.h"
 
 #include <QByteArray>
 
@@ -20,24 +22,45 @@
 
 namespace {
 
-// The development build talks to a simulated processor of the model named
-// by TALVORINE_SIM_MODEL (the model dialog's first choice by default), with
-// the timing of a full-speed USB link so that linking shows its progress.
-bool plugInSimulatedProcessor()
+// TALVORINE_SIM_MODEL names the model to simulate, one of the model
+// dialog's; the dialog is then skipped. Returns false for a name the dialog
+// does not offer.
+bool takeModelFromEnvironment(bool* chosen)
+{
+    const QByteArray model = qgetenv("TALVORINE_SIM_MODEL");
+    *chosen = !model.isEmpty();
+    if (model.isEmpty())
+        return true;
+    const QString none = AppData::modelName(-1);  // the name of every index out of range
+    for (int index = 0; AppData::modelName(index) != none; ++index) {
+        if (AppData::modelName(index) == QLatin1String(model)) {
+            AppData::setModelType(index);
+            return true;
+        }
+    }
+    std::fprintf(stderr, "talvorine-sim: TALVORINE_SIM_MODEL=\"%s\" is not a model of the model dialog\n",
+                 model.constData());
+    return false;
+}
+
+// The development build talks to a simulated processor of the chosen model,
+// with the timing of a full-speed USB link so that linking shows its
+// progress.
+std::shared_ptr<dsp_sim::Processor> plugInSimulatedProcessor()
 {
     dsp_sim::Options options;
-    const QByteArray model = qgetenv("TALVORINE_SIM_MODEL");
-    options.model = model.isEmpty() ? std::string("KRVA524") : model.toStdString();
+    options.model = AppData::currentModelName().toStdString();
+    std::shared_ptr<dsp_sim::Processor> processor;
     try {
-        std::shared_ptr<dsp_sim::Processor> processor = fakehid::plug_in(options);
+        processor = fakehid::plug_in(options);
         processor->set_timing(dsp_sim::Timing::usb_full_speed());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "talvorine-sim: cannot simulate model \"%s\": %s\n", options.model.c_str(), e.what());
-        return false;
+        return nullptr;
     }
     std::fprintf(stdout, "talvorine-sim: simulated processor %s plugged in\n", options.model.c_str());
     std::fflush(stdout);
-    return true;
+    return processor;
 }
 
 } // namespace
@@ -61,8 +84,9 @@ int main(int argc, char* argv[])
     AppResources::applyStyleSheet(app);
     AppResources::installTranslator(app);
 
+    bool modelChosen = false;
 #ifdef TALVORINE_SIM
-    if (!plugInSimulatedProcessor())
+    if (!takeModelFromEnvironment(&modelChosen))
         return 1;
     // The simulated device is only seen by enumerating hidapi's devices.
     QuelmoAudio::setNotifierFactory([](QObject* parent) {
@@ -70,13 +94,30 @@ int main(int argc, char* argv[])
     });
 #endif
 
-    auto* modelDialog = new ModelSelectDlg(nullptr);
-    const int choice = modelDialog->exec();
-    delete modelDialog;
-    if (choice != QDialog::Accepted)
-        return 0;
+    if (!modelChosen) {
+#ifdef TALVORINE_SIM
+        SimControl::print(QStringLiteral("talvorine-sim: choose the model to simulate"));
+#endif
+        auto* modelDialog = new ModelSelectDlg(nullptr);
+        const int choice = modelDialog->exec();
+        delete modelDialog;
+        if (choice != QDialog::Accepted)
+            return 0;
+    }
+
+#ifdef TALVORINE_SIM
+    const std::shared_ptr<dsp_sim::Processor> processor = plugInSimulatedProcessor();
+    if (!processor)
+        return 1;
+    SimControl controls(processor);
+    if (!controls.start())
+        return 1;
+#endif
 
     QuelmoAudio* window = QuelmoAudio::getInstance();
+#ifdef TALVORINE_SIM
+    QObject::connect(window, &QuelmoAudio::si_linkStateChanged, &SimControl::printLinkState);
+#endif
     window->setWindowTitle(QStringLiteral("Talvorine"));
     window->initialRefresh();
 

@@ -15,6 +15,37 @@
 
 Q_LOGGING_CATEGORY(lcWorker, "talvorine.worker")
 
+namespace {
+
+QMutex fileFailureMutex;
+SceneFileFailure pendingFileFailure;  // status 0: none
+
+void keepFileFailure(int status, bool writing, const QString& path, const QString& reason)
+{
+    QMutexLocker lock(&fileFailureMutex);
+    pendingFileFailure = SceneFileFailure{status, writing, path, reason};
+}
+
+void dropFileFailure()
+{
+    QMutexLocker lock(&fileFailureMutex);
+    pendingFileFailure = SceneFileFailure{};
+}
+
+} // namespace
+
+bool takeSceneFileFailure(int status, SceneFileFailure* failure)
+{
+    QMutexLocker lock(&fileFailureMutex);
+    const SceneFileFailure kept = pendingFileFailure;
+    pendingFileFailure = SceneFileFailure{};
+    if (kept.status == 0 || kept.status != status)
+        return false;
+    if (failure)
+        *failure = kept;
+    return true;
+}
+
 MsgWorker::MsgWorker(QObject* parent)
     : QObject(parent)
 {
@@ -111,9 +142,11 @@ void MsgWorker::sl_save_wholeScene()
 // error.
 void MsgWorker::loadScene(const QString& fileName, bool whole)
 {
+    dropFileFailure();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(lcWorker).noquote() << "scene file cannot be opened:" << fileName;
+        qCDebug(lcWorker).noquote() << "scene file cannot be opened:" << fileName << file.errorString();
+        keepFileFailure(XDSP_ERR_DATA, false, fileName, file.errorString());
         reportError(XDSP_ERR_DATA);
         return;
     }
@@ -130,7 +163,8 @@ void MsgWorker::loadScene(const QString& fileName, bool whole)
     }
     std::vector<char> image(static_cast<size_t>(size));
     if (file.read(image.data(), size) != size) {
-        qCDebug(lcWorker).noquote() << "scene file cannot be read:" << file.errorString();
+        qCDebug(lcWorker).noquote() << "scene file cannot be read:" << fileName << file.errorString();
+        keepFileFailure(XDSP_ERR_DATA, false, fileName, file.errorString());
         reportError(XDSP_ERR_DATA);
         return;
     }
@@ -145,6 +179,7 @@ void MsgWorker::loadScene(const QString& fileName, bool whole)
 
 void MsgWorker::saveScene(bool whole)
 {
+    dropFileFailure();
     reportStart();
     const int r = whole ? xdsp_client_wholeScence_save(onSceneWrite) : xdsp_client_scence_save(onSceneWrite);
     if (r != XDSP_OK) reportError(r);
@@ -192,21 +227,24 @@ int onSceneWrite(const char* data, int length)
     const QString target = saveSceneFileName;
     if (target.isEmpty() || !data || length < 0) return -1;
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCDebug(lcWorker).noquote() << "scene file cannot be created:" << target << file.errorString();
+    // The library fails the save with XDSP_ERR_FAILED when this returns
+    // anything but length.
+    const auto fail = [&](const char* what) {
+        qCDebug(lcWorker).noquote() << what << target << file.errorString();
+        keepFileFailure(XDSP_ERR_FAILED, true, target, file.errorString());
         return -1;
-    }
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail("scene file cannot be created:");
     // The explicit flush matters: a short write while commit() flushes the
     // buffer is not reported by commit(), and the short file would be renamed
     // over the target.
     if (file.write(data, length) != length || !file.flush()) {
-        qCDebug(lcWorker).noquote() << "scene file cannot be written:" << target << file.errorString();
+        const int r = fail("scene file cannot be written:");
         file.cancelWriting();
-        return -1;
+        return r;
     }
-    if (!file.commit()) {
-        qCDebug(lcWorker).noquote() << "scene file cannot be committed:" << target << file.errorString();
-        return -1;
-    }
+    if (!file.commit())
+        return fail("scene file cannot be committed:");
     return length;
 }

@@ -60,17 +60,35 @@ private:
     void reportError(int code);
     // Reads a scene file into memory and loads it into the processor; a
     // file that is missing, unreadable, empty or larger than the format
-    // allows is reported as si_process_error(XDSP_ERR_DATA).
+    // allows is reported as si_process_error(XDSP_ERR_DATA), the first two
+    // with their SceneFileFailure.
     void loadScene(const QString& fileName, bool whole);
     void saveScene(bool whole);
 };
+
+// A scene file that could not be opened, read or written: its path and the
+// system's reason. It is kept with the status that the operation reported
+// (si_process_error), so that the window tells the user about the file, not
+// about the processor.
+struct SceneFileFailure {
+    int status = 0;
+    bool writing = false;  // a save; else a load
+    QString path;
+    QString reason;
+};
+
+// Takes the file failure kept with status, if there is one (it is dropped
+// either way, so it never explains a later failure). Called on the GUI
+// thread by the result handler of a scene load or save.
+bool takeSceneFileFailure(int status, SceneFileFailure* failure);
 
 // The library's scene write callback: writes the finished file image to
 // saveSceneFileName. The file is replaced only by a complete image (written
 // to a temporary file and renamed over the target), so a failed save never
 // leaves a damaged or emptied file. Returns length when the file has been
 // committed, -1 otherwise (no target name, the file cannot be created,
-// written or committed).
+// written or committed; the path and the reason are then kept as the
+// SceneFileFailure of the save, with status XDSP_ERR_FAILED).
 int onSceneWrite(const char* data, int length);
 
 #endif // TALVORINE_MSGWORKER_H

@@ -12,6 +12,7 @@
 #include "dialogs/linkprocessdlg.h"
 #include "dialogs/nodevinfodlg.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -178,6 +179,7 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     connect(worker, &MsgWorker::si_setValue_error, this, &QuelmoAudio::sl_setValue_error);
     connect(this, &QuelmoAudio::si_sourceReport, this, [this] { refreshSources(false); });
     connect(this, &QuelmoAudio::si_mainvolReport, this, &QuelmoAudio::refreshMasterVolume);
+    connect(this, &QuelmoAudio::si_disconnectReport, this, &QuelmoAudio::onLinkLost, Qt::QueuedConnection);
 
     fillAudioSources();
     loadLastPaths();
@@ -262,6 +264,7 @@ void QuelmoAudio::shutdownLink()
 
 void QuelmoAudio::setLinkState(int state)
 {
+    const bool changed = linkState != state;
     linkState = state;
     switch (state) {
     case 1:
@@ -280,6 +283,8 @@ void QuelmoAudio::setLinkState(int state)
         ui->linkBtn->setEnabled(true);
         break;
     }
+    if (changed)
+        emit si_linkStateChanged(state);
 }
 
 void QuelmoAudio::sl_open_hid()
@@ -334,8 +339,25 @@ void QuelmoAudio::sl_hid_linkRes(bool res)
         linkAttempts = 0;
         setLinkState(0);
         AppData::deviceLinked = false;
-        showErrorDialog(AppData::errorText(XDSP_ERR_NO_DEVICE));
+        const hidlink::OpenFailure failure = hidlink::lastOpenFailure();
+        if (failure.listed)
+            qCWarning(lcWindow).noquote() << "the processor is listed but cannot be opened:" << failure.reason;
+        showErrorDialog(openFailureText(failure.listed, failure.permissionDenied, failure.reason));
     }
+}
+
+const char* const QuelmoAudio::kUdevRuleCommand =
+    "sudo install -m 644 resources/udev/70-talvorine.rules /etc/udev/rules.d/ && "
+    "sudo udevadm control --reload && sudo udevadm trigger";
+
+QString QuelmoAudio::openFailureText(bool listed, bool permissionDenied, const QString& reason)
+{
+    if (!listed)
+        return AppData::errorText(XDSP_ERR_NO_DEVICE);
+    QString text = tr("已找到处理器，但无法打开：%1").arg(reason);
+    if (permissionDenied)
+        text += QLatin1Char('\n') + tr("请安装 udev 规则，然后重新插入处理器：%1").arg(QLatin1String(kUdevRuleCommand));
+    return text;
 }
 
 QString QuelmoAudio::linkErrorText(int ret)
@@ -405,9 +427,58 @@ void QuelmoAudio::sl_close_hid()
     retryTimer->stop();
     linkAttempts = 0;
     setLinkState(0);
+    // A link attempt that was running or waiting for its retry has ended
+    // with the device: its progress window goes too (the late result of
+    // the attempt is ignored).
+    if (linkProgressDlg)
+        linkProgressDlg->hide();
     fillAudioSources();
-    if (closing)
+    if (closing) {
         close();
+        return;
+    }
+    if (relinkAfterClose && !shuttingDown) {
+        // As after an arrival: the processor is still plugged in.
+        relinkAfterClose = false;
+        ui->linkBtn->setEnabled(false);
+        retryTimer->start();
+    }
+}
+
+void QuelmoAudio::onLinkLost()
+{
+    if (shuttingDown || closing || linkState != 2) {
+        qCDebug(lcWindow) << "link loss ignored: no link up";
+        return;
+    }
+    qCInfo(lcWindow) << "the processor stopped answering: link lost";
+    // Long operations still waiting on the processor (preset load, scene,
+    // factory reset) end first, each with its own failure; their result
+    // handlers may open a modal box, so the link is dropped from the event
+    // loop right after.
+    QList<QPointer<LinkProcessDlg>> operations;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dlg = qobject_cast<LinkProcessDlg*>(w);
+        if (dlg && dlg != linkProgressDlg && dlg->isVisible())
+            operations << dlg;
+    }
+    if (operations.isEmpty()) {
+        dropLostLink();
+        return;
+    }
+    QTimer::singleShot(0, this, &QuelmoAudio::dropLostLink);
+    for (const QPointer<LinkProcessDlg>& dlg : operations)
+        if (dlg)
+            dlg->sl_error(XDSP_ERR_NOT_CONNECTED);
+}
+
+void QuelmoAudio::dropLostLink()
+{
+    if (shuttingDown || closing || !AppData::deviceLinked)
+        return;
+    xdsp_dev_link(0, 0);
+    relinkAfterClose = true;
+    closeTimer->start();
 }
 
 // The worker writes the crossovers of plot drags; a refusal comes back here,
@@ -431,12 +502,18 @@ void QuelmoAudio::sl_device_notice(bool arrived, quint16 vendorId, quint16 produ
         return;
     qCDebug(lcWindow).noquote() << (arrived ? QStringLiteral("dev arrived") : QStringLiteral("dev Remove"))
                                 << (arrived ? kNoticeArrival : kNoticeRemoval);
+    if (!arrived)
+        relinkAfterClose = false;  // nothing left to open
     if (AppData::deviceLinked) {
         xdsp_dev_link(0, 0);
         closeTimer->start();
     } else if (arrived) {
         ui->linkBtn->setEnabled(false);
         retryTimer->start();
+    } else if (retryTimer->isActive()) {
+        // The open attempt that was due would only find the device missing.
+        retryTimer->stop();
+        ui->linkBtn->setEnabled(true);
     }
     // A removal without a link has nothing to drop and nothing to open.
 }
@@ -444,6 +521,7 @@ void QuelmoAudio::sl_device_notice(bool arrived, quint16 vendorId, quint16 produ
 void QuelmoAudio::on_linkBtn_clicked()
 {
     ui->linkBtn->setEnabled(false);
+    relinkAfterClose = false;
     if (!AppData::deviceLinked) {
         sl_open_hid();
     } else {
@@ -494,7 +572,8 @@ void QuelmoAudio::reportRefusedEdit(int status)
 void QuelmoAudio::onDeviceReport(int type, void* data)
 {
     qCDebug(lcWindow).noquote() << " dev_report:" + QString::number(type);
-    if (type != XDSP_REPORT_SOURCE && type != XDSP_REPORT_SWC && type != XDSP_REPORT_MAIN_VOL)
+    if (type != XDSP_REPORT_SOURCE && type != XDSP_REPORT_SWC && type != XDSP_REPORT_MAIN_VOL
+        && type != XDSP_REPORT_DISCONNECT)
         return;
     QMutexLocker lock(&reportMutex);
     QuelmoAudio* w = reportTarget.load();
@@ -510,6 +589,9 @@ void QuelmoAudio::onDeviceReport(int type, void* data)
         break;
     case XDSP_REPORT_MAIN_VOL:
         emit w->si_mainvolReport();
+        break;
+    case XDSP_REPORT_DISCONNECT:
+        emit w->si_disconnectReport();
         break;
     default:
         break;

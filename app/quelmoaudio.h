@@ -113,6 +113,15 @@ public:
     // What a failed link reports: the status text, or for codes without one
     // a text that names the code.
     static QString linkErrorText(int ret);
+    // What a failed HID open reports: the device missing, or found but not
+    // opened with hidapi's reason (and the udev rule when the reason is a
+    // permission refusal).
+    static QString openFailureText(bool listed, bool permissionDenied, const QString& reason);
+    // What a scene file that could not be read (load) or written (save)
+    // reports: the file and the system's reason.
+    static QString sceneFileFailureText(bool writing, const QString& path, const QString& reason);
+    // The command that installs the udev rule, as the README gives it.
+    static const char* const kUdevRuleCommand;
 
     // Shows the library's values for the chosen model before any link.
     void initialRefresh();
@@ -158,6 +167,11 @@ signals:
     // overwritten by the next report before the receiver reads it.
     void si_SteeringWheelControl(tSwcFuncResult result);
     void si_DelayReadData();
+    // The keep-alive declared the link lost (raised on its thread, received
+    // queued on the GUI thread).
+    void si_disconnectReport();
+    // The link state (0, 1, 2) changed.
+    void si_linkStateChanged(int state);
 
 public slots:
     void sl_open_hid();
@@ -251,6 +265,11 @@ private:
 
     void setLinkState(int state);
     void toggleMaximized();
+    // The keep-alive lost the processor: long operations report their
+    // failure, then the link is dropped as for a removal and an open attempt
+    // follows after the retry delay.
+    void onLinkLost();
+    void dropLostLink();
     // Drops the link for good: timers stopped, dialogs hidden, goodbye sent
     // and the HID device closed. Used when the window closes.
     void shutdownLink();
@@ -349,6 +368,8 @@ private:
     bool libraryOpen = false;
     bool shuttingDown = false;
     bool refusalPending = false;
+    // An open attempt is due once the HID device has been closed (link lost).
+    bool relinkAfterClose = false;
     Timings linkTimings;
 
     // The window that device reports go to; cleared under reportMutex before

@@ -7,6 +7,7 @@
 #include "msgworker.h"
 #include "dialogs/aboutdlg.h"
 #include "dialogs/bootdefaultsourcedlg.h"
+#include "dialogs/deviceerrorbox.h"
 #include "dialogs/dynamicbassdlg.h"
 #include "dialogs/factorysettingdlg.h"
 #include "dialogs/inputvoldlg.h"
@@ -171,7 +172,7 @@ void QuelmoAudio::onFactoryResetResult(int ret)
         sl_xdsp_dev_link_ret(1);
         refreshPhase();
     } else {
-        showErrorDialog(AppData::errorText(ret));
+        showErrorDialog(deviceErrorText(ret));
     }
 }
 

@@ -6,12 +6,39 @@
 #include "appdata.h"
 #include "lastpaths.h"
 #include "msgworker.h"
+#include "dialogs/deviceerrorbox.h"
 #include "dialogs/devscenedlg.h"
 #include "dialogs/linkprocessdlg.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QMenu>
+
+namespace {
+
+// The save dialog adds the kind's extension to a name typed without one
+// before it asks about overwriting, so the question, the file written and
+// the remembered path all name the same file.
+QString askSceneSaveFile(QWidget* parent, const QString& title, const QString& start, const QString& filter,
+                         const QString& suffix)
+{
+    QFileDialog dialog(parent, title, start, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
+} // namespace
+
+QString QuelmoAudio::sceneFileFailureText(bool writing, const QString& path, const QString& reason)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    return writing ? tr("无法写入文件 %1：%2").arg(file, reason) : tr("无法读取文件 %1：%2").arg(file, reason);
+}
 
 void QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
 {
@@ -22,10 +49,14 @@ void QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
     auto onResult = [this, progress](int ret) {
         progress->close();
         progress->deleteLater();
+        SceneFileFailure file;
+        const bool fileFailed = takeSceneFileFailure(ret, &file);
         if (ret == 100)
             sl_xdsp_dev_link_ret(1);
+        else if (fileFailed)
+            showErrorDialog(sceneFileFailureText(file.writing, file.path, file.reason));
         else
-            showErrorDialog(AppData::errorText(ret));
+            showErrorDialog(deviceErrorText(ret));
     };
     switch (kind) {
     case LinkProcessDlg::LoadClientScene:
@@ -84,8 +115,8 @@ void QuelmoAudio::sl_load_local_preset_scene()
 
 void QuelmoAudio::sl_saveas_local_preset_scene()
 {
-    saveSceneFileName = QFileDialog::getSaveFileName(this, tr("保存场景文件"), lastSaveLocalScenePath,
-                                                     tr("场景文件 (*.tqc)"));
+    saveSceneFileName = askSceneSaveFile(this, tr("保存场景文件"), lastSaveLocalScenePath, tr("场景文件 (*.tqc)"),
+                                         QStringLiteral("tqc"));
     if (saveSceneFileName.isEmpty())
         return;
     lastSaveLocalScenePath = saveSceneFileName;
@@ -114,8 +145,8 @@ void QuelmoAudio::sl_load_total_preset_scene()
 
 void QuelmoAudio::sl_saveas_total_preset_scene()
 {
-    saveSceneFileName = QFileDialog::getSaveFileName(this, tr("保存整机场景文件"), lastSaveWholeScenePath,
-                                                     tr("场景文件 (*.tqw);;所有文件(*.*)"));
+    saveSceneFileName = askSceneSaveFile(this, tr("保存整机场景文件"), lastSaveWholeScenePath,
+                                         tr("场景文件 (*.tqw);;所有文件(*.*)"), QStringLiteral("tqw"));
     if (saveSceneFileName.isEmpty())
         return;
     lastSaveWholeScenePath = saveSceneFileName;

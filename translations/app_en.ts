@@ -410,7 +410,7 @@
     </message>
     <message>
         <source>错误提示</source>
-        <translation>Error message</translation>
+        <translation>Error</translation>
     </message>
 </context>
 <context>
@@ -445,7 +445,7 @@
     </message>
     <message>
         <source>错误提示</source>
-        <translation>Error message</translation>
+        <translation>Error</translation>
     </message>
 </context>
 <context>
@@ -860,7 +860,7 @@
     </message>
     <message>
         <source>错误提示</source>
-        <translation>Error Info</translation>
+        <translation>Error</translation>
     </message>
     <message>
         <source>解密</source>
@@ -1041,6 +1041,22 @@
     <message>
         <source>连接失败，error：%1！</source>
         <translation>Connection failed, error: %1!</translation>
+    </message>
+    <message>
+        <source>已找到处理器，但无法打开：%1</source>
+        <translation>The processor was found but could not be opened: %1</translation>
+    </message>
+    <message>
+        <source>请安装 udev 规则，然后重新插入处理器：%1</source>
+        <translation>Install the udev rule, then plug the processor in again: %1</translation>
+    </message>
+    <message>
+        <source>无法写入文件 %1：%2</source>
+        <translation>The file %1 could not be written: %2</translation>
+    </message>
+    <message>
+        <source>无法读取文件 %1：%2</source>
+        <translation>The file %1 could not be read: %2</translation>
     </message>
 </context>
 <context>

@@ -1042,6 +1042,22 @@
         <source>连接失败，error：%1！</source>
         <translation>连接失败，error：%1！</translation>
     </message>
+    <message>
+        <source>已找到处理器，但无法打开：%1</source>
+        <translation>已找到处理器，但无法打开：%1</translation>
+    </message>
+    <message>
+        <source>请安装 udev 规则，然后重新插入处理器：%1</source>
+        <translation>请安装 udev 规则，然后重新插入处理器：%1</translation>
+    </message>
+    <message>
+        <source>无法写入文件 %1：%2</source>
+        <translation>无法写入文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>无法读取文件 %1：%2</source>
+        <translation>无法读取文件 %1：%2</translation>
+    </message>
 </context>
 <context>
     <name>QuelmoAudioClass</name>

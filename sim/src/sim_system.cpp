@@ -59,14 +59,13 @@ void on_tone(Context& ctx, const Request& rq, Reply& rp) {
 }
 
 // [0]: every setting back to the product's defaults, the stored presets
-// erased. The lock, the source list and the status bytes are the processor's
-// own and stay.
+// erased and the lock cleared (flag and password). The source list and the
+// status bytes are the processor's own and stay.
 void on_factory_reset(Context& ctx, const Request& rq, Reply& rp) {
     if (!expect_size(rq, rp, 1)) return;
     if (rq.data[0] != 0) return rp.fail(status::kBadIndex);
     State fresh = make_default_state(ctx.shape);
     const State& old = ctx.state;
-    fresh.lock = old.lock;
     fresh.source_list = old.source_list;
     fresh.storage = old.storage;
     fresh.bluetooth = old.bluetooth;

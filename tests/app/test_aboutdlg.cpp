@@ -73,6 +73,7 @@ private slots:
 
     void messageBoxDefaults();
     void messageBoxTitleAndText();
+    void messageBoxFitsLongTexts();
     void messageBoxExistsFlag();
 };
 
@@ -193,6 +194,24 @@ void TestAboutDlg::messageBoxTitleAndText()
     box.setText(AppData::errorText(-10));
     QCOMPARE(box.windowTitle(), QStringLiteral("错误提示"));
     QCOMPARE(labelText(&box, "label"), QStringLiteral("超时！"));
+}
+
+void TestAboutDlg::messageBoxFitsLongTexts()
+{
+    NoDevInfoDlg box;
+    box.setText(AppData::errorText(-10));
+    QCOMPARE(box.size(), QSize(400, 120));  // a short text keeps the box as it is
+
+    // A file's path and the system's reason, then a command to run.
+    const QString text = QStringLiteral("无法写入文件 /home/installer/scenes/customer-car/front-stage.tqc：Not a directory\n"
+                                        "sudo install -m 644 resources/udev/70-talvorine.rules /etc/udev/rules.d/");
+    box.setText(text);
+    QLabel* label = box.findChild<QLabel*>(QStringLiteral("label"));
+    QVERIFY(label->wordWrap());
+    QVERIFY(box.width() > 400);
+    QVERIFY(box.width() <= 760);
+    QCOMPARE(box.minimumSize(), box.maximumSize());
+    QVERIFY(box.height() - 2 * 11 >= label->heightForWidth(box.width() - 2 * 11));  // inside the margins
 }
 
 void TestAboutDlg::messageBoxExistsFlag()

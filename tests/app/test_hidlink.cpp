@@ -110,7 +110,11 @@ private slots:
     void noHandleLeakOverOpenAndClose();
     void readerSleepsWhileNoDeviceIsOpen();
     void writeWaitsOnlyForTheReadInProgress();
+    void tracesCarryNoPassword_data();
     void tracesCarryNoPassword();
+    void readMaskFindsFramesInNoise();
+    void openFailureSaysWhy_data();
+    void openFailureSaysWhy();
 
 private:
     // The library opened on the HID link, the reader running, the device open.
@@ -406,13 +410,25 @@ void HidLinkTest::writeWaitsOnlyForTheReadInProgress()
     QVERIFY2(worst <= 3, qPrintable(QStringLiteral("a write saw %1 reads").arg(worst)));
 }
 
+void HidLinkTest::tracesCarryNoPassword_data()
+{
+    // How the processor cuts its replies into input reports: the lock record
+    // coming back may start inside a report and span several.
+    QTest::addColumn<int>("chunking");
+    QTest::newRow("whole frames") << int(dsp_sim::Chunking::Whole);
+    QTest::newRow("one byte per report") << int(dsp_sim::Chunking::OneByte);
+    QTest::newRow("random pieces") << int(dsp_sim::Chunking::Random);
+    QTest::newRow("frames packed together") << int(dsp_sim::Chunking::Packed);
+}
+
 void HidLinkTest::tracesCarryNoPassword()
 {
+    QFETCH(int, chunking);
     QVERIFY(!lcHid().isDebugEnabled());  // off unless switched on
     TraceCapture capture;
     QLoggingCategory::setFilterRules(QStringLiteral("talvorine.hid.debug=true"));
 
-    startLink();
+    startLink(dsp_sim::Chunking(chunking));
     // Lock record: flag, then the password, zero-padded to 16 bytes.
     std::vector<std::uint8_t> lock = {1};
     for (std::uint8_t b : bytesOf("Secret7"))
@@ -433,13 +449,29 @@ void HidLinkTest::tracesCarryNoPassword()
         QCOMPARE(hidlink::writeFrame(reinterpret_cast<const char*>(frame.data()), int(frame.size())),
                  int(frame.size()));
     }
-    // A lock record coming back from the processor.
+    // A lock record coming back from the processor between two other frames.
+    QVERIFY(processor->wait_idle());
+    processor->push_frame(0x0203, plain, dsp_sim::Attach::Now, 0x40);
     processor->push_frame(0x0413, lock, dsp_sim::Attach::Now, 0x40);
-    QTRY_VERIFY(capture.lines().filter(QStringLiteral(" hid_read:")).size() >= 1);
+    processor->push_frame(0x0203, plain, dsp_sim::Attach::Now, 0x40);
+    // The bytes the reads traced, in order: each line is " hid_read:", the
+    // length byte, then the report's bytes of the stream.
+    const auto readStream = [&capture] {
+        QStringList bytes;
+        for (const QString& line : capture.lines().filter(QStringLiteral(" hid_read:")))
+            bytes << line.section(QLatin1Char(':'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1);
+        return bytes.join(QLatin1Char(' '));
+    };
+    const QString maskedLock = QStringLiteral("04 13 01") + QStringLiteral(" **").repeated(16);
+    QTRY_VERIFY_WITH_TIMEOUT(readStream().count(hexOf("Visible")) >= 2, 10000);
     QVERIFY(processor->wait_idle());
     QLoggingCategory::setFilterRules(QString());
 
+    const QString stream = readStream();
+    QVERIFY2(stream.contains(maskedLock), qPrintable(stream));  // flag shown, password hidden
+    QVERIFY(stream.contains(QLatin1String("AA 55 00 40 07 00 02 03 ") + hexOf("Visible")));  // others whole
     const QString all = capture.lines().join(QLatin1Char('\n'));
+    QVERIFY(!stream.contains(hexOf("Secret7")));
     QVERIFY(all.contains(QStringLiteral(" hid_write:")));
     QVERIFY(all.contains(hexOf("Visible")));  // other frames are traced whole
     for (const char* secret : {"Secret7", "WifiPass-1234"}) {
@@ -451,6 +483,66 @@ void HidLinkTest::tracesCarryNoPassword()
     for (const dsp_sim::LogEntry& e : processor->log())
         if (e.dir == dsp_sim::LogEntry::Dir::Request && e.command == 0x0412) lockSent = e.payload == lock;
     QVERIFY(lockSent);
+}
+
+void HidLinkTest::readMaskFindsFramesInNoise()
+{
+    // Bytes that only look like the start of a frame, then a lock record cut
+    // after its sync and inside its password.
+    std::vector<std::uint8_t> lock = {1};
+    for (std::uint8_t b : bytesOf("Secret7"))
+        lock.push_back(b);
+    lock.resize(17, 0);
+    const std::vector<std::uint8_t> frame = dsp_sim::codec::encode(0x0413, 0x40, lock);
+    std::vector<std::uint8_t> stream = {0xAA, 0x00, 0x55, 0xAA};
+    stream.insert(stream.end(), frame.begin(), frame.end());
+    const std::vector<std::uint8_t> tail = dsp_sim::codec::encode(0x0203, 0x40, bytesOf("Visible"));
+    stream.insert(stream.end(), tail.begin(), tail.end());
+
+    hidlink::ReadTraceMask mask;
+    QString traced;
+    std::size_t from = 0;
+    for (std::size_t cut : {std::size_t(5), std::size_t(16), stream.size()}) {
+        traced += mask.trace(stream.data() + from, int(cut - from));
+        from = cut;
+    }
+    const QString expected = QStringLiteral("AA 00 55 AA AA 55 00 40 11 00 04 13 01") + QStringLiteral(" **").repeated(16);
+    QVERIFY2(traced.startsWith(expected), qPrintable(traced));
+    QVERIFY(traced.endsWith(hexOf("Visible") + QStringLiteral(" ") +
+                            QStringLiteral("%1 ").arg(tail.back(), 2, 16, QLatin1Char('0')).toUpper()));
+}
+
+void HidLinkTest::openFailureSaysWhy_data()
+{
+    QTest::addColumn<bool>("plugged");
+    QTest::addColumn<bool>("refused");  // the node may not be opened
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("plugged in") << true << false << true << false;
+    QTest::newRow("plugged in, opening refused") << true << true << false << true;
+    QTest::newRow("not plugged in") << false << false << false << false;
+}
+
+void HidLinkTest::openFailureSaysWhy()
+{
+    QFETCH(bool, plugged);
+    QFETCH(bool, refused);
+    QFETCH(bool, opens);
+    QFETCH(bool, listed);
+
+    if (plugged) processor = fakehid::plug_in(dsp_sim::Options{});
+    fakehid::refuse_open(refused);
+    QCOMPARE(hidlink::open(), opens);
+    fakehid::refuse_open(false);
+    const hidlink::OpenFailure failure = hidlink::lastOpenFailure();
+    QCOMPARE(failure.listed, listed);
+    QCOMPARE(failure.permissionDenied, refused);
+    QCOMPARE(failure.reason.isEmpty(), opens);  // hidapi's own words when it failed
+    if (refused) QVERIFY2(failure.reason.contains(QLatin1String("/dev/hidraw")), qPrintable(failure.reason));
+    closeLeftoverHandle();
+
+    QVERIFY(hidlink::isPermissionRefusal(QStringLiteral("Failed to open a device with path '/dev/hidraw3': Permission denied")));
+    QVERIFY(!hidlink::isPermissionRefusal(QStringLiteral("Failed to open a device with path '/dev/hidraw3': Device or resource busy")));
 }
 
 QTEST_GUILESS_MAIN(HidLinkTest)

@@ -395,6 +395,19 @@ void TestMsgWorker::longOperations()
         }
     }
     if (kind == LinkProcessDlg::Link) QCOMPARE(xdsp_check_connecting(), result == 100 ? 1 : 0);
+
+    // A file that cannot be opened, read or created is kept with the status,
+    // with its path and the system's reason, for the window to name.
+    const bool saving = kind == LinkProcessDlg::SaveClientScene || kind == LinkProcessDlg::SaveWholeScene;
+    const bool fileFails = file == QLatin1String("missing") || file == QLatin1String("folder")
+                           || (saving && file.contains(QLatin1Char('/')));
+    SceneFileFailure failure;
+    QCOMPARE(takeSceneFileFailure(result, &failure), fileFails);
+    if (fileFails) {
+        QCOMPARE(failure.writing, saving);
+        QCOMPARE(failure.path, saving ? saveSceneFileName : argument);
+        QVERIFY(!failure.reason.isEmpty());
+    }
 }
 
 void TestMsgWorker::sceneRoundTrip_data()
@@ -485,6 +498,12 @@ void TestMsgWorker::failedWriteKeepsTheExistingFile()
 
     QCOMPARE(out.events, (QStringList{QStringLiteral("start"), QStringLiteral("error -1")}));
     QCOMPARE(out.result, -1);
+    SceneFileFailure failure;
+    QVERIFY(takeSceneFileFailure(-1, &failure));
+    QVERIFY(failure.writing);
+    QCOMPARE(failure.path, target);
+    QVERIFY(!failure.reason.isEmpty());
+    QVERIFY(!takeSceneFileFailure(-1, &failure));  // taken once
     QVERIFY(percentNow() < 100);
     QFile f(target);
     QVERIFY(f.open(QIODevice::ReadOnly));

@@ -64,6 +64,7 @@ void SingleInstanceTest::secondProcessExitsWhileTheFirstWaits()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TMPDIR"), tmp.path());  // the lock lives here
+    env.remove(QStringLiteral("TALVORINE_SIM_MODEL"));  // the model dialog is shown
     // In a sanitizer build, Qt's platform plugin leaves its screen behind at
     // exit, which would turn the exit code into the leak checker's.
     const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
@@ -75,10 +76,9 @@ void SingleInstanceTest::secondProcessExitsWhileTheFirstWaits()
     first.setWorkingDirectory(tmp.path());
     first.start(QStringLiteral(TALVORINE_SIM_EXE), QStringList());
     QVERIFY(first.waitForStarted(10000));
-    // Past the guard: the lock is taken and the processor plugged in just
-    // before the model dialog opens.
+    // Past the guard: the lock is taken and the model dialog opens.
     QByteArray firstOutput;
-    QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAllStandardOutput()).contains("plugged in"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAllStandardOutput()).contains("choose the model"), 10000);
     QVERIFY(!QDir(tmp.path()).entryList({QStringLiteral("talvorine-*.lock")}, QDir::Files).isEmpty());
 
     QProcess second;
@@ -88,7 +88,7 @@ void SingleInstanceTest::secondProcessExitsWhileTheFirstWaits()
     QVERIFY(second.waitForFinished(10000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
-    QVERIFY(!second.readAllStandardOutput().contains("plugged in"));  // it went no further
+    QVERIFY(!second.readAllStandardOutput().contains("choose the model"));  // it went no further
 
     QCOMPARE(first.state(), QProcess::Running);  // still at the model dialog
     first.kill();

@@ -165,8 +165,12 @@ void TestTranslations::english_data()
     QTest::newRow("speaker") << "AppData" << "后右中高频" << "RR-M&&T";
     QTest::newRow("no role") << "AppData" << "空" << "Null";
     QTest::newRow("menu") << "ChannelFrame" << "中高频" << "Midrange Tweeter";
-    QTest::newRow("error box") << "QuelmoAudio" << "错误提示" << "Error Info";
-    QTest::newRow("error box, presets") << "DevSceneDlg" << "错误提示" << "Error message";
+    // One English title for the error box, whichever window opens it.
+    for (const char* context : {"QuelmoAudio", "DevSceneDlg", "UpgradeDlg", "DelayDlg"})
+        QTest::newRow(qPrintable(QStringLiteral("error box, %1").arg(QLatin1String(context))))
+            << context << "错误提示" << "Error";
+    QTest::newRow("scene file not written") << "QuelmoAudio" << "无法写入文件 %1：%2"
+                                            << "The file %1 could not be written: %2";
     QTest::newRow("high-pass caption") << "QuelmoAudio" << "高通" << "High-Pass";
     QTest::newRow("high-pass default") << "XoverLab" << "高通" << "Hi-Pass";
     QTest::newRow("form text") << "QuelmoAudioClass" << "场景" << "Memory";

@@ -108,6 +108,12 @@ TEST(SimSystem, BadRequestsChangeNothing) {
 TEST(SimSystem, FactoryResetKeepsWhatIsTheProcessorsOwn) {
     Processor p("KRVA524", Fixture::Distinct);
     SimHost host(p);
+    // A locked processor: the reset clears the lock with the settings.
+    p.with_state([](State& s) {
+        s.lock = {};
+        s.lock[lock_rec::kFlag] = 1;
+        s.lock[lock_rec::kPassword] = '7';
+    });
     const State before = p.state();
     // A stored preset goes with the reset.
     Bytes save(38, 0);
@@ -117,7 +123,7 @@ TEST(SimSystem, FactoryResetKeepsWhatIsTheProcessorsOwn) {
 
     ASSERT_EQ(host.request(0x0409, {0}).status(), status::kOk);
     State expected = make_default_state(p.shape());
-    expected.lock = before.lock;
+    EXPECT_EQ(expected.lock, (std::array<std::uint8_t, lock_rec::kSize>{}));
     expected.source_list = before.source_list;
     expected.storage = before.storage;
     expected.bluetooth = before.bluetooth;

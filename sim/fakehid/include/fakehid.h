@@ -51,6 +51,13 @@ void unplug_at_write(unsigned n);
 // interrupted wait would, while the device stays plugged in.
 void fail_reads(unsigned n);
 
+// While on, the plugged-in device still enumerates but hid_open and
+// hid_open_path refuse it as hidraw refuses a node the user may not open:
+// hid_error(NULL) then reads "Failed to open a device with path '<path>':
+// Permission denied".
+void refuse_open(bool refuse);
+bool refusing_open();
+
 // Handles opened and not yet closed.
 int open_handles();
 

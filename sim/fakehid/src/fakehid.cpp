@@ -86,6 +86,7 @@ struct Global {
     unsigned plugNumber = 0;
     unsigned unplugCountdown = 0;
     unsigned failingReads = 0;
+    bool refuseOpen = false;
     int openHandles = 0;
     fakehid::Counters counters;
 
@@ -121,9 +122,11 @@ Global& global()
     return g;
 }
 
-thread_local const wchar_t* g_error = L"Success";
+// hidapi keeps the reason of the last failure without a handle per thread.
+thread_local std::wstring g_error = L"Success";
 
 void set_error(const wchar_t* text) { g_error = text; }
+void set_error(const std::wstring& text) { g_error = text; }
 
 bool ids_match(const fakehid::DeviceIds& ids, unsigned short vendor, unsigned short product)
 {
@@ -151,10 +154,17 @@ void fill_info(hid_device_info& info, const Plug& plug)
     info.bus_type = HID_API_BUS_USB;
 }
 
-// A new handle on the plugged-in device; the caller holds the global lock.
+// A new handle on the plugged-in device, or null with hidraw's reason when
+// opening is refused; the caller holds the global lock.
 hid_device* open_plug(Global& g)
 {
     const std::shared_ptr<Plug>& plug = g.plug;
+    if (g.refuseOpen) {
+        const std::string& path = plug->path;
+        set_error(L"Failed to open a device with path '" + std::wstring(path.begin(), path.end()) +
+                  L"': Permission denied");
+        return nullptr;
+    }
     auto* dev = new hid_device_;
     dev->processor = plug->processor;
     dev->inbox = plug->inbox;
@@ -273,6 +283,20 @@ void fail_reads(unsigned n)
     Global& g = global();
     std::lock_guard<std::mutex> lock(g.m);
     g.failingReads = n;
+}
+
+void refuse_open(bool refuse)
+{
+    Global& g = global();
+    std::lock_guard<std::mutex> lock(g.m);
+    g.refuseOpen = refuse;
+}
+
+bool refusing_open()
+{
+    Global& g = global();
+    std::lock_guard<std::mutex> lock(g.m);
+    return g.refuseOpen;
 }
 
 int open_handles()
@@ -511,7 +535,7 @@ int HID_API_EXPORT_CALL hid_get_indexed_string(hid_device* dev, int, wchar_t*, s
 
 HID_API_EXPORT const wchar_t* HID_API_CALL hid_error(hid_device* dev)
 {
-    if (!dev) return g_error;
+    if (!dev) return g_error.c_str();
     const wchar_t* error = dev->error.load();
     return error ? error : L"Success";
 }

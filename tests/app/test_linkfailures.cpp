@@ -1,0 +1,615 @@
+// The failures an installer meets, at the window level against the simulated
+// processor (fake hidapi): a processor that stops answering, a cable pulled
+// while linking, a device the user may not open, scene files that cannot be
+// written, and failed long operations. Every one ends in a state the user
+// can see and at most one box that says what happened. Also the way out of
+// a locked processor whose password is lost: clearing its data.
+#include "appdata.h"
+#include "appresources.h"
+#include "devicenotifier.h"
+#include "lastpaths.h"
+#include "quelmoaudio.h"
+#include "dialogs/deviceerrorbox.h"
+#include "dialogs/enterjmvalue.h"
+#include "dialogs/jmscreendlg.h"
+#include "dialogs/factorysettingdlg.h"
+#include "dialogs/linkprocessdlg.h"
+#include "dialogs/nodevinfodlg.h"
+
+#include "fakehid.h"
+#include "xdsp_link_internal.h"
+
+#include <QtTest>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr quint16 kVendor = 0x1234;
+constexpr quint16 kProduct = 0x1000;
+constexpr std::uint16_t kCmdLink = 0x0101;
+constexpr std::uint16_t kCmdFactoryReset = 0x0409;
+
+FakeDeviceNotifier* gNotifier = nullptr;
+
+// Answers the modal windows as a user would: every error box is recorded
+// and closed; the other windows go to the handler the test gave, which
+// returns true once it has dealt with one.
+class UserStandIn : public QObject
+{
+public:
+    struct Box {
+        QString title;
+        QString text;
+    };
+    QList<Box> boxes;
+    QStringList questions;
+    std::function<bool(QWidget*)> handler;
+
+    UserStandIn()
+    {
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, this, &UserStandIn::scan);
+        timer.start();
+    }
+
+private:
+    void scan()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* w : windows) {
+            if (!w->isVisible() || w->property("answered").toBool())
+                continue;
+            if (auto* box = qobject_cast<NoDevInfoDlg*>(w)) {
+                box->setProperty("answered", true);
+                const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
+                boxes.append({box->windowTitle(), label ? label->text() : QString()});
+                box->reject();
+            } else if (auto* question = qobject_cast<QMessageBox*>(w)) {
+                // No test expects a question: refusing it keeps the test
+                // from waiting for ever, and the test sees that nothing
+                // happened.
+                question->setProperty("answered", true);
+                questions << question->text();
+                question->reject();
+            } else if (handler && handler(w)) {
+                w->setProperty("answered", true);
+            }
+        }
+    }
+
+    QTimer timer;
+};
+
+// The stand-in acts after its scan: a click that opens a modal window runs
+// that window's event loop, and the scan must go on meanwhile.
+void clickLater(QPushButton* button)
+{
+    QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+}
+
+// The progress window of a long operation (not the link's).
+LinkProcessDlg* operationDialog(QWidget* w, QuelmoAudio* window)
+{
+    auto* dlg = qobject_cast<LinkProcessDlg*>(w);
+    return dlg && dlg != window->linkProgressDialog() ? dlg : nullptr;
+}
+
+// A file dialog answered as the user does: in folder (when given), the name
+// typed into its file name box, then OK.
+bool answerFileDialog(QWidget* w, const QString& folder, const QString& typed)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    if (!dialog)
+        return false;
+    if (!folder.isEmpty())
+        dialog->setDirectory(folder);
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit)
+        return false;
+    edit->setText(typed);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    return true;
+}
+
+} // namespace
+
+class LinkFailuresTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void silentProcessor_data();
+    void silentProcessor();
+    void lossEndsARunningOperationFirst();
+    void lossIsIgnoredWithoutALink();
+    void unplugWhileLinking_data();
+    void unplugWhileLinking();
+    void listedButNotOpened();
+
+    void failedResultsHaveAText_data();
+    void failedResultsHaveAText();
+    void sceneSaveWhereNoFileCanBeMade();
+    void sceneSaveAddsTheExtension_data();
+    void sceneSaveAddsTheExtension();
+    void overwriteQuestionNamesTheFinalFile();
+    void clearDataLiftsTheLock();
+
+private:
+    void makeWindow();
+    void link();
+    QPushButton* linkButton() const;
+    // Saves a scene of the current settings (kind 2) or of the whole device
+    // (kind 4) under the name typed into the file dialog shown in folder.
+    void saveScene(int kind, const QString& folder, const QString& typed);
+
+    QTemporaryDir workDir;
+    std::shared_ptr<dsp_sim::Processor> proc;
+    QuelmoAudio* window = nullptr;
+    std::unique_ptr<UserStandIn> user;
+};
+
+void LinkFailuresTest::initTestCase()
+{
+    QVERIFY(workDir.isValid());
+    QVERIFY(QDir::setCurrent(workDir.path()));  // ./info.txt
+    AppResources::init();
+    QuelmoAudio::Timings t;
+    t.retryMs = 400;  // long enough to act between attempts
+    t.closeMs = 20;
+    t.pollMs = 200;
+    QuelmoAudio::setTimings(t);
+    QuelmoAudio::setNotifierFactory([](QObject* parent) {
+        auto* n = new FakeDeviceNotifier(parent);
+        n->start();
+        gNotifier = n;
+        return n;
+    });
+}
+
+void LinkFailuresTest::init()
+{
+    AppData::setModelType(0);  // KRVA524
+    AppData::setCurrentChannel(0);
+    dsp_sim::Options options;
+    options.model = "KRVA524";
+    proc = fakehid::plug_in(options);
+    fakehid::refuse_open(false);
+    fakehid::reset_counters();
+    user = std::make_unique<UserStandIn>();
+}
+
+void LinkFailuresTest::cleanup()
+{
+    if (proc)
+        proc->set_silent(false);
+    delete window;
+    window = nullptr;
+    gNotifier = nullptr;
+    user.reset();
+    fakehid::unplug();
+    fakehid::refuse_open(false);
+    if (proc)
+        proc->stop();
+    proc.reset();
+    QCOMPARE(fakehid::open_handles(), 0);
+    QVERIFY(!AppData::deviceLinked);
+}
+
+void LinkFailuresTest::makeWindow()
+{
+    window = QuelmoAudio::getInstance();
+    window->show();
+}
+
+void LinkFailuresTest::link()
+{
+    makeWindow();
+    window->sl_open_hid();
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+}
+
+QPushButton* LinkFailuresTest::linkButton() const
+{
+    return window->findChild<QPushButton*>(QStringLiteral("linkBtn"));
+}
+
+void LinkFailuresTest::saveScene(int kind, const QString& folder, const QString& typed)
+{
+    bool asked = false;
+    user->handler = [&asked, folder, typed](QWidget* w) {
+        if (asked || !answerFileDialog(w, folder, typed))
+            return false;
+        asked = true;
+        return true;
+    };
+    if (kind == LinkProcessDlg::SaveWholeScene)
+        window->sl_saveas_total_preset_scene();
+    else
+        window->sl_saveas_local_preset_scene();
+    QVERIFY(asked);
+    user->handler = nullptr;
+}
+
+// --- A processor that stops answering ------------------------------------------
+
+void LinkFailuresTest::silentProcessor_data()
+{
+    QTest::addColumn<int>("silentAttempts");  // link attempts that find it silent
+    QTest::addColumn<int>("state");           // in the end
+    QTest::newRow("answers before the first attempt") << 0 << 2;
+    QTest::newRow("answers at the third attempt") << 2 << 2;
+    QTest::newRow("silent through three attempts") << 3 << 0;
+}
+
+void LinkFailuresTest::silentProcessor()
+{
+    QFETCH(int, silentAttempts);
+    QFETCH(int, state);
+
+    link();
+    xdsp_link_set_reply_timeout_ms(300);  // failed attempts end quickly
+    const unsigned long opensBefore = fakehid::counters().opens;
+    QSignalSpy states(window, &QuelmoAudio::si_linkStateChanged);
+
+    QElapsedTimer clock;
+    clock.start();
+    proc->set_silent(true);
+    // The keep-alive gives up after 5 s without a byte; the window then
+    // drops the link as for a removal.
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 0, 10000);
+    const qint64 lossMs = clock.elapsed();
+    qInfo("silent to unlinked: %lld ms", lossMs);
+    QVERIFY(lossMs >= 3000);  // not before the keep-alive has waited
+    QCOMPARE(linkButton()->text(), QStringLiteral("未连接"));
+    QVERIFY(!AppData::deviceLinked);
+    QCOMPARE(xdsp_check_connecting(), 0);
+    QTRY_COMPARE(fakehid::open_handles(), 0);  // closed after the goodbye
+    QVERIFY(window->linkRetryTimer()->isActive());  // an attempt follows, as after an arrival
+    QVERIFY(!linkButton()->isEnabled());
+    QVERIFY(user->boxes.isEmpty());
+
+    for (int failed = 0; failed < silentAttempts; ++failed) {
+        // Attempt failed + 1 opens the device and finds it silent.
+        QTRY_COMPARE_WITH_TIMEOUT(fakehid::counters().opens, opensBefore + failed + 1, 5000);
+        if (failed + 1 < QuelmoAudio::kMaxLinkAttempts)
+            QTRY_VERIFY_WITH_TIMEOUT(window->currentLinkAttempts() == failed + 1
+                                         && window->linkRetryTimer()->isActive(), 5000);
+    }
+    if (state == 2) {
+        proc->set_silent(false);
+        QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+        QVERIFY(AppData::deviceLinked);
+        QCOMPARE(fakehid::counters().opens, opensBefore + silentAttempts + 1);
+        QVERIFY(user->boxes.isEmpty());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(user->boxes.size(), 1, 10000);
+        QCOMPARE(user->boxes[0].title, QStringLiteral("错误提示"));
+        QVERIFY(!user->boxes[0].text.isEmpty());
+        QTRY_COMPARE(fakehid::open_handles(), 0);
+        // No more attempts once the box has been shown.
+        QTest::qWait(3 * QuelmoAudio::timings().retryMs);
+        QCOMPARE(fakehid::counters().opens, opensBefore + 3);
+        QCOMPARE(user->boxes.size(), 1);
+        QCOMPARE(window->currentLinkState(), 0);
+        QVERIFY(linkButton()->isEnabled());
+    }
+    QCOMPARE(states.value(0).value(0).toInt(), 0);  // the first change shows the loss
+}
+
+void LinkFailuresTest::lossEndsARunningOperationFirst()
+{
+    link();
+    // The factory reset waits for an answer that never comes, longer than
+    // the keep-alive waits for a byte: the processor falls silent when the
+    // reset reaches it.
+    xdsp_link_set_reply_timeout_ms(7000);
+    proc->add_fault(kCmdFactoryReset, dsp_sim::Fault::hold());
+    dsp_sim::Processor* p = proc.get();
+    proc->set_request_hook([p](const dsp_sim::LogEntry& request) {
+        if (request.command == kCmdFactoryReset)
+            p->set_silent(true);
+    });
+    bool progressShown = false;
+    user->handler = [this, &progressShown](QWidget* w) {
+        if (auto* confirm = qobject_cast<FactorySettingDlg*>(w)) {
+            clickLater(confirm->findChild<QPushButton*>(QStringLiteral("sureBtn")));
+            return true;
+        }
+        if (operationDialog(w, window)) {
+            progressShown = true;
+            return true;
+        }
+        return false;
+    };
+    // When the window shows the loss, the operation's box is already there.
+    int boxesAtLoss = -1;
+    connect(window, &QuelmoAudio::si_linkStateChanged, this, [&](int state) {
+        if (state == 0 && boxesAtLoss < 0)
+            boxesAtLoss = user->boxes.size() + (NoDevInfoDlg::exists ? 1 : 0);
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    window->sl_reset_show();  // returns when its progress window has ended
+    QVERIFY(progressShown);
+    QVERIFY(clock.elapsed() < 7000);  // ended by the loss, not by the time-out
+    QTRY_COMPARE(window->currentLinkState(), 0);
+    QCOMPARE(user->boxes.size(), 1);
+    QCOMPARE(user->boxes[0].text, deviceErrorText(XDSP_ERR_NOT_CONNECTED));
+    QVERIFY(boxesAtLoss >= 1);  // the operation spoke first
+    QVERIFY(window->linkRetryTimer()->isActive());
+    user->handler = nullptr;
+    proc->set_request_hook(nullptr);
+}
+
+void LinkFailuresTest::lossIsIgnoredWithoutALink()
+{
+    makeWindow();
+    QuelmoAudio::onDeviceReport(XDSP_REPORT_DISCONNECT, nullptr);
+    QTest::qWait(50);
+    QCOMPARE(window->currentLinkState(), 0);
+    QVERIFY(!window->linkRetryTimer()->isActive());
+    QVERIFY(linkButton()->isEnabled());
+    QVERIFY(user->boxes.isEmpty());
+}
+
+// --- A cable pulled while linking ------------------------------------------------
+
+void LinkFailuresTest::unplugWhileLinking_data()
+{
+    QTest::addColumn<bool>("betweenAttempts");
+    QTest::newRow("during an attempt") << false;
+    QTest::newRow("between attempts") << true;
+}
+
+void LinkFailuresTest::unplugWhileLinking()
+{
+    QFETCH(bool, betweenAttempts);
+
+    if (betweenAttempts) {
+        // Every handshake is answered wrongly: the first attempt fails.
+        dsp_sim::Processor* p = proc.get();
+        proc->set_request_hook([p](const dsp_sim::LogEntry& request) {
+            if (request.command == kCmdLink)
+                p->set_handshake_flip(0);
+        });
+    } else {
+        proc->add_fault(kCmdLink, dsp_sim::Fault::hold());
+    }
+    makeWindow();
+    xdsp_link_set_reply_timeout_ms(1000);
+    window->sl_open_hid();
+    QCOMPARE(window->currentLinkState(), 1);
+    QVERIFY(window->linkProgressDialog()->isVisible());
+    if (betweenAttempts)
+        QTRY_VERIFY_WITH_TIMEOUT(window->linkRetryTimer()->isActive(), 5000);
+    else
+        QTRY_COMPARE(proc->held_count(), std::size_t(1));
+
+    fakehid::unplug();
+    gNotifier->post(false, kVendor, kProduct);
+    QTRY_COMPARE(window->currentLinkState(), 0);
+    QVERIFY(!window->linkProgressDialog()->isVisible());
+    QCOMPARE(linkButton()->text(), QStringLiteral("未连接"));
+    QVERIFY(linkButton()->isEnabled());
+    // The attempt's late result and the retry change nothing: no box.
+    QTest::qWait(1500);
+    QVERIFY(!window->linkProgressDialog()->isVisible());
+    QCOMPARE(window->currentLinkState(), 0);
+    QVERIFY(user->boxes.isEmpty());
+    proc->set_request_hook(nullptr);
+}
+
+void LinkFailuresTest::listedButNotOpened()
+{
+    fakehid::refuse_open(true);
+    makeWindow();
+    window->sl_open_hid();
+    QTRY_COMPARE(user->boxes.size(), 1);
+    const QString text = user->boxes[0].text;
+    QVERIFY2(text.startsWith(QuelmoAudio::openFailureText(true, false, QString())), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String("Permission denied")), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String(QuelmoAudio::kUdevRuleCommand)), qPrintable(text));
+    QFile readme(QStringLiteral(TALVORINE_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    QVERIFY(readme.readAll().contains(QuelmoAudio::kUdevRuleCommand));  // the README's own line
+    QVERIFY(text != AppData::errorText(XDSP_ERR_NO_DEVICE));
+    QCOMPARE(window->currentLinkState(), 0);
+    QVERIFY(!window->linkRetryTimer()->isActive());
+
+    // A reason that is not a refusal names no udev rule.
+    const QString other = QuelmoAudio::openFailureText(true, false, QStringLiteral("Device or resource busy"));
+    QVERIFY(other.contains(QLatin1String("Device or resource busy")));
+    QVERIFY(!other.contains(QLatin1String("udev")));
+    QCOMPARE(QuelmoAudio::openFailureText(false, false, QString()), AppData::errorText(XDSP_ERR_NO_DEVICE));
+}
+
+// --- Results of long operations -----------------------------------------------------
+
+void LinkFailuresTest::failedResultsHaveAText_data()
+{
+    QTest::addColumn<bool>("factoryReset");  // else a scene save
+    QTest::addColumn<int>("code");
+    QTest::newRow("scene, no link") << false << int(XDSP_ERR_NOT_CONNECTED);
+    QTest::newRow("scene, no data") << false << int(XDSP_ERR_NO_DATA);
+    QTest::newRow("factory reset, no link") << true << int(XDSP_ERR_NOT_CONNECTED);
+    QTest::newRow("factory reset, no data") << true << int(XDSP_ERR_NO_DATA);
+}
+
+void LinkFailuresTest::failedResultsHaveAText()
+{
+    QFETCH(bool, factoryReset);
+    QFETCH(int, code);
+    QVERIFY(AppData::errorText(code).isEmpty());  // the codes without a text of their own
+
+    link();
+    xdsp_link_set_reply_timeout_ms(500);  // the held reset ends soon after
+    // The processor keeps the operation waiting; the progress window is
+    // given the failure code.
+    proc->add_fault(kCmdFactoryReset, dsp_sim::Fault::hold());
+    bool fed = false;
+    QTemporaryDir folder;  // the save goes on behind the result: a new file each time
+    QVERIFY(folder.isValid());
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("result.tqc"));
+    user->handler = [&, code](QWidget* w) {
+        if (auto* confirm = qobject_cast<FactorySettingDlg*>(w)) {
+            clickLater(confirm->findChild<QPushButton*>(QStringLiteral("sureBtn")));
+            return true;
+        }
+        if (answerFileDialog(w, QString(), file))
+            return true;
+        if (LinkProcessDlg* dlg = operationDialog(w, window)) {
+            fed = true;
+            QTimer::singleShot(0, dlg, [dlg, code] { dlg->sl_error(code); });
+            return true;
+        }
+        return false;
+    };
+    if (factoryReset)
+        window->sl_reset_show();
+    else
+        window->sl_saveas_local_preset_scene();
+    QVERIFY(fed);
+    QTRY_COMPARE(user->boxes.size(), 1);
+    QCOMPARE(user->boxes[0].text, deviceErrorText(code));
+    QVERIFY(!user->boxes[0].text.isEmpty());
+    QVERIFY(user->questions.isEmpty());
+    user->handler = nullptr;
+}
+
+void LinkFailuresTest::sceneSaveWhereNoFileCanBeMade()
+{
+    link();
+    // The tests run as root, so a read-only folder would be written all the
+    // same; a folder that is a regular file cannot hold a file for anyone.
+    const QString notAFolder = QDir(workDir.path()).filePath(QStringLiteral("plain-file"));
+    QFile plain(notAFolder);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString target = notAFolder + QStringLiteral("/scene.tqc");
+
+    saveScene(LinkProcessDlg::SaveClientScene, QString(), target);
+    QTRY_COMPARE_WITH_TIMEOUT(user->boxes.size(), 1, 10000);
+    const QString text = user->boxes[0].text;
+    QVERIFY2(text.startsWith(QuelmoAudio::sceneFileFailureText(true, target, QString())), qPrintable(text));
+    QVERIFY2(text.length() > QuelmoAudio::sceneFileFailureText(true, target, QString()).length(),
+             "the reason is given");
+    QVERIFY(text != AppData::errorText(XDSP_ERR_FAILED));
+    QCOMPARE(window->currentLinkState(), 2);  // the link is fine
+    QVERIFY(!QFile::exists(target));
+}
+
+void LinkFailuresTest::sceneSaveAddsTheExtension_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("current settings, no extension") << int(LinkProcessDlg::SaveClientScene) << "car" << "car.tqc";
+    QTest::newRow("whole device, no extension") << int(LinkProcessDlg::SaveWholeScene) << "car" << "car.tqw";
+    QTest::newRow("extension typed") << int(LinkProcessDlg::SaveClientScene) << "car.tqc" << "car.tqc";
+}
+
+void LinkFailuresTest::sceneSaveAddsTheExtension()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+
+    link();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString expected = QDir(folder.path()).filePath(written);
+    saveScene(kind, folder.path(), typed);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(expected), 10000);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{written});
+    QCOMPARE(saveSceneFileName, expected);
+    const QString& remembered =
+        kind == LinkProcessDlg::SaveWholeScene ? lastSaveWholeScenePath : lastSaveLocalScenePath;
+    QCOMPARE(remembered, expected);
+    QFile paths(QStringLiteral("info.txt"));
+    QVERIFY(paths.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromLocal8Bit(paths.readAll()).contains(expected + QLatin1Char(';')));
+    QTRY_VERIFY(user->boxes.isEmpty());
+}
+
+void LinkFailuresTest::overwriteQuestionNamesTheFinalFile()
+{
+    link();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile existing(QDir(folder.path()).filePath(QStringLiteral("car.tqc")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("last week's scene");
+    existing.close();
+
+    // "car" is typed; the question is about car.tqc, and the user says no
+    // and then cancels the file dialog.
+    QPointer<QFileDialog> asked;
+    user->handler = [&](QWidget* w) {
+        if (asked || !answerFileDialog(w, folder.path(), QStringLiteral("car")))
+            return false;
+        asked = qobject_cast<QFileDialog*>(w);
+        return true;
+    };
+    QTimer cancel;
+    cancel.setInterval(5);
+    connect(&cancel, &QTimer::timeout, this, [&] {
+        if (!user->questions.isEmpty() && asked)
+            asked->reject();
+    });
+    cancel.start();
+    window->sl_saveas_local_preset_scene();
+
+    QCOMPARE(user->questions.size(), 1);
+    QVERIFY2(user->questions[0].contains(QLatin1String("car.tqc")), qPrintable(user->questions[0]));
+    QVERIFY(saveSceneFileName.isEmpty());
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("last week's scene"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("car.tqc")});
+    user->handler = nullptr;
+}
+
+void LinkFailuresTest::clearDataLiftsTheLock()
+{
+    link();
+    QCOMPARE(xdsp_encryption_set("abc123", 1), XDSP_OK);
+    window->sl_xdsp_dev_link_ret(1);  // as after a link: the lock is read
+    QVERIFY(window->lockOverlayShown());
+
+    // "Clear Data" in the password dialog resets the processor, which
+    // clears its lock with the settings.
+    user->handler = [](QWidget* w) {
+        auto* dlg = qobject_cast<EnterJmValue*>(w);
+        if (!dlg)
+            return false;
+        clickLater(dlg->findChild<QPushButton*>(QStringLiteral("pushButton")));
+        return true;
+    };
+    window->sl_JMValue_show();  // returns once the reset is done and the dialog closed
+    QCOMPARE(window->lockState(), 0);
+    QVERIFY(!window->lockOverlayShown());
+    QVERIFY(!window->lockOverlayWidget()->isVisible());
+    QVERIFY(user->boxes.isEmpty());
+    QCOMPARE(window->currentLinkState(), 2);
+    user->handler = nullptr;
+}
+
+QTEST_MAIN(LinkFailuresTest)
+#include "test_linkfailures.moc"
