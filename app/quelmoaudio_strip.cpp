@@ -7,6 +7,7 @@
 #include "appdata.h"
 #include "appresources.h"
 #include "widgets/bandeditor.h"
+#include "widgets/bandrules.h"
 #include "widgets/carpicture.h"
 #include "widgets/channelframe.h"
 #include "widgets/delaydlg.h"
@@ -401,7 +402,7 @@ void QuelmoAudio::refreshGainStrip(int channel)
     const QSignalBlocker b3(ui->phaseBtn);
     const QSignalBlocker b4(ui->channelMuteBtn);
     ui->channelGainDSB->setValue(double(gain));
-    ui->channelVolumeHSlider->setValue(int(gain * 10.0f));
+    ui->channelVolumeHSlider->setValue(gainTenths(double(gain)));
     ui->phaseBtn->setChecked(invert != 0);
     ui->phaseBtn->setText(invert ? tr("反相") : tr("正相"));
     ui->channelMuteBtn->setIcon(QIcon(muteIcon(mute != 0)));
