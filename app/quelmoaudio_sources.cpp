@@ -24,6 +24,19 @@ void showSourceName(QComboBox* combo, const QString& name)
         combo->setCurrentIndex(index);
 }
 
+// After a refused choice: the previous source again, its handler running as
+// for a choice; a previous source the list does not offer shows no entry.
+void showPreviousSource(QComboBox* combo, const QString& name)
+{
+    const int index = combo->findText(name);
+    if (index >= 0) {
+        combo->setCurrentIndex(index);
+        return;
+    }
+    const QSignalBlocker block(combo);
+    combo->setCurrentIndex(-1);
+}
+
 } // namespace
 
 void QuelmoAudio::fillAudioSources()
@@ -86,7 +99,7 @@ void QuelmoAudio::on_audioSourceCom_currentTextChanged(const QString& strtype)
     if (!refusal.isEmpty()) {
         showErrorDialog(refusal);
         // Signals on: the previous source is written again.
-        ui->audioSourceCom->setCurrentText(AppData::audioSourceName());
+        showPreviousSource(ui->audioSourceCom, AppData::audioSourceName());
         return;
     }
     const int status = xdsp_dev_sys_set_input_source(source);
@@ -124,7 +137,7 @@ void QuelmoAudio::on_matrixSourceCom_currentTextChanged(const QString& strtype)
     const QString refusal = sourceRefusal(source);
     if (!refusal.isEmpty()) {
         showErrorDialog(refusal);
-        ui->matrixSourceCom->setCurrentText(AppData::matrixSourceName());
+        showPreviousSource(ui->matrixSourceCom, AppData::matrixSourceName());
         return;
     }
     const int status = xdsp_dev_sys_set_mix_source(source);

@@ -111,6 +111,7 @@ private slots:
     void mixSourceFollowsTheMainSource_data();
     void mixSourceFollowsTheMainSource();
     void mixSourceNotOfferedAfterAReport();
+    void refusedMixChoiceWithAnUnofferedSource();
     void slidersRoundTheLibrarysGain_data();
     void slidersRoundTheLibrarysGain();
     void mixerKeepsItsSource();
@@ -364,6 +365,30 @@ void MainWindowStateTest::mixSourceNotOfferedAfterAReport()
     QCOMPARE(child<QComboBox>("audioSourceCom")->currentText(), AppData::sourceName(4));
     QCOMPARE(mixCombo->currentIndex(), -1);
     QCOMPARE(AppData::matrixSource.load(), 5);
+    QVERIFY(proc->wait_idle());
+    QCOMPARE(requestCount(kCmdSource), 0);
+}
+
+void MainWindowStateTest::refusedMixChoiceWithAnUnofferedSource()
+{
+    // The external Bluetooth source is marked "not detected"; the processor's
+    // mix source 9 is not allowed with main source 1, so no entry is current.
+    openWindow(true, [](dsp_sim::State& st) {
+        st.source_list[7 - 1] = 2;
+        st.source[dsp_sim::source_rec::kCurrent] = 1;
+        st.source[dsp_sim::source_rec::kMix] = 9;
+    });
+    auto* mixCombo = child<QComboBox>("matrixSourceCom");
+    QCOMPARE(mixCombo->currentIndex(), -1);
+    QVERIFY(mixCombo->findText(AppData::sourceName(7)) >= 0);
+
+    BoxWatcher boxes;
+    mixCombo->setCurrentText(AppData::sourceName(7));
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("未检测到外置蓝牙")});
+    QCOMPARE(mixCombo->currentIndex(), -1);
+    int mix = -1;
+    xdsp_dev_sys_get_mix_source(&mix);
+    QCOMPARE(mix, 9);
     QVERIFY(proc->wait_idle());
     QCOMPARE(requestCount(kCmdSource), 0);
 }
