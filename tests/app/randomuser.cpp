@@ -5,8 +5,8 @@
 //
 // Not a ctest test: run it by hand, best from the sanitizer build:
 //   QT_QPA_PLATFORM=offscreen build-asan/tests/app/app_randomuser
-// RANDOMUSER_SEED (default 1) and RANDOMUSER_STEPS (default 300) choose the
-// run; RANDOMUSER_SKIP lists object names of buttons never pressed (comma
+// RANDOMUSER_SEED (default 1), RANDOMUSER_STEPS (default 300) and
+// RANDOMUSER_MODEL (model index, default 0) choose the run; RANDOMUSER_SKIP lists object names of buttons never pressed (comma
 // separated); RANDOMUSER_STACKS=1 attaches gdb for every thread's stack when
 // a step hangs. Every step is traced, so a failure names its seed and step.
 #include "appdata.h"
@@ -449,11 +449,13 @@ void RandomUserTest::randomUser()
                                      ? qEnvironmentVariableIntValue("RANDOMUSER_SEED") : 1);
     const int steps = qEnvironmentVariableIsSet("RANDOMUSER_STEPS") ? qEnvironmentVariableIntValue("RANDOMUSER_STEPS")
                                                                     : 300;
-    std::fprintf(stderr, "random user: seed %u, %d steps\n", seed, steps);
-    AppData::setModelType(0);
+    std::fprintf(stderr, "random user: seed %u, %d steps, model %d\n", seed, steps,
+                 qEnvironmentVariableIntValue("RANDOMUSER_MODEL"));
+    const int model = qEnvironmentVariableIntValue("RANDOMUSER_MODEL");
+    AppData::setModelType(model);
     AppData::setCurrentChannel(0);
     dsp_sim::Options options;
-    options.model = "KRVA524";
+    options.model = AppData::modelName(model).toStdString();
     std::shared_ptr<dsp_sim::Processor> proc = fakehid::plug_in(options);
     QuelmoAudio* window = QuelmoAudio::getInstance();
     window->initialRefresh();
