@@ -242,6 +242,11 @@ QuelmoAudio::~QuelmoAudio()
 
 void QuelmoAudio::shutdownLink()
 {
+    // From here on nothing the window's children emit may reach the window
+    // or the processor: hiding the window moves the focus, and a band
+    // editor's Q box writes its value when it loses the focus.
+    for (QObject* child : findChildren<QObject*>())
+        child->blockSignals(true);
     shuttingDown = true;
     if (retryTimer)
         retryTimer->stop();
@@ -627,6 +632,13 @@ bool QuelmoAudio::eventFilter(QObject* watched, QEvent* event)
         case QEvent::MouseButtonRelease:
             setCursor(Qt::ArrowCursor);
             dragging = false;
+            break;
+        case QEvent::Resize:
+        case QEvent::Move:
+            // Maximising or restoring the window gives it its new geometry
+            // only later: the overlay follows every change while shown.
+            if (overlayShown && lockOverlay)
+                placeLockOverlay();
             break;
         default:
             break;

@@ -288,6 +288,8 @@ private:
     void refreshJoint();
     void refreshSpeakerRoles();
     void refreshOptionMenus();
+    void showCarbackVolume();
+    void showVoiceEnhanceLevel();
     void showLockOverlay();
     void hideLockOverlay();
     // Output strip helpers (quelmoaudio_strip.cpp).
@@ -303,6 +305,7 @@ private:
     void rebuildCurrentPlot();
     // Sources and master volume (quelmoaudio_sources.cpp).
     void fillMixSources(int mainSource);
+    void showLibraryMixSource();
     // The refusal text when source cannot be chosen now, else empty.
     QString sourceRefusal(int source) const;
     const unsigned* sourceTable = nullptr;

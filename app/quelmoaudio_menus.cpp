@@ -58,19 +58,27 @@ void QuelmoAudio::buildMenus()
         action->setChecked(i == 0);
         carbackGroup->addAction(action);
         const int volume = kCarbackVolumes[i];
-        connect(action, &QAction::triggered, this, [volume] { xdsp_carback_set(0, volume); });
+        connect(action, &QAction::triggered, this, [this, volume] {
+            reportRefusedEdit(xdsp_carback_set(0, volume));
+            showCarbackVolume();
+        });
         carbackActions << action;
     }
     optionMenu->addMenu(carbackMenu);
 
     voiceMenu = new QMenu(tr("人声增强"), optionMenu);
     auto* voiceGroup = new QActionGroup(voiceMenu);
+    // A level outside 0..10 has no entry: the group may be left with none ticked.
+    voiceGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (int level = 0; level <= 10; ++level) {
         QAction* action = voiceMenu->addAction(QString::number(level));
         action->setCheckable(true);
         action->setChecked(level == 0);
         voiceGroup->addAction(action);
-        connect(action, &QAction::triggered, this, [level] { xdsp_voiceEnhance_set(level); });
+        connect(action, &QAction::triggered, this, [this, level] {
+            reportRefusedEdit(xdsp_voiceEnhance_set(level));
+            showVoiceEnhanceLevel();
+        });
         voiceActions << action;
     }
     optionMenu->addMenu(voiceMenu);
@@ -98,19 +106,37 @@ void QuelmoAudio::buildMenus()
 
 void QuelmoAudio::refreshOptionMenus()
 {
-    int ignored = 0;
-    int volume = -1;
-    if (xdsp_carback_get(&ignored, &volume) == XDSP_OK) {
-        for (int i = 0; i < carbackActions.size(); ++i) {
-            if (kCarbackVolumes[i] == volume)
-                carbackActions.at(i)->setChecked(true);
-        }
-    }
-    int level = -1;
-    if (xdsp_voiceEnhance_get(&level) == XDSP_OK && level >= 0 && level < voiceActions.size())
-        voiceActions.at(level)->setChecked(true);
+    showCarbackVolume();
+    showVoiceEnhanceLevel();
     if (lockAction)
         lockAction->setText(deviceLocked ? tr("解密") : tr("加密"));
+}
+
+// Ticks the entry of the library's reverse-gear volume; a volume without an
+// entry of its own ticks the mute entry.
+void QuelmoAudio::showCarbackVolume()
+{
+    int ignored = 0;
+    int volume = 0;
+    xdsp_carback_get(&ignored, &volume);
+    int entry = 0;
+    for (int i = 0; i < carbackActions.size(); ++i) {
+        if (kCarbackVolumes[i] == volume)
+            entry = i;
+    }
+    if (entry < carbackActions.size())
+        carbackActions.at(entry)->setChecked(true);
+}
+
+// Ticks the entry of the library's voice-enhance level, none for a level
+// outside 0..10.
+void QuelmoAudio::showVoiceEnhanceLevel()
+{
+    int level = -1;
+    if (xdsp_voiceEnhance_get(&level) != XDSP_OK)
+        level = -1;
+    for (int i = 0; i < voiceActions.size(); ++i)
+        voiceActions.at(i)->setChecked(i == level);
 }
 
 // --- Dialogs -----------------------------------------------------------------------

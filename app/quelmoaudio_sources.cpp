@@ -4,6 +4,7 @@
 
 #include "appdata.h"
 #include "appresources.h"
+#include "widgets/bandrules.h"
 
 #include <QSignalBlocker>
 
@@ -21,6 +22,19 @@ void showSourceName(QComboBox* combo, const QString& name)
     const int index = combo->findText(name);
     if (index >= 0)
         combo->setCurrentIndex(index);
+}
+
+// After a refused choice: the previous source again, its handler running as
+// for a choice; a previous source the list does not offer shows no entry.
+void showPreviousSource(QComboBox* combo, const QString& name)
+{
+    const int index = combo->findText(name);
+    if (index >= 0) {
+        combo->setCurrentIndex(index);
+        return;
+    }
+    const QSignalBlocker block(combo);
+    combo->setCurrentIndex(-1);
 }
 
 } // namespace
@@ -85,14 +99,36 @@ void QuelmoAudio::on_audioSourceCom_currentTextChanged(const QString& strtype)
     if (!refusal.isEmpty()) {
         showErrorDialog(refusal);
         // Signals on: the previous source is written again.
-        ui->audioSourceCom->setCurrentText(AppData::audioSourceName());
+        showPreviousSource(ui->audioSourceCom, AppData::audioSourceName());
+        return;
+    }
+    const int status = xdsp_dev_sys_set_input_source(source);
+    if (status != XDSP_OK) {
+        reportRefusedEdit(status);
+        refreshSources(false);
         return;
     }
     fillMixSources(source);
-    xdsp_dev_sys_set_input_source(source);
     AppData::setAudioSource(source);
-    const QSignalBlocker block(ui->matrixSourceCom);
-    showSourceName(ui->matrixSourceCom, AppData::matrixSourceName());
+    const int mixIndex = mixSources.indexOf(AppData::matrixSource.load());
+    if (mixIndex >= 0) {
+        const QSignalBlocker block(ui->matrixSourceCom);
+        ui->matrixSourceCom->setCurrentIndex(mixIndex);
+        return;
+    }
+    // The new main source does not allow the mix source: the mix falls back
+    // to OFF, which every main source allows, and the processor is told.
+    const int offIndex = qMax(0, mixSources.indexOf(0));
+    if (offIndex >= mixSources.size())
+        return;
+    {
+        const QSignalBlocker block(ui->matrixSourceCom);
+        ui->matrixSourceCom->setCurrentIndex(offIndex);
+    }
+    const int mixStatus = xdsp_dev_sys_set_mix_source(mixSources.at(offIndex));
+    if (mixStatus != XDSP_OK)
+        reportRefusedEdit(mixStatus);
+    showLibraryMixSource();
 }
 
 void QuelmoAudio::on_matrixSourceCom_currentTextChanged(const QString& strtype)
@@ -101,11 +137,28 @@ void QuelmoAudio::on_matrixSourceCom_currentTextChanged(const QString& strtype)
     const QString refusal = sourceRefusal(source);
     if (!refusal.isEmpty()) {
         showErrorDialog(refusal);
-        ui->matrixSourceCom->setCurrentText(AppData::matrixSourceName());
+        showPreviousSource(ui->matrixSourceCom, AppData::matrixSourceName());
         return;
     }
-    xdsp_dev_sys_set_mix_source(source);
+    const int status = xdsp_dev_sys_set_mix_source(source);
+    if (status != XDSP_OK) {
+        reportRefusedEdit(status);
+        showLibraryMixSource();
+        return;
+    }
     AppData::setMatrixSource(source);
+}
+
+// Shows the library's mix source, or no entry when the list does not offer it.
+void QuelmoAudio::showLibraryMixSource()
+{
+    int mix = 0;
+    xdsp_dev_sys_get_mix_source(&mix);
+    {
+        const QSignalBlocker block(ui->matrixSourceCom);
+        ui->matrixSourceCom->setCurrentIndex(mixSources.indexOf(mix));
+    }
+    AppData::setMatrixSource(mix);
 }
 
 void QuelmoAudio::refreshSources(bool refill)
@@ -120,13 +173,7 @@ void QuelmoAudio::refreshSources(bool refill)
     }
     AppData::setAudioSource(source);
     fillMixSources(source);
-    int mix = 0;
-    xdsp_dev_sys_get_mix_source(&mix);
-    {
-        const QSignalBlocker block(ui->matrixSourceCom);
-        showSourceName(ui->matrixSourceCom, AppData::sourceName(mix));
-    }
-    AppData::setMatrixSource(mix);
+    showLibraryMixSource();
 }
 
 // --- Master volume ----------------------------------------------------------------
@@ -138,22 +185,37 @@ void QuelmoAudio::on_totalVolumeDSB_valueChanged(double gain)
         ui->totalVolumeDSB->setValue(0.0);
         gain = 0.0;
     }
-    xdsp_dev_sys_set_main_volume(float(gain), ui->totalMuteBtn->isChecked() ? 1 : 0);
+    const int status = xdsp_dev_sys_set_main_volume(float(gain), ui->totalMuteBtn->isChecked() ? 1 : 0);
+    if (status != XDSP_OK) {
+        reportRefusedEdit(status);
+        refreshMasterVolume();
+        return;
+    }
     const QSignalBlocker block(ui->totalVlumeHSlider);
-    ui->totalVlumeHSlider->setValue(int(gain * 10.0));
+    ui->totalVlumeHSlider->setValue(gainTenths(gain));
 }
 
 void QuelmoAudio::on_totalVlumeHSlider_valueChanged(int value)
 {
     const float gain = float(value) / 10.0f;
-    xdsp_dev_sys_set_main_volume(gain, ui->totalMuteBtn->isChecked() ? 1 : 0);
+    const int status = xdsp_dev_sys_set_main_volume(gain, ui->totalMuteBtn->isChecked() ? 1 : 0);
+    if (status != XDSP_OK) {
+        reportRefusedEdit(status);
+        refreshMasterVolume();
+        return;
+    }
     const QSignalBlocker block(ui->totalVolumeDSB);
     ui->totalVolumeDSB->setValue(double(gain));
 }
 
 void QuelmoAudio::on_totalMuteBtn_toggled(bool checked)
 {
-    xdsp_dev_sys_set_main_volume(float(ui->totalVolumeDSB->value()), checked ? 1 : 0);
+    const int status = xdsp_dev_sys_set_main_volume(float(ui->totalVolumeDSB->value()), checked ? 1 : 0);
+    if (status != XDSP_OK) {
+        reportRefusedEdit(status);
+        refreshMasterVolume();
+        return;
+    }
     ui->totalMuteBtn->setIcon(QIcon(AppResources::iconPath(checked ? QStringLiteral("mute.png")
                                                                    : QStringLiteral("voice.png"))));
 }
@@ -169,6 +231,6 @@ void QuelmoAudio::refreshMasterVolume()
     const QSignalBlocker b2(ui->totalVlumeHSlider);
     const QSignalBlocker b3(ui->totalVolumeDSB);
     ui->totalMuteBtn->setChecked(mute != 0);
-    ui->totalVlumeHSlider->setValue(int(gain * 10.0f));
+    ui->totalVlumeHSlider->setValue(gainTenths(double(gain)));
     ui->totalVolumeDSB->setValue(double(gain));
 }

@@ -7,6 +7,7 @@
 #include "appdata.h"
 #include "appresources.h"
 #include "widgets/bandeditor.h"
+#include "widgets/bandrules.h"
 #include "widgets/carpicture.h"
 #include "widgets/channelframe.h"
 #include "widgets/delaydlg.h"
@@ -23,6 +24,7 @@
 #include <QSpacerItem>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -213,8 +215,10 @@ void QuelmoAudio::applyMaximizedLayout()
     int spacer = 0;
     if (ui->titleHLay->count() > 0 && ui->titleHLay->itemAt(0)->spacerItem())
         spacer = ui->titleHLay->itemAt(0)->spacerItem()->sizeHint().width();
-    ui->widget->setFixedWidth(width / 2 - 3 * ui->sceneToolBtn->width() - 5 * spacer - ui->typeLab->width()
-                              - ui->logoLab->width() / 2);
+    // On a screen narrower than the window's own minimum the share left for
+    // the title bar's middle part is below zero: it then takes no room.
+    ui->widget->setFixedWidth(std::max(0, width / 2 - 3 * ui->sceneToolBtn->width() - 5 * spacer
+                                              - ui->typeLab->width() - ui->logoLab->width() / 2));
     if (deviceLocked)
         showLockOverlay();
 }
@@ -414,7 +418,7 @@ void QuelmoAudio::refreshGainStrip(int channel)
     const QSignalBlocker b3(ui->phaseBtn);
     const QSignalBlocker b4(ui->channelMuteBtn);
     ui->channelGainDSB->setValue(double(gain));
-    ui->channelVolumeHSlider->setValue(int(gain * 10.0f));
+    ui->channelVolumeHSlider->setValue(gainTenths(double(gain)));
     ui->phaseBtn->setChecked(invert != 0);
     ui->phaseBtn->setText(invert ? tr("反相") : tr("正相"));
     ui->channelMuteBtn->setIcon(QIcon(muteIcon(mute != 0)));

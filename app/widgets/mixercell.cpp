@@ -8,6 +8,7 @@
 
 MatrixChildCtrlWidget::MatrixChildCtrlWidget(QWidget* parent)
     : QFrame(parent)
+    , source(AppData::audioSource)
     , ui(new Ui::MatrixChildCtrlWidgetClass)
 {
     ui->setupUi(this);
@@ -22,7 +23,7 @@ MatrixChildCtrlWidget::~MatrixChildCtrlWidget()
 
 int MatrixChildCtrlWidget::writeCell(int enable, int level)
 {
-    return xdsp_set_matrix(AppData::audioSource, row, column, enable, level);
+    return xdsp_set_matrix(source, row, column, enable, level);
 }
 
 void MatrixChildCtrlWidget::showOn(bool on)
@@ -62,7 +63,7 @@ void MatrixChildCtrlWidget::on_pushButton_toggled(bool checked)
         ui->pushButton->setText(QStringLiteral("ON"));
         int enable = 0;
         int level = shown;
-        if (xdsp_get_matrix(AppData::audioSource, row, column, &enable, &level) != XDSP_OK)
+        if (xdsp_get_matrix(source, row, column, &enable, &level) != XDSP_OK)
             level = shown;
         showLevel(level);
         if (writeCell(1, level) != XDSP_OK) {

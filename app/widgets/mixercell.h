@@ -21,6 +21,9 @@ public:
 
     int row = 0;      // input row of the matrix
     int column = 0;   // output index
+    // The source whose matrix the cell edits: the main window's source when
+    // the cell is made. A later source change needs a new window.
+    int source = 0;
 
     void setCellState(int enable, int level);
 

@@ -330,7 +330,14 @@ void MainWindowTest::noticesOfOtherDevicesAreIgnored()
 
 void MainWindowTest::arrivalWhileUnlinkedOpensAfterTheDelay()
 {
+    // The notice arrives queued: a delay long enough to see the attempt
+    // still pending on a slow (sanitizer) build.
+    const QuelmoAudio::Timings usual = QuelmoAudio::timings();
+    QuelmoAudio::Timings slow = usual;
+    slow.retryMs = 400;
+    QuelmoAudio::setTimings(slow);
     makeWindow();
+    QuelmoAudio::setTimings(usual);
     fakehid::reset_counters();
     gNotifier->post(true, kVendor, kProduct);
     QTRY_VERIFY(window->linkRetryTimer()->isActive());
