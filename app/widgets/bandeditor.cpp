@@ -313,8 +313,9 @@ void EqCtrlWidget::sl_gainTimer_timeout()
     const int value = ui->verticalSlider->value();
     const double gain = value / 10.0;
     {
+        // Each move of the held slider has shown its gain in the box already.
         const QSignalBlocker block(ui->gainDoublespin);
-        ui->gainDoublespin->setValue(gain);
+        showValue(ui->gainDoublespin, gain);
     }
     if (currentTypeCarriesGain()) updateEnableFromGain(value != 0);
     emit si_bqf_timer_valueChanged(AppData::currentChannel, bandIndex, value != 0 ? 1 : 0,
