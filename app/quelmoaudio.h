@@ -325,7 +325,6 @@ private:
     void crossoverTypeChanged(bool highPass, int type);
     void showCrossover(int enable, int kind, int characteristic, float freq, int slope);
     bool eqActive = false;
-    int bandMoved = 0;
     int prevHighPassType = 0;
     int prevLowPassType = 0;
     int lastHighPassSlope = 3;

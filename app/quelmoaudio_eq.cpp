@@ -134,7 +134,6 @@ void QuelmoAudio::connectEqControls()
     connect(plot, &CustomEqPlot::si_bqf_changed, this, &QuelmoAudio::sl_bqf_valueChange);
     connect(plot, &CustomEqPlot::si_xover_changed, this, &QuelmoAudio::sl_xover_valueChange);
     connect(plot, &CustomEqPlot::si_bqf_timer_changed, this, &QuelmoAudio::sl_bqf_timer_valueChange);
-    connect(plot, &CustomEqPlot::si_bqf_moved_if, this, [this](int moved) { bandMoved = moved; });
     connect(plot, &CustomEqPlot::si_xover_timer_changed, this, &QuelmoAudio::sl_xover_timer_valueChange);
     connect(plot, &CustomEqPlot::si_bqf_recovery, this, &QuelmoAudio::sl_bqf_recovery);
     connect(plot, &CustomEqPlot::si_update_channel_type, this, &QuelmoAudio::sl_set_eq_type);

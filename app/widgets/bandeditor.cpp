@@ -40,6 +40,18 @@ void applyStyle(QWidget* w, const QString& sheet)
     if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
 }
 
+// A spin box repaints itself on every setValue, even to the value it holds.
+// Switching the equaliser on shows all 31 editors again, most of them
+// unchanged, so a box is set only when its value changes. A box without
+// focus always shows its value's text (the text is rewritten on each
+// setValue and on leaving focus); a focused one may hold text being typed,
+// which setValue replaces, so it is always set.
+template <class Box, class Value>
+void showValue(Box* box, Value v)
+{
+    if (box->value() != v || box->hasFocus()) box->setValue(v);
+}
+
 }  // namespace
 
 EqCtrlWidget::EqCtrlWidget(QWidget* parent)
@@ -160,11 +172,11 @@ void EqCtrlWidget::setBand(int eqEnable, int channel, int band, int enable, int 
     setGainUi(shown ? gain : 0.0);
     {
         const QSignalBlocker block(ui->freqSpin);
-        ui->freqSpin->setValue(int(freq));
+        showValue(ui->freqSpin, int(freq));
     }
     {
         const QSignalBlocker block(ui->qDoublespin);
-        ui->qDoublespin->setValue(snapQIndex(Q));
+        showValue(ui->qDoublespin, snapQIndex(Q));
     }
     setTypeUi(type);
     updateEnableFromGain(shown);
@@ -183,7 +195,7 @@ void EqCtrlWidget::setGainUi(double gain)
     const QSignalBlocker blockSlider(ui->verticalSlider);
     const QSignalBlocker blockBox(ui->gainDoublespin);
     ui->verticalSlider->setValue(gainTenths(gain));
-    ui->gainDoublespin->setValue(gain);
+    showValue(ui->gainDoublespin, gain);
 }
 
 void EqCtrlWidget::updateEnableFromGain(bool flag)
@@ -209,7 +221,7 @@ void EqCtrlWidget::setTypeUi(int type)
         ui->verticalSlider->setEnabled(true);
         applyStyle(ui->gainDoublespin, QString());
     } else {
-        ui->gainDoublespin->setValue(0.0);
+        showValue(ui->gainDoublespin, 0.0);
         ui->verticalSlider->setValue(0);
         ui->gainDoublespin->setEnabled(false);
         ui->verticalSlider->setEnabled(false);
@@ -301,8 +313,9 @@ void EqCtrlWidget::sl_gainTimer_timeout()
     const int value = ui->verticalSlider->value();
     const double gain = value / 10.0;
     {
+        // Each move of the held slider has shown its gain in the box already.
         const QSignalBlocker block(ui->gainDoublespin);
-        ui->gainDoublespin->setValue(gain);
+        showValue(ui->gainDoublespin, gain);
     }
     if (currentTypeCarriesGain()) updateEnableFromGain(value != 0);
     emit si_bqf_timer_valueChanged(AppData::currentChannel, bandIndex, value != 0 ? 1 : 0,

@@ -61,6 +61,21 @@ int eqEnableOf(int channel)
     return on;
 }
 
+// Every band of the output is held disabled at 0 dB: flattening it changes
+// nothing (it only disables bands and sets their gain to 0 dB). False when
+// a band cannot be read.
+bool libraryBandsFlat(int channel)
+{
+    for (int band = 0; band < AppData::eqBandCount(); ++band) {
+        int enable = 0;
+        float gain = 0.0f;
+        if (xdsp_audio_output_eq_get_bqf(channel, band, &enable, nullptr, nullptr, nullptr, &gain) != 0 ||
+            enable != 0 || gain != 0.0f)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ log ticker
@@ -97,6 +112,8 @@ CustomEqPlot::CustomEqPlot(QWidget* parent)
     setupPlot();
     curves = new ResponseCurveSet;
     curves->getAxisX(0, axisX);
+    axisIncreasing = std::adjacent_find(std::begin(axisX), std::end(axisX),
+                                        [](float a, float b) { return !(a < b); }) == std::end(axisX);
 }
 
 CustomEqPlot::~CustomEqPlot()
@@ -200,7 +217,9 @@ void CustomEqPlot::updateChannelGraph(ChannelGraph* graph, bool flat)
         values[i] = flat ? 0.0 : double(curveLine[i]);
     }
     graph->data()->clear();
-    graph->setData(keys, values, false);
+    // Keys that strictly increase come out of a sort as they went in; the
+    // sort of 800 points was most of the cost of each curve update.
+    graph->setData(keys, values, axisIncreasing);
     replot(rpQueuedReplot);
 }
 
@@ -732,12 +751,16 @@ int CustomEqPlot::updateEqEnable(int band, int channel)
         return on;
     }
     if (!on) {
-        // Switching a bypassed equaliser on starts from flat bands.
-        xdsp_audio_output_eq_recovery(channel);
+        // Switching a bypassed equaliser on starts from flat bands. Bands
+        // already flat (a reset or untuned output) need no flattening: that
+        // saves the first step of a drag one awaited request.
+        if (!libraryBandsFlat(channel))
+            xdsp_audio_output_eq_recovery(channel);
         xdsp_audio_output_eq_set_enable(current, 1);
         const int partner = jointState() != 0 ? writePartner(current) : -1;
         if (partner != -1) {
-            xdsp_audio_output_eq_recovery(partner);
+            if (!libraryBandsFlat(partner))
+                xdsp_audio_output_eq_recovery(partner);
             xdsp_audio_output_eq_set_enable(partner, 1);
         }
         curves->setEqEnable(current, 1);
@@ -782,10 +805,10 @@ void CustomEqPlot::sl_bqfItem_change(int channelId, int bqfId, float x, float y)
     h->position->setCoords(x, shownGain);
     placeQArrows();
     placeValueLabel();
-    updateChannelGraph(currentGraph, false);
     mirrorBandToPartner(channelId, bqfId, shownEnable, h->filterType, shownGain, h->q, x);
     const int eqState = updateEqEnable(bqfId, channelId);
-    // The equaliser may just have been switched in the curve set.
+    // Once, after the equaliser may have been switched in the curve set (the
+    // replot is queued, so nothing draws the curve in between).
     updateChannelGraph(currentGraph, false);
     emit si_bqf_changed(eqState, bqfId, shownEnable, h->filterType, h->freq, h->gain, h->q);
 }

@@ -133,6 +133,9 @@ private:
         float gain = 0.0f;
     };
 
+    // The calculator's frequency axis strictly increases (set once).
+    bool axisIncreasing = false;
+
     void setupPlot();
     void placeQArrows();
     void placeValueLabel();

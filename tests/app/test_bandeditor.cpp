@@ -122,6 +122,7 @@ private slots:
     void graphicModeLocksFrequencyQAndType();
     void stylesAreSetOnlyWhenTheyChange_data();
     void stylesAreSetOnlyWhenTheyChange();
+    void bandShownAgainRepaintsNoBox();
     void allPassChoiceZeroesTheGain();
     void flatPeakGainDisablesTheBand();
     void enablingAFlatPeakIsRefused();
@@ -318,6 +319,46 @@ void TestBandEditor::stylesAreSetOnlyWhenTheyChange()
     apply();
     QCOMPARE(target->styleSheet(), sheet);
     QCOMPARE(changes.count, 0);
+    QCOMPARE(e.silent(), 0);
+}
+
+// Every setValue repaints its box. A band shown again as it is (all 31
+// editors are, when a drag switches the equaliser on) repaints none of them;
+// a box being typed in still gets the band's value back.
+void TestBandEditor::bandShownAgainRepaintsNoBox()
+{
+    Editor e;
+    QApplication::setActiveWindow(&e.w);
+    QVERIFY(QTest::qWaitForWindowExposed(&e.w));
+    QApplication::processEvents();
+    struct PaintCounter : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) ++count;
+            return false;
+        }
+        int count = 0;
+    } paints;
+    for (QWidget* box : std::initializer_list<QWidget*>{e.ui.freqSpin, e.ui.qDoublespin, e.ui.gainDoublespin})
+        box->installEventFilter(&paints);
+    e.w.setBand(1, kChannel, kBand, 1, XDSP_BQF_PEAK, 1000.0f, 4.32f, 3.0f);
+    QApplication::processEvents();
+    QCOMPARE(paints.count, 0);
+    e.w.setBand(1, kChannel, kBand, 1, XDSP_BQF_PEAK, 1200.0f, 4.32f, 3.0f);
+    QApplication::processEvents();
+    QVERIFY(paints.count > 0);
+    QCOMPARE(e.ui.freqSpin->text(), QStringLiteral("1200"));
+
+    // The frequency box emptied by the user, value unchanged: shown again,
+    // it reads the band's frequency.
+    e.ui.freqSpin->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(e.ui.freqSpin->hasFocus());
+    e.ui.freqSpin->selectAll();
+    QTest::keyClick(e.ui.freqSpin, Qt::Key_Backspace);
+    QCOMPARE(e.ui.freqSpin->text(), QString());
+    QCOMPARE(e.ui.freqSpin->value(), 1200);
+    e.w.setBand(1, kChannel, kBand, 1, XDSP_BQF_PEAK, 1200.0f, 4.32f, 3.0f);
+    QCOMPARE(e.ui.freqSpin->text(), QStringLiteral("1200"));
     QCOMPARE(e.silent(), 0);
 }
 

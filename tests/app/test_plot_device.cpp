@@ -116,6 +116,8 @@ private slots:
     void qEditsReachTheProcessor();
     void bandDraggedFlatSwitchesTheEqualiserOff_data();
     void bandDraggedFlatSwitchesTheEqualiserOff();
+    void dragSwitchesABypassedEqualiserOn_data();
+    void dragSwitchesABypassedEqualiserOn();
     void refusedBandWriteShowsTheLibrary_data();
     void refusedBandWriteShowsTheLibrary();
     void refusedQCorrectionIsSilent();
@@ -282,6 +284,52 @@ void PlotDeviceTest::bandDraggedFlatSwitchesTheEqualiserOff()
     QVERIFY(!recovery.isEmpty());
     QCOMPARE(recovery.last().at(0).toBool(), false);
     QVERIFY(!window->findChild<QPushButton*>(QStringLiteral("balanceBtn2"))->isChecked());
+}
+
+// A drag off 0 dB switches a bypassed equaliser on, starting from flat
+// bands: bands the processor holds tuned are flattened first, bands already
+// flat are not flattened again.
+void PlotDeviceTest::dragSwitchesABypassedEqualiserOn_data()
+{
+    QTest::addColumn<bool>("tuned");  // band 4 keeps its +6 dB while bypassed
+    QTest::addColumn<QList<int>>("ops");  // equaliser operations sent for output 0
+    QTest::newRow("bands flat") << false << QList<int>{1};
+    QTest::newRow("a band tuned, bypassed") << true << QList<int>{3, 1};
+}
+
+void PlotDeviceTest::dragSwitchesABypassedEqualiserOn()
+{
+    QFETCH(bool, tuned);
+    QFETCH(QList<int>, ops);
+    if (tuned)
+        QCOMPARE(xdsp_audio_output_eq_set_enable(0, 0), 0);
+    else
+        QCOMPARE(xdsp_audio_output_eq_reset(0), 0);
+    reshowOutput0();
+    proc->clear_log();
+    CustomEqPlot* p = plot();
+    constexpr int kDragged = 6;
+    p->replot();
+    const QPointF from = p->findBandItem(kDragged)->position->pixelPosition();
+    press(p, from);
+    move(p, from + QPointF(0, -40));
+    release(p, from + QPointF(0, -40));
+
+    QList<int> sent;
+    for (const dsp_sim::LogEntry& e : proc->log()) {
+        if (e.dir == dsp_sim::LogEntry::Dir::Request && e.command == 0x0201 && e.payload.size() >= 20 &&
+            e.payload[dsp_sim::channel_rec::kIndex] == 0)
+            sent << e.payload[dsp_sim::channel_rec::kEqState];
+    }
+    QCOMPARE(sent, ops);
+    const auto& out = proc->state().outputs[0];
+    QCOMPARE(out.channel[dsp_sim::channel_rec::kEqState], dsp_sim::channel_rec::kEqActive);
+    QCOMPARE(int(dsp_sim::wire::u16(processorBand().data() + dsp_sim::band_rec::kGain)), 600);
+    QCOMPARE(processorBand()[dsp_sim::band_rec::kTypeEnable] >> 6, 0);
+    const auto& dragged = out.bands[kDragged];
+    QVERIFY(dsp_sim::wire::u16(dragged.data() + dsp_sim::band_rec::kGain) > 600);
+    QCOMPARE(dragged[dsp_sim::band_rec::kTypeEnable] >> 6, 1);
+    QVERIFY(window->findChild<QPushButton*>(QStringLiteral("balanceBtn2"))->isChecked());
 }
 
 void PlotDeviceTest::refusedBandWriteShowsTheLibrary_data()
