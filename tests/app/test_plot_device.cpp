@@ -322,7 +322,8 @@ void PlotDeviceTest::dragSwitchesABypassedEqualiserOn()
             sent << e.payload[dsp_sim::channel_rec::kEqState];
     }
     QCOMPARE(sent, ops);
-    const auto& out = proc->state().outputs[0];
+    const dsp_sim::State state = proc->state();  // state() returns a copy: keep it alive
+    const auto& out = state.outputs[0];
     QCOMPARE(out.channel[dsp_sim::channel_rec::kEqState], dsp_sim::channel_rec::kEqActive);
     QCOMPARE(int(dsp_sim::wire::u16(processorBand().data() + dsp_sim::band_rec::kGain)), 600);
     QCOMPARE(processorBand()[dsp_sim::band_rec::kTypeEnable] >> 6, 0);
