@@ -107,6 +107,20 @@ private:
     }
 };
 
+// An output's high- or low-pass filter as the library holds it.
+struct HeldFilter {
+    int enable = 0;
+    int characteristic = 0;
+    int slope = 0;
+    float freq = 0.0f;
+};
+
+bool readFilter(int c, bool highPass, HeldFilter* f)
+{
+    auto get = highPass ? &xdsp_audio_output_hpf_get : &xdsp_audio_output_lpf_get;
+    return get(c, &f->enable, &f->characteristic, &f->freq, &f->slope) == XDSP_OK;
+}
+
 } // namespace
 
 // --- Wiring -------------------------------------------------------------------------
@@ -300,15 +314,10 @@ bool QuelmoAudio::writeCrossover(bool highPass, int enable, int characteristic, 
 void QuelmoAudio::restoreCrossover(bool highPass)
 {
     const int c = AppData::currentChannel.load();
-    int enable = 0;
-    int characteristic = 0;
-    int slope = 0;
-    float freq = 0.0f;
-    const int ret = highPass ? xdsp_audio_output_hpf_get(c, &enable, &characteristic, &freq, &slope)
-                             : xdsp_audio_output_lpf_get(c, &enable, &characteristic, &freq, &slope);
-    if (ret != XDSP_OK)
+    HeldFilter f;
+    if (!readFilter(c, highPass, &f))
         return;
-    showCrossover(enable, highPass ? 1 : 0, characteristic, freq, slope);
+    showCrossover(f.enable, highPass ? 1 : 0, f.characteristic, f.freq, f.slope);
     ui->eqPlot->reloadCrossover(c, highPass ? 1 : 0);
 }
 
@@ -317,16 +326,10 @@ void QuelmoAudio::restoreCrossover(bool highPass)
 // and slope edits keep this one rather than the list's entry.
 int QuelmoAudio::heldCharacteristic(bool highPass) const
 {
-    const int c = AppData::currentChannel.load();
-    int enable = 0;
-    int characteristic = 0;
-    int slope = 0;
-    float freq = 0.0f;
-    const int ret = highPass ? xdsp_audio_output_hpf_get(c, &enable, &characteristic, &freq, &slope)
-                             : xdsp_audio_output_lpf_get(c, &enable, &characteristic, &freq, &slope);
-    if (ret != XDSP_OK)
+    HeldFilter f;
+    if (!readFilter(AppData::currentChannel.load(), highPass, &f))
         return qMax(0, (highPass ? ui->hTypeCom : ui->lTypeCom)->currentIndex());
-    return characteristic;
+    return f.characteristic;
 }
 
 void QuelmoAudio::crossoverFrequencyChanged(bool highPass, int value)

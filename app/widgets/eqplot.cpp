@@ -440,6 +440,17 @@ bool CustomEqPlot::readBand(int channel, int band, Band* b)
     return true;
 }
 
+// The handle holds the band's values as the library gave them; where it is
+// drawn is up to the caller.
+void CustomEqPlot::takeBand(BqfItem* h, const Band& b)
+{
+    h->enable = b.enable;
+    h->filterType = b.type;
+    h->freq = b.freq;
+    h->q = b.q;
+    h->gain = b.gain;
+}
+
 void CustomEqPlot::fullReload(int channel)
 {
     const bool eqOn = eqEnableOf(channel) != 0;
@@ -539,11 +550,7 @@ void CustomEqPlot::createBandItems(int channel, bool flat)
             Band b;
             readBand(channel, id, &b);
             anyEnabled |= b.enable != 0;
-            h->enable = b.enable;
-            h->filterType = b.type;
-            h->freq = b.freq;
-            h->q = b.q;
-            h->gain = b.gain;
+            takeBand(h, b);
             int shownEnable = 0;
             float shownGain = 0.0f;
             loadRule(eqOn != 0, b.enable, b.type, b.gain, true, &shownEnable, &shownGain);
@@ -953,11 +960,7 @@ void CustomEqPlot::showLibraryBand(int channel, int band)
         return;
     followLibraryBands(channel);
     if (BqfItem* h = findBandItem(band, channel)) {
-        h->enable = b.enable;
-        h->filterType = b.type;
-        h->freq = b.freq;
-        h->q = b.q;
-        h->gain = b.gain;
+        takeBand(h, b);
         int shownEnable = 0;
         float shownGain = 0.0f;
         editRule(b.enable, b.type, b.gain, &shownEnable, &shownGain);

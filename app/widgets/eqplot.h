@@ -142,6 +142,7 @@ private:
     void qArrowMoved(int edgePixel);
 
     bool readBand(int channel, int band, Band* b);
+    static void takeBand(BqfItem* h, const Band& b);
     void fullReload(int channel);
     void createBandItems(int channel, bool flat);
     ChannelGraph* createChannelGraph(int channel, int mode);

@@ -18,6 +18,7 @@
 
 #include "fakehid.h"
 #include "xdsp_link_internal.h"
+#include "mainwindow_sim.h"
 
 #include <QtTest>
 
@@ -167,20 +168,8 @@ private:
 
 void LinkFailuresTest::initTestCase()
 {
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));  // ./info.txt
-    AppResources::init();
-    QuelmoAudio::Timings t;
-    t.retryMs = 400;  // long enough to act between attempts
-    t.closeMs = 20;
-    t.pollMs = 200;
-    QuelmoAudio::setTimings(t);
-    QuelmoAudio::setNotifierFactory([](QObject* parent) {
-        auto* n = new FakeDeviceNotifier(parent);
-        n->start();
-        gNotifier = n;
-        return n;
-    });
+    // 400 ms between link attempts: long enough to act between them.
+    mainwindowsim::initSuite(workDir, 400, 200, mainwindowsim::fakeNotifiers(&gNotifier));
 }
 
 void LinkFailuresTest::init()
@@ -221,8 +210,7 @@ void LinkFailuresTest::makeWindow()
 void LinkFailuresTest::link()
 {
     makeWindow();
-    window->sl_open_hid();
-    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+    mainwindowsim::linkWindow(window);
 }
 
 QPushButton* LinkFailuresTest::linkButton() const

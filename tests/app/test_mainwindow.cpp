@@ -10,6 +10,7 @@
 
 #include "fakehid.h"
 #include "xdsp_link_internal.h"
+#include "mainwindow_sim.h"
 
 #include <QtTest>
 
@@ -38,39 +39,6 @@ int countOf(const std::vector<std::uint16_t>& commands, std::uint16_t command)
 {
     return int(std::count(commands.begin(), commands.end(), command));
 }
-
-// Answers every error box as a user would, recording what it said.
-class BoxWatcher : public QObject
-{
-public:
-    QStringList titles;
-    QStringList texts;
-
-    BoxWatcher()
-    {
-        timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, &BoxWatcher::scan);
-        timer.start();
-    }
-
-private:
-    void scan()
-    {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (QWidget* w : windows) {
-            auto* box = qobject_cast<NoDevInfoDlg*>(w);
-            if (!box || !box->isVisible() || box->property("answered").toBool())
-                continue;
-            box->setProperty("answered", true);
-            titles << box->windowTitle();
-            const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
-            texts << (label ? label->text() : QString());
-            box->reject();
-        }
-    }
-
-    QTimer timer;
-};
 
 bool anyTopLevelVisible()
 {
@@ -117,27 +85,14 @@ private:
     QTemporaryDir workDir;
     std::shared_ptr<dsp_sim::Processor> proc;
     QuelmoAudio* window = nullptr;
-    std::unique_ptr<BoxWatcher> boxes;
+    std::unique_ptr<mainwindowsim::BoxWatcher> boxes;
     std::shared_ptr<std::atomic<int>> handshakes;
 };
 
 void MainWindowTest::initTestCase()
 {
-    // The window reads and writes "./info.txt".
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));
-    AppResources::init();
-    QuelmoAudio::Timings t;
-    t.retryMs = 60;
-    t.closeMs = 20;
-    t.pollMs = 200;  // a link counts as stalled after ten polls without progress
-    QuelmoAudio::setTimings(t);
-    QuelmoAudio::setNotifierFactory([](QObject* parent) {
-        auto* n = new FakeDeviceNotifier(parent);
-        n->start();
-        gNotifier = n;
-        return n;
-    });
+    // A link counts as stalled after ten polls (of 200 ms) without progress.
+    mainwindowsim::initSuite(workDir, 60, 200, mainwindowsim::fakeNotifiers(&gNotifier));
 }
 
 void MainWindowTest::init()
@@ -149,7 +104,7 @@ void MainWindowTest::init()
     proc = fakehid::plug_in(options);
     fakehid::reset_counters();
     handshakes = std::make_shared<std::atomic<int>>(0);
-    boxes = std::make_unique<BoxWatcher>();
+    boxes = std::make_unique<mainwindowsim::BoxWatcher>();
 }
 
 void MainWindowTest::cleanup()
@@ -195,8 +150,7 @@ void MainWindowTest::failHandshakes(int n)
 void MainWindowTest::link()
 {
     makeWindow();
-    window->sl_open_hid();
-    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+    mainwindowsim::linkWindow(window);
 }
 
 // --- Linking ------------------------------------------------------------------

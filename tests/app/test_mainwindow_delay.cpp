@@ -11,6 +11,7 @@
 #include "widgets/delaydlg.h"
 
 #include "fakehid.h"
+#include "mainwindow_sim.h"
 
 #include <QtTest>
 
@@ -28,33 +29,6 @@
 namespace {
 
 constexpr std::uint16_t kOutputWrite = 0x0201;
-
-// Answers every error box, recording its text.
-class BoxWatcher : public QObject
-{
-public:
-    QStringList texts;
-
-    BoxWatcher()
-    {
-        timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<NoDevInfoDlg*>(w);
-                if (!box || !box->isVisible() || box->property("answered").toBool())
-                    continue;
-                box->setProperty("answered", true);
-                const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
-                texts << (label ? label->text() : QString());
-                box->reject();
-            }
-        });
-        timer.start();
-    }
-
-private:
-    QTimer timer;
-};
 
 } // namespace
 
@@ -75,39 +49,21 @@ private:
 
 void MainWindowDelayTest::initTestCase()
 {
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));
-    AppResources::init();
-    QuelmoAudio::Timings t;
-    t.retryMs = 60;
-    t.closeMs = 20;
-    t.pollMs = 200;
-    QuelmoAudio::setTimings(t);
-    QuelmoAudio::setNotifierFactory([](QObject*) { return nullptr; });
+    mainwindowsim::initSuite(workDir, 60, 200);
 }
 
 void MainWindowDelayTest::cleanup()
 {
-    delete window;
-    window = nullptr;
-    fakehid::unplug();
-    if (proc)
-        proc->stop();
-    proc.reset();
+    mainwindowsim::closeWindow(window, proc);
 }
 
 void MainWindowDelayTest::refusedDelayUsesTheWindowsBox()
 {
-    AppData::setModelType(0);
-    AppData::setCurrentChannel(0);
-    dsp_sim::Options options;
-    options.model = "KRVA524";
-    proc = fakehid::plug_in(options);
-    window = QuelmoAudio::getInstance();
-    window->initialRefresh();
-    window->show();
-    window->sl_open_hid();
-    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+    proc = mainwindowsim::plugIn("KRVA524", 0);
+    window = mainwindowsim::showWindow();
+    mainwindowsim::linkWindow(window);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(xdsp_audio_output_delay_set(0, 0.002f), XDSP_OK);
 
     window->findChild<QPushButton*>(QStringLiteral("DelayBtn"))->click();
@@ -118,7 +74,7 @@ void MainWindowDelayTest::refusedDelayUsesTheWindowsBox()
 
     proc->add_fault(kOutputWrite, dsp_sim::Fault::answer(3));
     proc->clear_log();
-    BoxWatcher boxes;
+    mainwindowsim::BoxWatcher boxes;
     QSlider* slider = panel->findChild<QSlider*>(QStringLiteral("horizontalSlider"));
     slider->setValue(144);   // sent at once, refused
     QVERIFY(window->refusalBoxPending());

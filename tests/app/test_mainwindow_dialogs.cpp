@@ -11,6 +11,7 @@
 
 #include "dsp_sim_state.h"
 #include "fakehid.h"
+#include "mainwindow_sim.h"
 
 #include <QtTest>
 
@@ -113,27 +114,13 @@ private:
 
 void MainWindowDialogsTest::initTestCase()
 {
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));
-    AppResources::init();
-    QuelmoAudio::Timings t;
-    t.retryMs = 60;
-    t.closeMs = 20;
-    t.pollMs = 50;
-    QuelmoAudio::setTimings(t);
-    QuelmoAudio::setNotifierFactory([](QObject*) { return nullptr; });
+    mainwindowsim::initSuite(workDir, 60, 50);
 }
 
 void MainWindowDialogsTest::openWindow(int modelIndex)
 {
-    AppData::setModelType(modelIndex);
-    AppData::setCurrentChannel(0);
-    dsp_sim::Options options;
-    options.model = AppData::modelName(modelIndex).toStdString();
-    proc = fakehid::plug_in(options);
-    window = QuelmoAudio::getInstance();
-    window->initialRefresh();
-    window->show();
+    proc = mainwindowsim::plugIn(AppData::modelName(modelIndex).toStdString(), modelIndex);
+    window = mainwindowsim::showWindow();
     // A failed link ends in the window's error box: closed here, so that the
     // row fails on the link state instead of waiting on the box.
     QTimer boxCloser;
@@ -143,17 +130,12 @@ void MainWindowDialogsTest::openWindow(int modelIndex)
                 modal->close();
     });
     boxCloser.start(5);
-    window->sl_open_hid();
-    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+    mainwindowsim::linkWindow(window);
 }
 
 void MainWindowDialogsTest::cleanup()
 {
-    delete window.data();
-    fakehid::unplug();
-    if (proc)
-        proc->stop();
-    proc.reset();
+    mainwindowsim::closeWindow(window, proc);
 }
 
 // "button:NAME" clicks a button of the window, "option:TEXT" and

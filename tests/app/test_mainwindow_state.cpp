@@ -15,6 +15,7 @@
 #include "widgets/mixerdlg.h"
 
 #include "fakehid.h"
+#include "mainwindow_sim.h"
 
 #include <QtTest>
 
@@ -43,33 +44,6 @@ constexpr std::uint16_t kCmdSource = 0x0303;   // main and mix source
 constexpr std::uint16_t kCmdBandEq = 0x0307;
 constexpr std::uint16_t kCmdSystem = 0x0403;   // reverse gear, voice enhance
 constexpr std::uint8_t kRefused = dsp_sim::status::kRefused;
-
-// Answers every error box, recording its text.
-class BoxWatcher : public QObject
-{
-public:
-    QStringList texts;
-
-    BoxWatcher()
-    {
-        timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<NoDevInfoDlg*>(w);
-                if (!box || !box->isVisible() || box->property("answered").toBool())
-                    continue;
-                box->setProperty("answered", true);
-                const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
-                texts << (label ? label->text() : QString());
-                box->reject();
-            }
-        });
-        timer.start();
-    }
-
-private:
-    QTimer timer;
-};
 
 int checkedIndex(const QMenu* menu)
 {
@@ -143,32 +117,19 @@ private:
 
 void MainWindowStateTest::initTestCase()
 {
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));
-    AppResources::init();
-    QuelmoAudio::Timings t;
-    t.retryMs = 60;
-    t.closeMs = 20;
-    t.pollMs = 200;
-    QuelmoAudio::setTimings(t);
-    QuelmoAudio::setNotifierFactory([](QObject*) { return nullptr; });
+    mainwindowsim::initSuite(workDir, 60, 200);
 }
 
 void MainWindowStateTest::openWindow(bool linked, const std::function<void(dsp_sim::State&)>& prepare)
 {
-    AppData::setModelType(0);
-    AppData::setCurrentChannel(0);
-    dsp_sim::Options options;
-    options.model = "KRVA524";
-    proc = fakehid::plug_in(options);
+    proc = mainwindowsim::plugIn("KRVA524", 0);
     if (prepare)
         proc->with_state(prepare);
-    window = QuelmoAudio::getInstance();
-    window->initialRefresh();
-    window->show();
+    window = mainwindowsim::showWindow();
     if (linked) {
-        window->sl_open_hid();
-        QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+        mainwindowsim::linkWindow(window);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(proc->wait_idle());
     }
     proc->clear_log();
@@ -179,12 +140,7 @@ void MainWindowStateTest::cleanup()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<MatrixSettingDlg*>(w))
             delete w;
-    delete window;
-    window = nullptr;
-    fakehid::unplug();
-    if (proc)
-        proc->stop();
-    proc.reset();
+    mainwindowsim::closeWindow(window, proc);
 }
 
 // --- Refused writes ---------------------------------------------------------------
@@ -223,7 +179,7 @@ void MainWindowStateTest::refusedWritesShowTheLibrary()
     proc->add_fault(std::uint16_t(command), dsp_sim::Fault::answer(kRefused));
     proc->clear_log();
 
-    BoxWatcher boxes;
+    mainwindowsim::BoxWatcher boxes;
     if (control == "box") {
         for (int i = 0; i < 3; ++i)
             box->stepBy(1);
@@ -382,7 +338,7 @@ void MainWindowStateTest::refusedMixChoiceWithAnUnofferedSource()
     QCOMPARE(mixCombo->currentIndex(), -1);
     QVERIFY(mixCombo->findText(AppData::sourceName(7)) >= 0);
 
-    BoxWatcher boxes;
+    mainwindowsim::BoxWatcher boxes;
     mixCombo->setCurrentText(AppData::sourceName(7));
     QCOMPARE(boxes.texts, QStringList{QStringLiteral("未检测到外置蓝牙")});
     QCOMPARE(mixCombo->currentIndex(), -1);

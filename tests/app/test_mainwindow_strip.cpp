@@ -10,6 +10,7 @@
 
 #include "fakehid.h"
 #include "xdsp_link_internal.h"
+#include "mainwindow_sim.h"
 
 #include <QtTest>
 
@@ -31,37 +32,6 @@
 #include <QTimer>
 
 #include <memory>
-
-namespace {
-
-// Answers every error box, recording its text.
-class BoxWatcher : public QObject
-{
-public:
-    QStringList texts;
-
-    BoxWatcher()
-    {
-        timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<NoDevInfoDlg*>(w);
-                if (!box || !box->isVisible() || box->property("answered").toBool())
-                    continue;
-                box->setProperty("answered", true);
-                const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
-                texts << (label ? label->text() : QString());
-                box->reject();
-            }
-        });
-        timer.start();
-    }
-
-private:
-    QTimer timer;
-};
-
-} // namespace
 
 class MainWindowStripTest : public QObject
 {
@@ -105,41 +75,20 @@ private:
 
 void MainWindowStripTest::initTestCase()
 {
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));
-    AppResources::init();
-    QuelmoAudio::Timings t;
-    t.retryMs = 60;
-    t.closeMs = 20;
-    t.pollMs = 200;
-    QuelmoAudio::setTimings(t);
-    QuelmoAudio::setNotifierFactory([](QObject*) { return nullptr; });
+    mainwindowsim::initSuite(workDir, 60, 200);
 }
 
 void MainWindowStripTest::openWindow(const char* model, int modelIndex, bool linked)
 {
-    AppData::setModelType(modelIndex);
-    AppData::setCurrentChannel(0);
-    dsp_sim::Options options;
-    options.model = model;
-    proc = fakehid::plug_in(options);
-    window = QuelmoAudio::getInstance();
-    window->initialRefresh();
-    window->show();
-    if (linked) {
-        window->sl_open_hid();
-        QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
-    }
+    proc = mainwindowsim::plugIn(model, modelIndex);
+    window = mainwindowsim::showWindow();
+    if (linked)
+        mainwindowsim::linkWindow(window);
 }
 
 void MainWindowStripTest::cleanup()
 {
-    delete window;
-    window = nullptr;
-    fakehid::unplug();
-    if (proc)
-        proc->stop();
-    proc.reset();
+    mainwindowsim::closeWindow(window, proc);
 }
 
 void MainWindowStripTest::framesPerModel_data()
@@ -264,7 +213,7 @@ void MainWindowStripTest::jointWithoutPairIsRefused()
     for (int out = 0; out < AppData::outputCount(); ++out)
         xdsp_audio_output_speaker_set(out, 0, 0);
     window->sl_out_reset(0);
-    BoxWatcher boxes;
+    mainwindowsim::BoxWatcher boxes;
     child<QPushButton>("jointTestBtn")->setChecked(true);
     QCOMPARE(boxes.texts, QStringList{QStringLiteral("没有可联调声道")});
     QVERIFY(!child<QPushButton>("jointTestBtn")->isChecked());
@@ -431,7 +380,7 @@ void MainWindowStripTest::lockedDataShowOverlayAndRefuseDelay()
     QCOMPARE(overlay->text(), QStringLiteral("数据已加密"));
     QCOMPARE(overlay->height(), window->height() - 64);
 
-    BoxWatcher boxes;
+    mainwindowsim::BoxWatcher boxes;
     child<QPushButton>("DelayBtn")->click();
     QCOMPARE(boxes.texts, QStringList{AppData::errorText(-14)});
     QCOMPARE(xdsp_encryption_set("abc123", 0), XDSP_OK);
@@ -457,7 +406,7 @@ void MainWindowStripTest::sceneLoadWithoutLinkRemembersThePath()
         }
     });
     chooser.start();
-    BoxWatcher boxes;
+    mainwindowsim::BoxWatcher boxes;
     window->sl_load_local_preset_scene();
     QCOMPARE(boxes.texts, QStringList{QStringLiteral("未连接到设备！")});
     QCOMPARE(lastLoadLocalScenePath, file);

@@ -8,6 +8,7 @@
 #include "widgets/xoverlab.h"
 
 #include "fakehid.h"
+#include "mainwindow_sim.h"
 
 #include <QtTest>
 
@@ -43,33 +44,17 @@ private:
 
 void MainWindowXoverTest::initTestCase()
 {
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));
-    AppResources::init();
-    QuelmoAudio::Timings t;
-    t.retryMs = 60;
-    t.closeMs = 20;
-    t.pollMs = 50;
-    QuelmoAudio::setTimings(t);
-    QuelmoAudio::setNotifierFactory([](QObject*) { return nullptr; });
-    AppData::setModelType(0);
-    AppData::setCurrentChannel(0);
-    dsp_sim::Options options;
-    options.model = "KRVA524";
-    proc = fakehid::plug_in(options);
-    window = QuelmoAudio::getInstance();
-    window->initialRefresh();
-    window->show();
-    window->sl_open_hid();
-    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+    mainwindowsim::initSuite(workDir, 60, 50);
+    if (QTest::currentTestFailed())
+        return;
+    proc = mainwindowsim::plugIn("KRVA524", 0);
+    window = mainwindowsim::showWindow();
+    mainwindowsim::linkWindow(window);
 }
 
 void MainWindowXoverTest::cleanupTestCase()
 {
-    delete window.data();
-    fakehid::unplug();
-    if (proc)
-        proc->stop();
+    mainwindowsim::closeWindow(window, proc);
 }
 
 void MainWindowXoverTest::labelsAndPopUps()

@@ -11,6 +11,7 @@
 #include "widgets/qsteptable.h"
 
 #include "fakehid.h"
+#include "mainwindow_sim.h"
 #include "xdsp_eq.h"
 #include "xdsp_product_v2.h"
 
@@ -32,33 +33,6 @@ namespace {
 
 constexpr std::uint16_t kBandWrite = 0x0307;
 constexpr int kBand = 3;
-
-// Answers every error box, recording its text.
-class BoxWatcher : public QObject
-{
-public:
-    QStringList texts;
-
-    BoxWatcher()
-    {
-        timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<NoDevInfoDlg*>(w);
-                if (!box || !box->isVisible() || box->property("answered").toBool())
-                    continue;
-                box->setProperty("answered", true);
-                const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
-                texts << (label ? label->text() : QString());
-                box->reject();
-            }
-        });
-        timer.start();
-    }
-
-private:
-    QTimer timer;
-};
 
 void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
@@ -158,32 +132,19 @@ private:
 
 void PlotDeviceTest::initTestCase()
 {
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));
-    AppResources::init();
-    QuelmoAudio::Timings t;
-    t.retryMs = 60;
-    t.closeMs = 20;
-    t.pollMs = 200;
-    QuelmoAudio::setTimings(t);
-    QuelmoAudio::setNotifierFactory([](QObject*) { return nullptr; });
+    mainwindowsim::initSuite(workDir, 60, 200);
 }
 
 // Output 0 linked with band 4 (id 3) the only active band: a peak at
 // 1000 Hz, Q 1.414, +6 dB, the equaliser on.
 void PlotDeviceTest::init()
 {
-    AppData::setModelType(1);
-    AppData::setCurrentChannel(0);
-    dsp_sim::Options options;
-    options.model = "KRVA615";
-    proc = fakehid::plug_in(options);
-    window = QuelmoAudio::getInstance();
-    window->initialRefresh();
-    window->show();
+    proc = mainwindowsim::plugIn("KRVA615", 1);
+    window = mainwindowsim::showWindow();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    window->sl_open_hid();
-    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+    mainwindowsim::linkWindow(window);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(xdsp_audio_output_eq_set_bqf(0, kBand, 1, XDSP_BQF_PEAK, 1000.0f, 1.414f, 6.0f), 0);
     QCOMPARE(xdsp_audio_output_eq_set_enable(0, 1), 0);
     reshowOutput0();
@@ -193,12 +154,7 @@ void PlotDeviceTest::init()
 
 void PlotDeviceTest::cleanup()
 {
-    delete window;
-    window = nullptr;
-    fakehid::unplug();
-    if (proc)
-        proc->stop();
-    proc.reset();
+    mainwindowsim::closeWindow(window, proc);
 }
 
 void PlotDeviceTest::qEditsReachTheProcessor_data()
@@ -347,7 +303,7 @@ void PlotDeviceTest::refusedBandWriteShowsTheLibrary_data()
 void PlotDeviceTest::refusedBandWriteShowsTheLibrary()
 {
     QFETCH(QString, gesture);
-    BoxWatcher boxes;
+    mainwindowsim::BoxWatcher boxes;
     CustomEqPlot* p = plot();
     EqCtrlWidget* ed = editor(kBand);
     const dsp_sim::BandRecord before = processorBand();
@@ -436,7 +392,7 @@ void PlotDeviceTest::refusedBandWriteShowsTheLibrary()
 // keeps the library's Q and nobody is told.
 void PlotDeviceTest::refusedQCorrectionIsSilent()
 {
-    BoxWatcher boxes;
+    mainwindowsim::BoxWatcher boxes;
     QCOMPARE(xdsp_audio_output_eq_set_bqf(0, kBand, 1, XDSP_BQF_PEAK, 1000.0f, 1.4141f, 6.0f), 0);
     proc->add_fault(kBandWrite, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
     proc->clear_log();

@@ -15,6 +15,7 @@
 
 #include "fakehid.h"
 #include "xdsp_link_internal.h"
+#include "mainwindow_sim.h"
 
 #include <QtTest>
 
@@ -22,7 +23,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -37,40 +37,6 @@
 namespace {
 
 constexpr std::uint16_t kChannelRecord = 0x0201;
-
-// Answers every error box as a user who reads it first: a box is closed once
-// it has been shown for a while, so refusals that follow within the gesture
-// meet the box still open.
-class SlowReader : public QObject
-{
-public:
-    QStringList texts;
-
-    SlowReader()
-    {
-        timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* box = qobject_cast<NoDevInfoDlg*>(modal);
-            if (!box || !box->isVisible())
-                return;
-            if (box != current) {
-                current = box;
-                shown.start();
-                const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
-                texts << (label ? label->text() : QString());
-            } else if (shown.elapsed() > 400) {
-                box->reject();
-            }
-        });
-        timer.start();
-    }
-
-private:
-    QTimer timer;
-    QPointer<NoDevInfoDlg> current;
-    QElapsedTimer shown;
-};
 
 // What the library holds for one output.
 struct Held {
@@ -130,25 +96,13 @@ private:
 
 void RefusedStripTest::initTestCase()
 {
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));
-    AppResources::init();
-    QuelmoAudio::Timings t;
-    t.retryMs = 60;
-    t.closeMs = 20;
-    t.pollMs = 50;
-    QuelmoAudio::setTimings(t);
-    QuelmoAudio::setNotifierFactory([](QObject*) { return nullptr; });
+    mainwindowsim::initSuite(workDir, 60, 50);
 }
 
 void RefusedStripTest::cleanup()
 {
     xdsp_link_set_reply_timeout_ms(4000);
-    delete window.data();
-    fakehid::unplug();
-    if (proc)
-        proc->stop();
-    proc.reset();
+    mainwindowsim::closeWindow(window, proc);
 }
 
 // The controls of the current output against what the library holds.
@@ -251,16 +205,11 @@ void RefusedStripTest::refusedEditShowsTheLibrary()
 {
     QFETCH(Edit, edit);
     QFETCH(bool, noAnswer);
-    AppData::setModelType(0);
-    AppData::setCurrentChannel(0);
-    dsp_sim::Options options;
-    options.model = "KRVA524";
-    proc = fakehid::plug_in(options);
-    window = QuelmoAudio::getInstance();
-    window->initialRefresh();
-    window->show();
-    window->sl_open_hid();
-    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+    proc = mainwindowsim::plugIn("KRVA524", 0);
+    window = mainwindowsim::showWindow();
+    mainwindowsim::linkWindow(window);
+    if (QTest::currentTestFailed())
+        return;
     // Output 0 plays the subwoofer, so its phase angle can be edited.
     QCOMPARE(xdsp_audio_output_speaker_set(0, 6, 6), XDSP_OK);
     window->sl_out_reset(0);
@@ -277,7 +226,9 @@ void RefusedStripTest::refusedEditShowsTheLibrary()
     }
     proc->clear_log();
 
-    SlowReader boxes;
+    // Read for 400 ms before it is closed: the rest of the gesture meets the
+    // box still open.
+    mainwindowsim::BoxWatcher boxes(400);
     edit(window);
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);

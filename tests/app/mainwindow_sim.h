@@ -1,0 +1,155 @@
+// Helpers of the main-window tests: the suite's set-up, the window on a
+// simulated processor behind the fake hidapi, and a watcher that answers the
+// window's error boxes.
+#ifndef TALVORINE_TESTS_MAINWINDOW_SIM_H
+#define TALVORINE_TESTS_MAINWINDOW_SIM_H
+
+#include "appdata.h"
+#include "appresources.h"
+#include "devicenotifier.h"
+#include "quelmoaudio.h"
+#include "dialogs/nodevinfodlg.h"
+
+#include "fakehid.h"
+
+#include <QtTest>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+
+namespace mainwindowsim {
+
+// No device notices at all: the tests link by hand.
+inline DeviceNotifier* noNotifier(QObject*)
+{
+    return nullptr;
+}
+
+// Device notices from a started FakeDeviceNotifier of the window; *current
+// is the one of the newest window.
+inline QuelmoAudio::NotifierFactory fakeNotifiers(FakeDeviceNotifier** current)
+{
+    return [current](QObject* parent) {
+        auto* n = new FakeDeviceNotifier(parent);
+        n->start();
+        *current = n;
+        return n;
+    };
+}
+
+// The set-up of a main-window suite: workDir made the working directory (the
+// window reads and writes "./info.txt"), the resources loaded, the window's
+// link timings shortened, and where windows made from now on get their device
+// notices.
+inline void initSuite(const QTemporaryDir& workDir, int retryMs, int pollMs,
+                      const QuelmoAudio::NotifierFactory& notifiers = noNotifier)
+{
+    QVERIFY(workDir.isValid());
+    QVERIFY(QDir::setCurrent(workDir.path()));
+    AppResources::init();
+    QuelmoAudio::Timings t;
+    t.retryMs = retryMs;
+    t.closeMs = 20;
+    t.pollMs = pollMs;
+    QuelmoAudio::setTimings(t);
+    QuelmoAudio::setNotifierFactory(notifiers);
+}
+
+// The simulated model plugged in as the only device; AppData's model is
+// modelIndex (which names model) and output 0 is current.
+inline std::shared_ptr<dsp_sim::Processor> plugIn(const std::string& model, int modelIndex)
+{
+    AppData::setModelType(modelIndex);
+    AppData::setCurrentChannel(0);
+    dsp_sim::Options options;
+    options.model = model;
+    return fakehid::plug_in(options);
+}
+
+// The program's window, refreshed once and shown.
+inline QuelmoAudio* showWindow()
+{
+    QuelmoAudio* window = QuelmoAudio::getInstance();
+    window->initialRefresh();
+    window->show();
+    return window;
+}
+
+// Links the window with the plugged-in processor. A failure is recorded in
+// the running test; a caller that cannot go on without the link checks
+// QTest::currentTestFailed().
+inline void linkWindow(QuelmoAudio* window)
+{
+    window->sl_open_hid();
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+}
+
+// Deletes the window (a raw pointer or a QPointer) and pulls the processor
+// out.
+template <class Window>
+void closeWindow(Window& window, std::shared_ptr<dsp_sim::Processor>& proc)
+{
+    delete static_cast<QuelmoAudio*>(window);
+    window = nullptr;
+    fakehid::unplug();
+    if (proc)
+        proc->stop();
+    proc.reset();
+}
+
+// Answers every error box shown while it lives, recording its title and
+// text. With holdMs > 0 it answers as a user who reads the box first: a box
+// is closed once it has been shown longer than holdMs, so refusals that
+// follow within a gesture meet it still open.
+class BoxWatcher : public QObject
+{
+public:
+    QStringList titles;
+    QStringList texts;
+
+    explicit BoxWatcher(int holdMs = 0) : hold(holdMs)
+    {
+        clock.start();
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, this, &BoxWatcher::scan);
+        timer.start();
+    }
+
+private:
+    void scan()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* w : windows) {
+            auto* box = qobject_cast<NoDevInfoDlg*>(w);
+            if (!box || !box->isVisible() || box->property("answered").toBool())
+                continue;
+            const QVariant shownAt = box->property("shownAt");
+            if (!shownAt.isValid()) {
+                box->setProperty("shownAt", clock.elapsed());
+                titles << box->windowTitle();
+                const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
+                texts << (label ? label->text() : QString());
+            }
+            if (hold > 0 && (!shownAt.isValid() || clock.elapsed() - shownAt.toLongLong() <= hold))
+                continue;
+            box->setProperty("answered", true);
+            box->reject();
+        }
+    }
+
+    int hold;
+    QElapsedTimer clock;
+    QTimer timer;
+};
+
+} // namespace mainwindowsim
+
+#endif // TALVORINE_TESTS_MAINWINDOW_SIM_H
