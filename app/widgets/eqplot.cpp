@@ -702,11 +702,7 @@ void CustomEqPlot::setEqBypass(int channel, bool bypass)
             readBand(channel, band, &b);
             curves->setBqf(channel, band, b.enable, b.type, b.gain, b.q, b.freq);
             if (BqfItem* h = findBandItem(band, channel)) {
-                h->enable = b.enable;
-                h->filterType = b.type;
-                h->freq = b.freq;
-                h->q = b.q;
-                h->gain = b.gain;
+                takeBand(h, b);
                 h->position->setCoords(b.freq, b.enable ? b.gain : 0.0f);
             }
             emit si_bqf_changed(1, band, b.enable, b.type, b.freq, b.gain, b.q);
@@ -725,11 +721,7 @@ void CustomEqPlot::reloadAfterEqReset(int channel)
         Band b;
         readBand(channel, band, &b);
         if (BqfItem* h = findBandItem(band, channel)) {
-            h->enable = b.enable;
-            h->filterType = b.type;
-            h->freq = b.freq;
-            h->q = b.q;
-            h->gain = b.gain;
+            takeBand(h, b);
             h->position->setCoords(b.freq, b.gain);
         }
         curves->setBqf(channel, band, b.enable, b.type, b.gain, b.q, b.freq);
@@ -778,11 +770,7 @@ int CustomEqPlot::updateEqEnable(int band, int channel)
             readBand(channel, id, &b);
             BqfItem* h = findBandItem(id, channel);
             if (h) {
-                h->enable = b.enable;
-                h->filterType = b.type;
-                h->freq = b.freq;
-                h->q = b.q;
-                h->gain = b.gain;
+                takeBand(h, b);
             }
             emit si_bqf_changed(1, id, b.enable, b.type, b.freq, b.gain, b.q);
             int shownEnable = 0;
