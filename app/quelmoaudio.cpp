@@ -11,6 +11,8 @@
 #include "dialogs/deviceerrorbox.h"
 #include "dialogs/linkprocessdlg.h"
 #include "dialogs/nodevinfodlg.h"
+#include "widgets/delaydlg.h"
+#include "widgets/mixerdlg.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -242,6 +244,16 @@ QuelmoAudio::~QuelmoAudio()
 
 void QuelmoAudio::shutdownLink()
 {
+    // The delay and mixer windows (shown, not run in a loop of their own) go
+    // first, while the link is still up: a delay change still waiting for its
+    // send is written, not lost, and nothing of theirs runs after the library
+    // is closed.
+    QList<QPointer<QWidget>> tools;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (qobject_cast<DelayDlg*>(w) || qobject_cast<MatrixSettingDlg*>(w))
+            tools << w;
+    for (const QPointer<QWidget>& w : tools)
+        delete w.data();
     // From here on nothing the window's children emit may reach the window
     // or the processor: hiding the window moves the focus, and a band
     // editor's Q box writes its value when it loses the focus.
@@ -383,6 +395,9 @@ void QuelmoAudio::onHidLinkResult(int ret)
         return;
     }
     if (ret == 100) {
+        // A stray failure of an operation that ended as the attempt began
+        // may have armed a retry: a live link needs none.
+        retryTimer->stop();
         if (linkProgressDlg)
             linkProgressDlg->hide();
         linkAttempts = 0;
@@ -472,9 +487,14 @@ void QuelmoAudio::onLinkLost()
         return;
     }
     QTimer::singleShot(0, this, &QuelmoAudio::dropLostLink);
-    for (const QPointer<LinkProcessDlg>& dlg : operations)
-        if (dlg)
-            dlg->sl_error(XDSP_ERR_NOT_CONNECTED);
+    // Each operation reports the loss once: the worker, still waiting on the
+    // processor, reports its own failure later, and that one goes nowhere.
+    for (const QPointer<LinkProcessDlg>& dlg : operations) {
+        if (!dlg)
+            continue;
+        disconnect(worker, nullptr, dlg.data(), nullptr);
+        dlg->sl_error(XDSP_ERR_NOT_CONNECTED);
+    }
 }
 
 void QuelmoAudio::dropLostLink()
@@ -493,6 +513,9 @@ void QuelmoAudio::sl_setValue_error(int errorId)
     qCDebug(lcWindow).noquote() << "ErrorId: " + QString::number(errorId);
     if (shuttingDown)
         return;
+    // A refused crossover drag ends here: the handle's transfer timer would
+    // otherwise go on sending the refused value behind the box.
+    ui->eqPlot->endGesture();
     const int c = AppData::currentChannel.load();
     ui->eqPlot->reloadCrossover(c, 0);
     ui->eqPlot->reloadCrossover(c, 1);

@@ -76,6 +76,9 @@ public:
     // shows the band as the library holds it (handle, curve, label, editor),
     // with the equaliser following the library's bands.
     void showLibraryBand(int channel, int band);
+    // Ends the drag or Q-arrow press under way: its transfer timer stops and
+    // the rest of the gesture sends nothing.
+    void endGesture();
 
     // ---- lookups and drawing
     // The handle with band id bqfId (of channel, when channel >= 0).
@@ -149,7 +152,6 @@ private:
     void redraw(int channel);
     int updateEqEnable(int band, int channel);
     void followLibraryBands(int channel);
-    void endGesture();
     void refreshJoinedPartner(int channel);
     void mirrorBandToPartner(int channel, int band, int enable, int type, float gain, float Q,
                              float freq);

@@ -95,6 +95,7 @@ private slots:
     void refusedBandWriteShowsTheLibrary_data();
     void refusedBandWriteShowsTheLibrary();
     void refusedQCorrectionIsSilent();
+    void refusedCrossoverDragEndsTheGesture();
 
 private:
     CustomEqPlot* plot() const { return window->findChild<CustomEqPlot*>(QStringLiteral("eqPlot")); }
@@ -403,6 +404,33 @@ void PlotDeviceTest::refusedQCorrectionIsSilent()
     QTest::qWait(50);
     QVERIFY(boxes.texts.isEmpty());
     QVERIFY(!window->refusalBoxPending());
+}
+
+// A crossover handle is written from the worker, and its refusal comes back
+// queued: the gesture ends there, so the handle's transfer timer sends
+// nothing more behind the box and no second box follows once it is closed.
+void PlotDeviceTest::refusedCrossoverDragEndsTheGesture()
+{
+    CustomEqPlot* p = plot();
+    p->replot();
+    BqfItem* h = p->findBandItem(CustomEqPlot::kHighPassId);
+    QVERIFY(h);
+    const QPointF from = h->position->pixelPosition();
+    proc->add_fault(0x0201, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
+    mainwindowsim::BoxWatcher boxes(400);
+    press(p, from);
+    move(p, from + QPointF(40, 0));
+    QVERIFY(p->transferTimer->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty(), 5000);
+    QVERIFY(!p->transferTimer->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
+    proc->clear_log();
+    QTest::qWait(3 * p->transferTimer->interval());
+    release(p, from + QPointF(40, 0));
+    QTest::qWait(100);
+    QCOMPARE(boxes.texts.size(), 1);
+    for (const dsp_sim::LogEntry& e : proc->log())
+        QVERIFY2(e.command != 0x0201, "the refused drag went on writing");
 }
 
 QTEST_MAIN(PlotDeviceTest)
