@@ -305,6 +305,7 @@ private:
     void rebuildCurrentPlot();
     // Sources and master volume (quelmoaudio_sources.cpp).
     void fillMixSources(int mainSource);
+    bool writeMasterVolume(float gain, bool mute);
     void showLibraryMixSource();
     // The refusal text when source cannot be chosen now, else empty.
     QString sourceRefusal(int source) const;

@@ -185,37 +185,37 @@ void QuelmoAudio::on_totalVolumeDSB_valueChanged(double gain)
         ui->totalVolumeDSB->setValue(0.0);
         gain = 0.0;
     }
-    const int status = xdsp_dev_sys_set_main_volume(float(gain), ui->totalMuteBtn->isChecked() ? 1 : 0);
-    if (status != XDSP_OK) {
-        reportRefusedEdit(status);
-        refreshMasterVolume();
+    if (!writeMasterVolume(float(gain), ui->totalMuteBtn->isChecked()))
         return;
-    }
     const QSignalBlocker block(ui->totalVlumeHSlider);
     ui->totalVlumeHSlider->setValue(gainTenths(gain));
+}
+
+// Writes the master volume; a refused write puts the box, the slider and the
+// mute button back on what the library holds and tells the user once.
+bool QuelmoAudio::writeMasterVolume(float gain, bool mute)
+{
+    const int status = xdsp_dev_sys_set_main_volume(gain, mute ? 1 : 0);
+    if (status == XDSP_OK)
+        return true;
+    reportRefusedEdit(status);
+    refreshMasterVolume();
+    return false;
 }
 
 void QuelmoAudio::on_totalVlumeHSlider_valueChanged(int value)
 {
     const float gain = float(value) / 10.0f;
-    const int status = xdsp_dev_sys_set_main_volume(gain, ui->totalMuteBtn->isChecked() ? 1 : 0);
-    if (status != XDSP_OK) {
-        reportRefusedEdit(status);
-        refreshMasterVolume();
+    if (!writeMasterVolume(gain, ui->totalMuteBtn->isChecked()))
         return;
-    }
     const QSignalBlocker block(ui->totalVolumeDSB);
     ui->totalVolumeDSB->setValue(double(gain));
 }
 
 void QuelmoAudio::on_totalMuteBtn_toggled(bool checked)
 {
-    const int status = xdsp_dev_sys_set_main_volume(float(ui->totalVolumeDSB->value()), checked ? 1 : 0);
-    if (status != XDSP_OK) {
-        reportRefusedEdit(status);
-        refreshMasterVolume();
+    if (!writeMasterVolume(float(ui->totalVolumeDSB->value()), checked))
         return;
-    }
     ui->totalMuteBtn->setIcon(QIcon(AppResources::iconPath(checked ? QStringLiteral("mute.png")
                                                                    : QStringLiteral("voice.png"))));
 }

@@ -372,7 +372,7 @@ void QuelmoAudio::on_channelGainDSB_valueChanged(double gain)
     if (!writeGain(float(gain)))
         return;
     const QSignalBlocker block(ui->channelVolumeHSlider);
-    ui->channelVolumeHSlider->setValue(int(gain * 10.0));
+    ui->channelVolumeHSlider->setValue(gainTenths(gain));
 }
 
 void QuelmoAudio::on_channelVolumeHSlider_valueChanged(int value)
