@@ -1,7 +1,8 @@
 // A seeded random user drives the main window against the simulated
 // processor: buttons, menu entries, combos, sliders, spin boxes, text fields,
 // wheels and drags, every dialog answered at random (its own controls, its
-// buttons, Escape, close). The program must neither crash nor hang.
+// buttons, Escape, close), and now and then the processor pulled out, put
+// back, silent or answering again. The program must neither crash nor hang.
 //
 // Not a ctest test: run it by hand, best from the sanitizer build:
 //   QT_QPA_PLATFORM=offscreen build-asan/tests/app/app_randomuser
@@ -492,6 +493,7 @@ void RandomUserTest::randomUser()
     });
 
     RandomUser user(seed, window, workDir.path());
+    bool silent = false;
     for (int step = 0; step < steps; ++step) {
         gStep = step;
         gLastProgress = nowMs();
@@ -503,6 +505,23 @@ void RandomUserTest::randomUser()
             user.trace(QStringLiteral("link button"));
             if (auto* b = window->findChild<QAbstractButton*>(QStringLiteral("linkBtn")); b && b->isEnabled())
                 b->click();
+        } else if (kind < 15) {
+            // The cable pulled or put back (the window hears of it as from the
+            // system's device notices), or the processor falling silent or
+            // answering again, whatever the window is doing.
+            if (user.chance(50)) {
+                const bool arrive = !fakehid::plugged();
+                user.trace(arrive ? QStringLiteral("processor plugged in") : QStringLiteral("processor pulled out"));
+                if (arrive)
+                    fakehid::plug_in(proc);
+                else
+                    fakehid::unplug();
+                window->sl_device_notice(arrive, 0x1234, 0x1000);
+            } else {
+                silent = !silent;
+                user.trace(silent ? QStringLiteral("processor silent") : QStringLiteral("processor answers"));
+                proc->set_silent(silent);
+            }
         } else {
             const QList<QWidget*> targets = user.reachable(window, window->lockOverlayShown());
             if (!targets.isEmpty())
@@ -514,6 +533,7 @@ void RandomUserTest::randomUser()
             window->showNormal();
         }
     }
+    proc->set_silent(false);
     user.trace(QStringLiteral("done; closing"));
     QTest::qWait(200);
     delete window;
