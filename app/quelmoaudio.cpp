@@ -683,8 +683,11 @@ void QuelmoAudio::toggleMaximized()
         showMaximized();
         applyMaximizedLayout();
     } else if (state == Qt::WindowMaximized || state == (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        showNormal();
+        // The window's minimum is back to the normal one before the window
+        // manager restores the window: with the maximised minimum still in
+        // force it would keep the window as wide as the screen.
         applyNormalLayout();
+        showNormal();
     }
 }
 

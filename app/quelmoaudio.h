@@ -125,6 +125,10 @@ public:
 
     // Shows the library's values for the chosen model before any link.
     void initialRefresh();
+    // The maximised layout for a screen whose available area is
+    // availableWidth wide: the output frames share the width their row has
+    // and the title-bar spacer takes no more than its row leaves.
+    void applyMaximizedLayout(int availableWidth);
 
     int currentLinkState() const { return linkState; }
     int currentLinkAttempts() const { return linkAttempts; }

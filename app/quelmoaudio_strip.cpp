@@ -33,6 +33,16 @@ constexpr float kPhaseStep = 5.625f;
 constexpr float kPhaseMax = 354.375f;
 const char kPhaseDisabledStyle[] = "QDoubleSpinBox:disabled { color: gray;  }";
 
+// Puts new minimum widths in force at once, the title bar's own layout
+// first and then the window's, rather than when the posted layout requests
+// run: the window manager sees the new minimum before the window's next
+// state change.
+void activateLayouts(QLayout* titleBar, QLayout* window)
+{
+    titleBar->activate();
+    window->activate();
+}
+
 QString muteIcon(bool muted)
 {
     return AppResources::iconPath(muted ? QStringLiteral("mute.png") : QStringLiteral("voice.png"));
@@ -200,25 +210,40 @@ void QuelmoAudio::applyChannelLayout()
 void QuelmoAudio::applyMaximizedLayout()
 {
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const int width = screen->availableGeometry().width();
-    const int n = AppData::outputCount();
-    if (n > 0) {
-        for (int out = 0; out < n; ++out) {
-            if (ChannelFrame* frame = channelFrame(out)) {
-                frame->setMinimumWidth(width / n - 5);
-                frame->updateGeometry();
-            }
+    if (screen)
+        applyMaximizedLayout(screen->availableGeometry().width());
+}
+
+void QuelmoAudio::applyMaximizedLayout(int availableWidth)
+{
+    // The frames of one grid row share what is left of the width once the
+    // window's and the grid's side margins and the spacings between the
+    // columns are taken off, so the row never needs more than the screen.
+    const QMargins windowMargins = ui->appLay->contentsMargins();
+    const QMargins gridMargins = ui->channelGridLay->contentsMargins();
+    const int columns = ui->channelGridLay->columnCount();
+    const int rowWidth = availableWidth - windowMargins.left() - windowMargins.right() - gridMargins.left()
+                         - gridMargins.right() - (columns - 1) * std::max(0, ui->channelGridLay->horizontalSpacing());
+    const int frameWidth = std::max(0, rowWidth / columns);
+    for (int out = 0; out < AppData::outputCount(); ++out) {
+        if (ChannelFrame* frame = channelFrame(out)) {
+            frame->setMinimumWidth(frameWidth);
+            frame->updateGeometry();
         }
     }
+
+    // The title-bar spacer puts the logo near the middle of the screen. It
+    // takes no more than the rest of the title bar leaves, and nothing on a
+    // screen narrower than the window's own minimum.
     int spacer = 0;
     if (ui->titleHLay->count() > 0 && ui->titleHLay->itemAt(0)->spacerItem())
         spacer = ui->titleHLay->itemAt(0)->spacerItem()->sizeHint().width();
-    // On a screen narrower than the window's own minimum the share left for
-    // the title bar's middle part is below zero: it then takes no room.
-    ui->widget->setFixedWidth(std::max(0, width / 2 - 3 * ui->sceneToolBtn->width() - 5 * spacer
-                                              - ui->typeLab->width() - ui->logoLab->width() / 2));
+    const int centred = availableWidth / 2 - 3 * ui->sceneToolBtn->width() - 5 * spacer - ui->typeLab->width()
+                        - ui->logoLab->width() / 2;
+    const int besideSpacer = ui->titleWidgetLay->minimumSize().width() - ui->widget->minimumWidth()
+                             + windowMargins.left() + windowMargins.right();
+    ui->widget->setFixedWidth(std::max(0, std::min(centred, availableWidth - besideSpacer)));
+    activateLayouts(ui->titleWidgetLay, layout());
     if (deviceLocked)
         showLockOverlay();
 }
@@ -232,6 +257,7 @@ void QuelmoAudio::applyNormalLayout()
         }
     }
     ui->widget->setFixedWidth(115);
+    activateLayouts(ui->titleWidgetLay, layout());
     if (deviceLocked)
         showLockOverlay();
 }

@@ -1,6 +1,8 @@
 // The main window's minimum size, for every model's frame layout and each
 // translation, with the program's font and style sheet: it fits the form's
 // starting size of 1280 x 728, so a 1366 x 768 screen shows the whole window.
+// Maximised, the window fits the screen it is on, and restored it has its
+// normal size and minimum again.
 #include "appdata.h"
 #include "appresources.h"
 #include "devicenotifier.h"
@@ -10,8 +12,32 @@
 
 #include <QtTest>
 
+#include <QGridLayout>
+#include <QPushButton>
 #include <QTranslator>
 #include <QTemporaryDir>
+
+namespace {
+
+// Notes the window's minimum size at the moment its state becomes normal,
+// before the window manager restores its geometry.
+class RestoreProbe : public QObject
+{
+public:
+    using QObject::QObject;
+    QSize minimumAtRestore;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && event->type() == QEvent::WindowStateChange && w->windowState() == Qt::WindowNoState)
+            minimumAtRestore = w->minimumSize();
+        return false;
+    }
+};
+
+} // namespace
 
 class MainWindowSizeTest : public QObject
 {
@@ -22,6 +48,8 @@ private slots:
     void cleanup();
     void minimumSizeFitsTheStartingSize_data();
     void minimumSizeFitsTheStartingSize();
+    void maximisedFitsTheScreenAndRestores_data();
+    void maximisedFitsTheScreenAndRestores();
 
 private:
     QTemporaryDir workDir;
@@ -76,6 +104,60 @@ void MainWindowSizeTest::minimumSizeFitsTheStartingSize()
         QVERIFY2(w->mapTo(window, w->rect().bottomRight()).y() < window->height(), name);
     }
     QCOMPARE(window->findChild<QWidget*>(QStringLiteral("eqPlot"))->minimumHeight(), 150);
+    delete window;
+    window = nullptr;
+    QCoreApplication::removeTranslator(&translator);
+}
+
+void MainWindowSizeTest::maximisedFitsTheScreenAndRestores_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QSize>("screen");
+    for (const char* translation : {"app_zh_Hans", "app_en"})
+        for (const QSize screen : {QSize(1366, 768), QSize(1600, 1000)})
+            for (int model = 0; model < 6; ++model)
+                QTest::addRow("%s, %dx%d, model index %d", translation, screen.width(), screen.height(), model)
+                    << model << QString::fromLatin1(translation) << screen;
+}
+
+void MainWindowSizeTest::maximisedFitsTheScreenAndRestores()
+{
+    QFETCH(int, model);
+    QFETCH(QString, translation);
+    QFETCH(QSize, screen);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/qt/%1.qm").arg(translation)));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    AppData::setModelType(model);
+    window = QuelmoAudio::getInstance();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QSize normalMinimum = window->minimumSize();
+    const QSize normalSize = window->size();
+    RestoreProbe probe;
+    window->installEventFilter(&probe);
+
+    auto* maxBtn = window->findChild<QPushButton*>(QStringLiteral("maxBtn"));
+    maxBtn->click();
+    QTRY_VERIFY(window->isMaximized());
+    // The offscreen screen has a size of its own: the maximised layout is
+    // computed again for the screen of this row.
+    window->applyMaximizedLayout(screen.width());
+    const QSize maximisedMinimum = window->minimumSize();
+    QVERIFY2(maximisedMinimum.width() <= screen.width(), qPrintable(QString::number(maximisedMinimum.width())));
+    QVERIFY2(maximisedMinimum.height() <= screen.height(), qPrintable(QString::number(maximisedMinimum.height())));
+    // The frames share the whole row: what one column leaves over is below a
+    // pixel per column.
+    auto* grid = window->findChild<QGridLayout*>(QStringLiteral("channelGridLay"));
+    const int row = grid->minimumSize().width();
+    QVERIFY2(row <= screen.width() && row > screen.width() - grid->columnCount(), qPrintable(QString::number(row)));
+
+    maxBtn->click();
+    QTRY_VERIFY(!window->isMaximized());
+    QCOMPARE(probe.minimumAtRestore, normalMinimum);
+    QTRY_COMPARE(window->size(), normalSize);
+    QCOMPARE(window->minimumSize(), normalMinimum);
     delete window;
     window = nullptr;
     QCoreApplication::removeTranslator(&translator);
