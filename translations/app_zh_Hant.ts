@@ -622,7 +622,7 @@
     <name>LinkProcessDlgClass</name>
     <message>
         <source>LinkProcessDlg</source>
-        <translation>LinkProcessDlg</translation>
+        <translation>進度</translation>
     </message>
     <message>
         <source>正在连接设备，请稍侯。</source>

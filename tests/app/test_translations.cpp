@@ -83,6 +83,8 @@ private slots:
     void english();
     void englishAppDataComplete();
     void traditionalChinese();
+    void progressTitle_data();
+    void progressTitle();
 
 private:
     void install(const QString& file);
@@ -175,7 +177,6 @@ void TestTranslations::english_data()
     QTest::newRow("high-pass default") << "XoverLab" << "高通" << "Hi-Pass";
     QTest::newRow("form text") << "QuelmoAudioClass" << "场景" << "Memory";
     QTest::newRow("model dialog") << "ModelSelectDlg" << "型号选择" << "Model Selection";
-    QTest::newRow("progress title") << "LinkProcessDlgClass" << "LinkProcessDlg" << "Progress";
     QTest::newRow("band type") << "EqCtrlWidget" << "PEAK" << "PEAK";
 }
 
@@ -218,6 +219,25 @@ void TestTranslations::traditionalChinese()
     QCOMPARE(AppData::speakerName(3, 0), QStringLiteral("後左全頻"));
     QCOMPARE(QCoreApplication::translate("RestoreBalance", "是否改为直通均衡？"),
              QStringLiteral("是否改為直通均衡？"));
+}
+
+// The progress window's form title is its class name: every language gives
+// it a word of its own.
+void TestTranslations::progressTitle_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Simplified Chinese") << ":/qt/app_zh_Hans.qm" << QStringLiteral("进度");
+    QTest::newRow("Traditional Chinese") << ":/qt/app_zh_Hant.qm" << QStringLiteral("進度");
+    QTest::newRow("English") << ":/qt/app_en.qm" << "Progress";
+}
+
+void TestTranslations::progressTitle()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, title);
+    install(file);
+    QCOMPARE(QCoreApplication::translate("LinkProcessDlgClass", "LinkProcessDlg"), title);
 }
 
 QTEST_GUILESS_MAIN(TestTranslations)
