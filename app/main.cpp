@@ -68,6 +68,11 @@ std::shared_ptr<dsp_sim::Processor> plugInSimulatedProcessor()
 
 int main(int argc, char* argv[])
 {
+#ifdef TALVORINE_SIM
+    // The library's trace and the program's own lines share standard output:
+    // line by line they reach a terminal or a pipe as they happen, in order.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+#endif
     QApplication app(argc, argv);
     SingleInstance instance;
     if (instance.isRunning())
