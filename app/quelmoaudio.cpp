@@ -583,16 +583,20 @@ void QuelmoAudio::showErrorDialog(const QString& text)
 
 void QuelmoAudio::reportRefusedEdit(int status)
 {
-    if (status == 0 || shuttingDown || refusalPending)
+    if (status == 0 || shuttingDown)
         return;
-    refusalPending = true;
-    QTimer::singleShot(0, this, [this, status] {
-        const QPointer<QuelmoAudio> self(this);
-        if (!shuttingDown)
-            showErrorDialog(deviceErrorText(status));
-        if (self)
-            refusalPending = false;
-    });
+    if (!refusals) {
+        refusals = new RefusalBox([this](int refused) {
+            if (!shuttingDown)
+                showErrorDialog(deviceErrorText(refused));
+        }, this);
+    }
+    refusals->report(status);
+}
+
+bool QuelmoAudio::refusalBoxPending() const
+{
+    return refusals && refusals->pending();
 }
 
 // --- Device reports -------------------------------------------------------------
