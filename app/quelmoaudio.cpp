@@ -8,9 +8,20 @@
 #include "hidlink.h"
 #include "lastpaths.h"
 #include "msgworker.h"
+#include "dialogs/bootdefaultsourcedlg.h"
 #include "dialogs/deviceerrorbox.h"
+#include "dialogs/devscenedlg.h"
+#include "dialogs/dynamicbassdlg.h"
+#include "dialogs/factorysettingdlg.h"
+#include "dialogs/inputvoldlg.h"
 #include "dialogs/linkprocessdlg.h"
 #include "dialogs/nodevinfodlg.h"
+#include "dialogs/noisegatedlg.h"
+#include "dialogs/poweron_offdlg.h"
+#include "dialogs/powersavedlg.h"
+#include "dialogs/renamedlg.h"
+#include "dialogs/srcattenuationdlg.h"
+#include "dialogs/steeringwheelcontroldlg.h"
 #include "widgets/delaydlg.h"
 #include "widgets/mixerdlg.h"
 
@@ -57,6 +68,29 @@ int outputsForModel(int model)
     case 0: case 3: case 4: case 5: return 8;
     default: return 0;
     }
+}
+
+// The windows bound to the link: they show the processor's values as the
+// library held them when they opened and write every change at once, or act
+// on the processor of that link (presets, key learning, factory reset).
+bool isLinkBoundWindow(const QWidget* w)
+{
+    return qobject_cast<const DelayDlg*>(w) || qobject_cast<const MatrixSettingDlg*>(w)
+        || qobject_cast<const DynamicBassDlg*>(w) || qobject_cast<const NoisegateDlg*>(w)
+        || qobject_cast<const SteeringWheelControlDlg*>(w) || qobject_cast<const FactorySettingDlg*>(w)
+        || qobject_cast<const InputVolDlg*>(w) || qobject_cast<const BootDefaultSourceDlg*>(w)
+        || qobject_cast<const SRCattenuationDlg*>(w) || qobject_cast<const PowerOn_OffDlg*>(w)
+        || qobject_cast<const PowerSaveDlg*>(w) || qobject_cast<const DevSceneDlg*>(w)
+        || qobject_cast<const RenameDlg*>(w);
+}
+
+QList<QPointer<QWidget>> linkBoundWindows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (isLinkBoundWindow(w))
+            windows << w;
+    return windows;
 }
 
 } // namespace
@@ -244,15 +278,11 @@ QuelmoAudio::~QuelmoAudio()
 
 void QuelmoAudio::shutdownLink()
 {
-    // The delay and mixer windows (shown, not run in a loop of their own) go
-    // first, while the link is still up: a delay change still waiting for its
-    // send is written, not lost, and nothing of theirs runs after the library
-    // is closed.
-    QList<QPointer<QWidget>> tools;
-    for (QWidget* w : findChildren<QWidget*>())
-        if (qobject_cast<DelayDlg*>(w) || qobject_cast<MatrixSettingDlg*>(w))
-            tools << w;
-    for (const QPointer<QWidget>& w : tools)
+    // The windows bound to the link go first, while the link is still up: a
+    // delay change still waiting for its send is written, not lost, and
+    // nothing of theirs runs after the library is closed. (A dialog deleted
+    // while it runs its own loop ends that loop.)
+    for (const QPointer<QWidget>& w : linkBoundWindows())
         delete w.data();
     // From here on nothing the window's children emit may reach the window
     // or the processor: hiding the window moves the focus, and a band
@@ -279,10 +309,24 @@ void QuelmoAudio::shutdownLink()
 
 // --- Link life cycle ----------------------------------------------------------
 
+// A window bound to the link lives within one link state: every change
+// closes it (a link ending, or a link starting to be read over what the
+// library held without one), and while a link is being read none can be
+// opened, so none shows the library's values while they are replaced.
 void QuelmoAudio::setLinkState(int state)
 {
     const bool changed = linkState != state;
     linkState = state;
+    const bool reading = state == 1;
+    for (QAction* action : qAsConst(linkBoundActions))
+        action->setEnabled(!reading);
+    ui->DelayBtn->setEnabled(!reading);
+    ui->matrixBtn->setEnabled(!reading);
+    if (changed) {
+        for (const QPointer<QWidget>& w : linkBoundWindows())
+            if (w)
+                w->close();
+    }
     switch (state) {
     case 1:
         ui->linkBtn->setText(tr("正在连接"));
@@ -583,16 +627,20 @@ void QuelmoAudio::showErrorDialog(const QString& text)
 
 void QuelmoAudio::reportRefusedEdit(int status)
 {
-    if (status == 0 || shuttingDown || refusalPending)
+    if (status == 0 || shuttingDown)
         return;
-    refusalPending = true;
-    QTimer::singleShot(0, this, [this, status] {
-        const QPointer<QuelmoAudio> self(this);
-        if (!shuttingDown)
-            showErrorDialog(deviceErrorText(status));
-        if (self)
-            refusalPending = false;
-    });
+    if (!refusals) {
+        refusals = new RefusalBox([this](int refused) {
+            if (!shuttingDown)
+                showErrorDialog(deviceErrorText(refused));
+        }, this);
+    }
+    refusals->report(status);
+}
+
+bool QuelmoAudio::refusalBoxPending() const
+{
+    return refusals && refusals->pending();
 }
 
 // --- Device reports -------------------------------------------------------------

@@ -45,6 +45,7 @@ class HidReadThread;
 class LinkProcessDlg;
 class MsgWorker;
 class NoDevInfoDlg;
+class RefusalBox;
 class QThread;
 class QTimer;
 
@@ -108,7 +109,7 @@ public:
     // same gesture (a drag, a wheel burst, a held slider) and add no box.
     // The caller shows the library's value again itself.
     void reportRefusedEdit(int status);
-    bool refusalBoxPending() const { return refusalPending; }
+    bool refusalBoxPending() const;
 
     // What a failed link reports: the status text, or for codes without one
     // a text that names the code.
@@ -344,6 +345,9 @@ private:
     QList<QAction*> carbackActions;
     QList<QAction*> voiceActions;
     QAction* lockAction = nullptr;
+    // The entries that open a window bound to the link: disabled while a
+    // link is being read.
+    QList<QAction*> linkBoundActions;
     // Lock overlay (quelmoaudio_lock.cpp).
     void toggleLock();
     void clearLockedData();
@@ -374,7 +378,7 @@ private:
     DeviceNotifier* notifier = nullptr;
     bool libraryOpen = false;
     bool shuttingDown = false;
-    bool refusalPending = false;
+    RefusalBox* refusals = nullptr;  // made at the first refusal
     // An open attempt is due once the HID device has been closed (link lost).
     bool relinkAfterClose = false;
     Timings linkTimings;

@@ -31,11 +31,16 @@ constexpr int kCarbackVolumes[] = {0, 25, 33, 50, 75};
 
 void QuelmoAudio::buildMenus()
 {
+    // An entry whose window is bound to the link (setLinkState).
+    auto linkBound = [this](QAction* action) {
+        linkBoundActions << action;
+        return action;
+    };
     // Owned by the window, so they go with it; as pop-ups they stay windows of their own.
     sceneMenu = new QMenu(this);
-    connect(sceneMenu->addAction(tr("加载 机器预置场景")), &QAction::triggered, this,
+    connect(linkBound(sceneMenu->addAction(tr("加载 机器预置场景"))), &QAction::triggered, this,
             &QuelmoAudio::sl_load_dev_preset_scene);
-    connect(sceneMenu->addAction(tr("另存为 机器预置场景")), &QAction::triggered, this,
+    connect(linkBound(sceneMenu->addAction(tr("另存为 机器预置场景"))), &QAction::triggered, this,
             &QuelmoAudio::sl_saveas_dev_preset_scene);
     connect(sceneMenu->addAction(tr("加载 电脑上场景文件")), &QAction::triggered, this,
             &QuelmoAudio::sl_load_local_preset_scene);
@@ -85,18 +90,24 @@ void QuelmoAudio::buildMenus()
 
     const int model = AppData::modelType.load();
     if (model == 2 || model < 0 || model > 5)
-        connect(optionMenu->addAction(tr("动态低音")), &QAction::triggered, this, &QuelmoAudio::sl_dynamicBass);
-    connect(optionMenu->addAction(tr("噪声门")), &QAction::triggered, this, &QuelmoAudio::sl_noisegate_show);
-    connect(optionMenu->addAction(tr("方向盘学习")), &QAction::triggered, this,
+        connect(linkBound(optionMenu->addAction(tr("动态低音"))), &QAction::triggered, this,
+                &QuelmoAudio::sl_dynamicBass);
+    connect(linkBound(optionMenu->addAction(tr("噪声门"))), &QAction::triggered, this,
+            &QuelmoAudio::sl_noisegate_show);
+    connect(linkBound(optionMenu->addAction(tr("方向盘学习"))), &QAction::triggered, this,
             &QuelmoAudio::sl_Steering_Wheel_Control);
-    connect(optionMenu->addAction(tr("恢复出厂设置")), &QAction::triggered, this, &QuelmoAudio::sl_reset_show);
-    connect(optionMenu->addAction(tr("输入音量")), &QAction::triggered, this, &QuelmoAudio::sl_inputVol_show);
-    connect(optionMenu->addAction(tr("开机默认音源")), &QAction::triggered, this,
+    connect(linkBound(optionMenu->addAction(tr("恢复出厂设置"))), &QAction::triggered, this,
+            &QuelmoAudio::sl_reset_show);
+    connect(linkBound(optionMenu->addAction(tr("输入音量"))), &QAction::triggered, this,
+            &QuelmoAudio::sl_inputVol_show);
+    connect(linkBound(optionMenu->addAction(tr("开机默认音源"))), &QAction::triggered, this,
             &QuelmoAudio::sl_boot_default_rs_show);
-    connect(optionMenu->addAction(tr("主音源衰减比例")), &QAction::triggered, this,
+    connect(linkBound(optionMenu->addAction(tr("主音源衰减比例"))), &QAction::triggered, this,
             &QuelmoAudio::sl_master_attenution_show);
-    connect(optionMenu->addAction(tr("开关机延时")), &QAction::triggered, this, &QuelmoAudio::sl_on_off_show);
-    connect(optionMenu->addAction(tr("省电模式")), &QAction::triggered, this, &QuelmoAudio::sl_powersave_show);
+    connect(linkBound(optionMenu->addAction(tr("开关机延时"))), &QAction::triggered, this,
+            &QuelmoAudio::sl_on_off_show);
+    connect(linkBound(optionMenu->addAction(tr("省电模式"))), &QAction::triggered, this,
+            &QuelmoAudio::sl_powersave_show);
     lockAction = optionMenu->addAction(tr("加密"));
     connect(lockAction, &QAction::triggered, this, &QuelmoAudio::sl_JMValue_show);
     connect(optionMenu->addAction(tr("固件升级")), &QAction::triggered, this, &QuelmoAudio::sl_upgrade);

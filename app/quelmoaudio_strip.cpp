@@ -792,6 +792,7 @@ void QuelmoAudio::on_DelayBtn_clicked()
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setWindowModality(Qt::WindowModal);
     connect(this, &QuelmoAudio::si_DelayReadData, dlg, &DelayDlg::sl_DelayReadData);
+    connect(dlg, &DelayDlg::si_delay_refused, this, &QuelmoAudio::reportRefusedEdit);
     const QPoint origin = mapToGlobal(QPoint(0, 0));
     dlg->move(origin.x() + (width() - dlg->width()) / 2, origin.y() + (height() - dlg->height()) / 2);
     dlg->show();

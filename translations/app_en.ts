@@ -408,10 +408,6 @@
         <source>延时</source>
         <translation>Delay</translation>
     </message>
-    <message>
-        <source>错误提示</source>
-        <translation>Error</translation>
-    </message>
 </context>
 <context>
     <name>DevSceneDlg</name>

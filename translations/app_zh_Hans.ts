@@ -408,10 +408,6 @@
         <source>延时</source>
         <translation>延时</translation>
     </message>
-    <message>
-        <source>错误提示</source>
-        <translation>错误提示</translation>
-    </message>
 </context>
 <context>
     <name>DevSceneDlg</name>

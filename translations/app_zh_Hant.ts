@@ -408,10 +408,6 @@
         <source>延时</source>
         <translation>延時</translation>
     </message>
-    <message>
-        <source>错误提示</source>
-        <translation>錯誤提示</translation>
-    </message>
 </context>
 <context>
     <name>DevSceneDlg</name>

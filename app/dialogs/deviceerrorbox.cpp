@@ -5,6 +5,10 @@
 #include "xdsp_product_v2.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <utility>
 
 QString deviceErrorText(int code)
 {
@@ -21,4 +25,22 @@ void execDeviceErrorBox(const QString& title, int code)
     box->setTitle(title);
     box->setText(deviceErrorText(code));
     box->exec();
+}
+
+RefusalBox::RefusalBox(Show showBox, QObject* parent)
+    : QObject(parent)
+    , show(std::move(showBox))
+{
+}
+
+void RefusalBox::report(int status)
+{
+    if (status == 0 || waiting) return;
+    waiting = true;
+    QTimer::singleShot(0, this, [this, status] {
+        // The box runs its own loop, in which the owner may go.
+        const QPointer<RefusalBox> self(this);
+        show(status);
+        if (self) waiting = false;
+    });
 }

@@ -3,7 +3,10 @@
 #ifndef TALVORINE_DEVICEERRORBOX_H
 #define TALVORINE_DEVICEERRORBOX_H
 
+#include <QObject>
 #include <QString>
+
+#include <functional>
 
 // AppData::errorText of code. The codes that have no text of their own still
 // get one, so a failure is never shown as an empty box: -2 (no link) reads
@@ -13,5 +16,29 @@ QString deviceErrorText(int code);
 // Shows the message box modally (no parent), titled title, with
 // deviceErrorText(code).
 void execDeviceErrorBox(const QString& title, int code);
+
+// The rule by which the user learns that the processor refused an edit: one
+// box per gesture. report opens the box once the current event is done;
+// refusals that arrive while it waits or is shown belong to the same gesture
+// (a drag, a wheel burst, a held slider) and add no box. The box itself is
+// the owner's: show runs it, modally, for the first refusal's status.
+class RefusalBox : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Show = std::function<void(int status)>;
+
+    explicit RefusalBox(Show show, QObject* parent = nullptr);
+
+    // status is the setter's result; 0 does nothing.
+    void report(int status);
+    // A box is waiting to open or is shown.
+    bool pending() const { return waiting; }
+
+private:
+    Show show;
+    bool waiting = false;
+};
 
 #endif // TALVORINE_DEVICEERRORBOX_H

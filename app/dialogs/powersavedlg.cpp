@@ -17,6 +17,10 @@ PowerSaveDlg::PowerSaveDlg(QWidget* parent)
     setWindowTitle(tr("省电模式"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(300, 120);
+    // Not the dialog's default button either: Return in the spin box or on
+    // the slider does not switch power saving.
+    ui->pushButton->setAutoDefault(false);
+    ui->pushButton->setDefault(false);
     ui->spinBox->installEventFilter(this);
     ui->pushButton->installEventFilter(this);
     ui->horizontalSlider->installEventFilter(this);
@@ -133,7 +137,20 @@ bool PowerSaveDlg::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    if (watched == ui->pushButton) return keyPress;  // not toggled from the keyboard
+    if (watched == ui->pushButton) {
+        // Not toggled from the keyboard: the keys that click a focused
+        // button go nowhere; Escape and Tab go on to the dialog.
+        if (!keyPress && event->type() != QEvent::KeyRelease) return false;
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Select:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return true;
+        default:
+            return false;
+        }
+    }
     if (watched == ui->horizontalSlider) return enterKey;
     return QDialog::eventFilter(watched, event);
 }

@@ -1,7 +1,9 @@
 // Power saving: on or off (the button's checked state means OFF) and the
 // time-out, 10..600 seconds while on. Switching off keeps the last time-out
 // so that switching on again restores it. Typed digits are applied only by
-// Return or Enter; arrows and the wheel step and apply at once.
+// Return or Enter; arrows and the wheel step and apply at once. The button
+// is switched by the mouse only; Escape closes the dialog and Tab moves the
+// focus wherever the focus is.
 #ifndef TALVORINE_POWERSAVEDLG_H
 #define TALVORINE_POWERSAVEDLG_H
 

@@ -3,14 +3,10 @@
 
 #include "appdata.h"
 #include "delaychild.h"
-#include "dialogs/deviceerrorbox.h"
-#include "quelmoaudio.h"
 #include "xdsp_product_v2.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
-#include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 DelayDlg::DelayDlg(QWidget* parent)
@@ -118,14 +114,14 @@ void DelayDlg::sl_group_send(int index)
                                                         groupCount);
     if (status != XDSP_OK) {
         showGroupFromLibrary(index);
-        reportRefusal(status);
+        emit si_delay_refused(status);
     }
 }
 
 void DelayDlg::sl_refused(int index, int status)
 {
     showGroupFromLibrary(index);
-    reportRefusal(status);
+    emit si_delay_refused(status);
 }
 
 void DelayDlg::showGroupFromLibrary(int index)
@@ -137,25 +133,6 @@ void DelayDlg::showGroupFromLibrary(int index)
         if (i != index && groupOf(i) == group)
             delayPanels.at(i)->showLibraryDelay();
     }
-}
-
-void DelayDlg::reportRefusal(int status)
-{
-    if (auto* window = qobject_cast<QuelmoAudio*>(parentWidget())) {
-        window->reportRefusedEdit(status);
-        return;
-    }
-    // The refusals of one gesture (a held slider, a wheel burst) arrive
-    // while the box waits or is shown: one box for them all.
-    if (refusalPending)
-        return;
-    refusalPending = true;
-    QTimer::singleShot(0, this, [this, status] {
-        const QPointer<DelayDlg> self(this);
-        execDeviceErrorBox(tr("错误提示"), status);
-        if (self)
-            refusalPending = false;
-    });
 }
 
 void DelayDlg::keyPressEvent(QKeyEvent* event)

@@ -1,6 +1,9 @@
 // The delay window: one panel per processor output, and the delay groups
 // (delayGroups) that move their members together. A member moved by the
 // group is written with the mover's own write, in one group command.
+// A write the processor refuses is shown undone and reported through
+// si_delay_refused, once per refused write; the opener tells the user
+// (one box per gesture, RefusalBox).
 #ifndef TALVORINE_DELAYDLG_H
 #define TALVORINE_DELAYDLG_H
 
@@ -25,6 +28,10 @@ public:
     void buildDelayChannels();
     const QList<DelayChildWidget*>& panels() const { return delayPanels; }
 
+signals:
+    // status: the refused setter's result.
+    void si_delay_refused(int status);
+
 public slots:
     void sl_DelayReadData();
 
@@ -40,9 +47,6 @@ private:
     int groupOf(int index) const;
     // The other members of index's group show the library's delays again.
     void showGroupFromLibrary(int index);
-    // Tells the user once per gesture: through the main window's refusal box
-    // when the window opened this dialog, else with this dialog's own box.
-    void reportRefusal(int status);
 
     Ui::DelayDlg* ui;
     QList<DelayChildWidget*> delayPanels;
@@ -50,7 +54,6 @@ private:
     int groupCount = 0;
     QVector<int> groupOutputs;
     QVector<float> groupSeconds;
-    bool refusalPending = false;  // own box waiting or shown
 };
 
 #endif // TALVORINE_DELAYDLG_H

@@ -436,10 +436,11 @@ QTEST_MAIN(TestDelayDlg)
 #include "test_delaydlg.moc"
 
 // The processor refuses (status 3) the output's own writes or the group's:
-// every panel shows what the library holds afterwards, and one gesture (one
-// move, a held slider, a wheel burst) brings one box. After a refusal nothing
-// waits for the throttle: the gesture's later values are written (and
-// refused) before the box opens, none after it.
+// every panel shows what the library holds afterwards, the window reports
+// each refused write, and told by the program's refusal rule one gesture
+// (one move, a held slider, a wheel burst) brings one box. After a refusal
+// nothing waits for the throttle: the gesture's later values are written
+// (and refused) before the box opens, none after it.
 void TestDelayDlg::refusedWriteShowsTheLibrarysDelay_data()
 {
     QTest::addColumn<QString>("gesture");
@@ -477,6 +478,9 @@ void TestDelayDlg::refusedWriteShowsTheLibrarysDelay()
     setDeviceDelayMs(1, 5.0);
     std::unique_ptr<DelayDlg> window(new DelayDlg);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
+    RefusalBox refusals([](int status) { execDeviceErrorBox(QStringLiteral("错误提示"), status); });
+    QSignalSpy reported(window.get(), &DelayDlg::si_delay_refused);
+    connect(window.get(), &DelayDlg::si_delay_refused, &refusals, &RefusalBox::report);
     window->show();
     DelayChildWidget* mover = window->panels().at(0);
     DelayChildWidget* member = window->panels().at(1);
@@ -509,6 +513,7 @@ void TestDelayDlg::refusedWriteShowsTheLibrarysDelay()
     QCOMPARE(deviceDelayUs(1), int(shown1 * 1000));
     QCOMPARE(int(device.requests(kOutputWrite).size()), outputWrites);
     QCOMPARE(int(device.requests(kGroupWrite).size()), groupWrites);
+    QCOMPARE(reported.count(), refused == kOutputWrite ? outputWrites : groupWrites);
 
     const int status = xdsp_audio_output_delay_set(9, 0.001f);
     if (refused == kOutputWrite) {

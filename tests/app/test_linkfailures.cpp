@@ -3,7 +3,8 @@
 // while linking, a device the user may not open, scene files that cannot be
 // written, and failed long operations. Every one ends in a state the user
 // can see and at most one box that says what happened. Also the way out of
-// a locked processor whose password is lost: clearing its data.
+// a locked processor whose password is lost: clearing its data. The windows
+// that show the processor's values live within one link.
 #include "appdata.h"
 #include "appresources.h"
 #include "devicenotifier.h"
@@ -16,22 +17,27 @@
 #include "dialogs/linkprocessdlg.h"
 #include "dialogs/nodevinfodlg.h"
 
+#include "dsp_sim_state.h"
 #include "fakehid.h"
 #include "xdsp_link_internal.h"
 #include "mainwindow_sim.h"
 
 #include <QtTest>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -151,6 +157,9 @@ private slots:
     void sceneSaveAddsTheExtension();
     void overwriteQuestionNamesTheFinalFile();
     void clearDataLiftsTheLock();
+    void linkBoundWindowsCloseWithTheLink_data();
+    void linkBoundWindowsCloseWithTheLink();
+    void linkBoundWindowsWaitForTheLink();
 
 private:
     void makeWindow();
@@ -159,6 +168,13 @@ private:
     // Saves a scene of the current settings (kind 2) or of the whole device
     // (kind 4) under the name typed into the file dialog shown in folder.
     void saveScene(int kind, const QString& folder, const QString& typed);
+    // "option:TEXT" and "scene:TEXT" name an entry of the option or scene
+    // menu, "button:NAME" a button of the window.
+    QAction* menuEntry(const QString& opener) const;
+    void open(const QString& opener);
+    // The processor is pulled out, or falls silent and the keep-alive gives
+    // up on it at once.
+    void loseLink(bool unplug);
 
     QTemporaryDir workDir;
     std::shared_ptr<dsp_sim::Processor> proc;
@@ -233,6 +249,44 @@ void LinkFailuresTest::saveScene(int kind, const QString& folder, const QString&
         window->sl_saveas_local_preset_scene();
     QVERIFY(asked);
     user->handler = nullptr;
+}
+
+QAction* LinkFailuresTest::menuEntry(const QString& opener) const
+{
+    const QString kind = opener.section(QLatin1Char(':'), 0, 0);
+    const QString text = opener.section(QLatin1Char(':'), 1);
+    QMenu* menu = kind == QLatin1String("option") ? window->optionMenuForTest()
+                                                  : window->findChild<QToolButton*>(QStringLiteral("sceneToolBtn"))->menu();
+    for (QAction* action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+void LinkFailuresTest::open(const QString& opener)
+{
+    if (opener.startsWith(QLatin1String("button:"))) {
+        auto* button = window->findChild<QPushButton*>(opener.section(QLatin1Char(':'), 1));
+        QVERIFY(button);
+        button->click();
+        return;
+    }
+    QAction* action = menuEntry(opener);
+    QVERIFY2(action, qPrintable(opener));
+    action->trigger();
+}
+
+void LinkFailuresTest::loseLink(bool unplug)
+{
+    if (unplug) {
+        fakehid::unplug();
+        gNotifier->post(false, kVendor, kProduct);
+        return;
+    }
+    proc->set_silent(true);
+    xdsp_keepalive_manual(1);
+    xdsp_keepalive_step(60);  // more than 5 s of ticks without a byte
+    xdsp_keepalive_manual(0);
 }
 
 // --- A processor that stops answering ------------------------------------------
@@ -596,6 +650,183 @@ void LinkFailuresTest::clearDataLiftsTheLock()
     QVERIFY(!window->lockOverlayWidget()->isVisible());
     QVERIFY(user->boxes.isEmpty());
     QCOMPARE(window->currentLinkState(), 2);
+    user->handler = nullptr;
+}
+
+// --- Windows bound to the link ----------------------------------------------------
+
+void LinkFailuresTest::linkBoundWindowsCloseWithTheLink_data()
+{
+    QTest::addColumn<int>("modelIndex");
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("unplug");  // else the processor falls silent
+
+    const struct {
+        int model;
+        const char* opener;
+        const char* dialog;
+    } windows[] = {
+        {2, "option:动态低音", "DynamicBassDlg"},
+        {0, "option:噪声门", "NoisegateDlg"},
+        {0, "option:方向盘学习", "SteeringWheelControlDlg"},
+        {0, "option:恢复出厂设置", "FactorySettingDlg"},
+        {0, "option:输入音量", "InputVolDlg"},
+        {0, "option:开机默认音源", "BootDefaultSourceDlg"},
+        {0, "option:主音源衰减比例", "SRCattenuationDlg"},
+        {0, "option:开关机延时", "PowerOn_OffDlg"},
+        {0, "option:省电模式", "PowerSaveDlg"},
+        {0, "scene:加载 机器预置场景", "DevSceneDlg"},
+        {0, "scene:另存为 机器预置场景", "DevSceneDlg"},
+        {0, "button:DelayBtn", "DelayDlg"},
+        {0, "button:matrixBtn", "MatrixSettingDlg"},
+    };
+    for (const auto& w : windows)
+        for (bool unplug : {false, true})
+            QTest::addRow("%s, %s", w.opener, unplug ? "unplugged" : "silent")
+                << w.model << QString::fromUtf8(w.opener) << QString::fromLatin1(w.dialog) << unplug;
+}
+
+// The window is open when the link is lost: it closes with the link, before
+// the user can edit values the processor may no longer hold, and nothing is
+// said (the link button shows the loss).
+void LinkFailuresTest::linkBoundWindowsCloseWithTheLink()
+{
+    QFETCH(int, modelIndex);
+    QFETCH(QString, opener);
+    QFETCH(QString, dialog);
+    QFETCH(bool, unplug);
+
+    if (modelIndex != AppData::modelType) {
+        fakehid::unplug();
+        proc->stop();
+        AppData::setModelType(modelIndex);
+        dsp_sim::Options options;
+        options.model = AppData::modelName(modelIndex).toStdString();
+        proc = fakehid::plug_in(options);
+    }
+    link();
+    if (QTest::currentTestFailed())
+        return;
+    xdsp_link_set_reply_timeout_ms(300);  // the attempts after a silent loss end quickly
+
+    struct Seen {
+        QPointer<QWidget> window;
+        bool opened = false;
+        bool heldOpen = false;  // still open long after the loss: closed by the test
+    };
+    auto seen = std::make_shared<Seen>();
+    const QByteArray className = dialog.toLatin1();
+    user->handler = [this, seen, className, unplug](QWidget* w) {
+        if (seen->opened || !w->inherits(className.constData()))
+            return false;
+        seen->opened = true;
+        seen->window = w;
+        loseLink(unplug);
+        QTimer::singleShot(3000, w, [seen, w] {
+            seen->heldOpen = true;
+            w->close();
+        });
+        return true;
+    };
+    open(opener);  // a modal window returns once it has ended
+    QTRY_VERIFY(seen->opened);
+    QTRY_VERIFY_WITH_TIMEOUT(!seen->window, 5000);
+    QVERIFY(!seen->heldOpen);
+    QVERIFY(user->boxes.isEmpty());
+    user->handler = nullptr;
+}
+
+// A window bound to the link that was opened without one closes when a link
+// starts to be read; while it is read none can be opened; once the link is
+// up one shows what the processor holds.
+void LinkFailuresTest::linkBoundWindowsWaitForTheLink()
+{
+    namespace sys1 = dsp_sim::sys1_rec;
+    // The processor saves power after 120 s; the library without a link
+    // holds the model's default.
+    proc->with_state([](dsp_sim::State& st) {
+        st.sys1[sys1::kPowerSave] = 120;
+        st.sys1[sys1::kPowerSave + 1] = 0x80;  // on
+    });
+    makeWindow();
+    const QStringList bound{QStringLiteral("option:噪声门"), QStringLiteral("option:方向盘学习"),
+                            QStringLiteral("option:恢复出厂设置"), QStringLiteral("option:输入音量"),
+                            QStringLiteral("option:开机默认音源"), QStringLiteral("option:主音源衰减比例"),
+                            QStringLiteral("option:开关机延时"), QStringLiteral("option:省电模式"),
+                            QStringLiteral("scene:加载 机器预置场景"), QStringLiteral("scene:另存为 机器预置场景")};
+    QList<QAction*> entries;
+    for (const QString& opener : bound) {
+        entries << menuEntry(opener);
+        QVERIFY2(entries.last(), qPrintable(opener));
+    }
+    QAction* about = menuEntry(QStringLiteral("option:关于"));
+    QVERIFY(about);
+    auto* delayButton = window->findChild<QPushButton*>(QStringLiteral("DelayBtn"));
+
+    // What can be opened in each link state, as the state is shown.
+    auto openable = std::make_shared<QMap<int, QList<bool>>>();
+    connect(window, &QuelmoAudio::si_linkStateChanged, this, [openable, entries, about, delayButton](int state) {
+        QList<bool> enabled;
+        for (QAction* entry : entries)
+            enabled << entry->isEnabled();
+        enabled << delayButton->isEnabled() << about->isEnabled();
+        openable->insert(state, enabled);
+    });
+    struct Shown {
+        QPointer<QWidget> window;
+        bool on = false;
+        int seconds = -1;
+        bool heldOpen = false;  // still open long after the link started: closed by the test
+    };
+    auto shown = std::make_shared<Shown>();
+    auto readPowerSave = [shown](QWidget* w) {
+        if (shown->window || !w->inherits("PowerSaveDlg"))
+            return false;
+        shown->window = w;
+        shown->on = !w->findChild<QPushButton*>(QStringLiteral("pushButton"))->isChecked();
+        shown->seconds = w->findChild<QSpinBox*>(QStringLiteral("spinBox"))->value();
+        return true;
+    };
+
+    user->handler = [this, shown, readPowerSave](QWidget* w) {
+        if (!readPowerSave(w))
+            return false;
+        QMetaObject::invokeMethod(window, "sl_open_hid", Qt::QueuedConnection);
+        QTimer::singleShot(3000, w, [shown, w] {
+            shown->heldOpen = true;
+            w->close();
+        });
+        return true;
+    };
+    open(QStringLiteral("option:省电模式"));  // returns once the window has closed
+    QTRY_VERIFY(!shown->window);
+    QVERIFY(!shown->heldOpen);
+    QVERIFY(openable->contains(1));
+    QList<bool> none;
+    for (int i = 0; i <= entries.size(); ++i)
+        none << false;
+    QCOMPARE(openable->value(1), none << true);  // the About box is not bound to the link
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+    QList<bool> all;
+    for (int i = 0; i <= entries.size() + 1; ++i)
+        all << true;
+    QCOMPARE(openable->value(2), all);
+
+    shown->seconds = -1;
+    user->handler = [readPowerSave](QWidget* w) {
+        if (!readPowerSave(w))
+            return false;
+        w->close();
+        return true;
+    };
+    open(QStringLiteral("option:省电模式"));
+    QVERIFY(shown->on);
+    QCOMPARE(shown->seconds, 120);
+    int word = 0;
+    proc->with_state([&word](dsp_sim::State& st) { word = st.sys1[sys1::kPowerSave] | st.sys1[sys1::kPowerSave + 1] << 8; });
+    QCOMPARE(word, 0x8000 | 120);  // nothing of the window opened without a link was written
+    QVERIFY(user->boxes.isEmpty());
     user->handler = nullptr;
 }
 

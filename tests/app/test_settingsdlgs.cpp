@@ -120,6 +120,8 @@ private slots:
     void delays();
     void powerSaveOffKeepsTheTimeout();
     void powerSaveKeys();
+    void powerSaveKeyboard_data();
+    void powerSaveKeyboard();
     void powerSaveTimeoutStaysInRange_data();
     void powerSaveTimeoutStaysInRange();
 };
@@ -409,6 +411,61 @@ void TestSettingsDlgs::powerSaveKeys()
     QTest::keyClick(button, Qt::Key_Space);
     QVERIFY(!button->isChecked());
     QCOMPARE(powerSaveWrites(device), (W{{1, 15}}));
+}
+
+// Keys at each control of the dialog: Escape closes it wherever the focus
+// is and Tab moves the focus on; no key switches power saving or sends
+// anything.
+void TestSettingsDlgs::powerSaveKeyboard_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("after");  // "closed", "moved" (the focus), "stays"
+
+    QTest::newRow("Escape on the button") << "pushButton" << int(Qt::Key_Escape) << "closed";
+    QTest::newRow("Escape in the box") << "spinBox" << int(Qt::Key_Escape) << "closed";
+    QTest::newRow("Escape on the slider") << "horizontalSlider" << int(Qt::Key_Escape) << "closed";
+    QTest::newRow("Tab from the button") << "pushButton" << int(Qt::Key_Tab) << "moved";
+    QTest::newRow("Backtab from the button") << "pushButton" << int(Qt::Key_Backtab) << "moved";
+    QTest::newRow("Space on the button") << "pushButton" << int(Qt::Key_Space) << "stays";
+    QTest::newRow("Return on the button") << "pushButton" << int(Qt::Key_Return) << "stays";
+    QTest::newRow("Enter on the button") << "pushButton" << int(Qt::Key_Enter) << "stays";
+    QTest::newRow("Return on the slider") << "horizontalSlider" << int(Qt::Key_Return) << "stays";
+}
+
+void TestSettingsDlgs::powerSaveKeyboard()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(QString, after);
+
+    Device device;
+    QCOMPARE(xdsp_dev_sys_set_powersave(1, 120), 0);
+    device.clearLog();
+    auto dlg = make<PowerSaveDlg>();
+    dlg->show();
+    dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+    QPushButton* button = child<QPushButton>(dlg.get(), "pushButton");
+    QWidget* focused = dlg->findChild<QWidget*>(focus);
+    QVERIFY(focused);
+    focused->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), focused);
+
+    QTest::keyClick(focused, Qt::Key(key));
+    QCOMPARE(!dlg->isVisible(), after == QLatin1String("closed"));
+    if (after == QLatin1String("moved"))
+        QVERIFY(QApplication::focusWidget() != focused && dlg->isAncestorOf(QApplication::focusWidget()));
+    else if (after == QLatin1String("stays"))
+        QCOMPARE(QApplication::focusWidget(), focused);
+    QVERIFY(!button->isChecked());
+    QCOMPARE(button->text(), QStringLiteral("ON"));
+    QVERIFY(powerSaveWrites(device).isEmpty());
+    int word = 0;
+    device.sim().with_state([&word](dsp_sim::State& st) {
+        word = st.sys1[sys1::kPowerSave] | st.sys1[sys1::kPowerSave + 1] << 8;
+    });
+    QCOMPARE(word, 0x8000 | 120);  // on, 120 s
 }
 
 using PowerSaveWrites = QList<QPair<int, int>>;

@@ -168,7 +168,7 @@ void TestTranslations::english_data()
     QTest::newRow("no role") << "AppData" << "空" << "Null";
     QTest::newRow("menu") << "ChannelFrame" << "中高频" << "Midrange Tweeter";
     // One English title for the error box, whichever window opens it.
-    for (const char* context : {"QuelmoAudio", "DevSceneDlg", "UpgradeDlg", "DelayDlg"})
+    for (const char* context : {"QuelmoAudio", "DevSceneDlg", "UpgradeDlg"})
         QTest::newRow(qPrintable(QStringLiteral("error box, %1").arg(QLatin1String(context))))
             << context << "错误提示" << "Error";
     QTest::newRow("scene file not written") << "QuelmoAudio" << "无法写入文件 %1：%2"
