@@ -18,9 +18,6 @@ QString saveSceneFileName;
 QList<int> pendingBqfInts;
 QList<float> pendingBqfFloats;
 QMutex bqfMutex;
-QList<int> pendingXoverInts;
-QList<float> pendingXoverFloats;
-QMutex xoverMutex;
 QVector<int> delayGroups;
 
 namespace {

@@ -90,9 +90,6 @@ extern QString saveSceneFileName;
 extern QList<int> pendingBqfInts;        // output, band, enable, type
 extern QList<float> pendingBqfFloats;    // frequency Hz, gain dB, Q
 extern QMutex bqfMutex;
-extern QList<int> pendingXoverInts;      // output, enable, kind, characteristic, slope
-extern QList<float> pendingXoverFloats;  // frequency Hz
-extern QMutex xoverMutex;
 
 // Delay group per output (0 none, 1..5), sized by the main window.
 extern QVector<int> delayGroups;

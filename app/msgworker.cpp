@@ -192,36 +192,6 @@ void MsgWorker::sl_set_bqf_value()
     QMutexLocker lock(&bqfMutex);
 }
 
-void MsgWorker::sl_set_xover_value()
-{
-    int output, enable, kind, characteristic, slope;
-    float frequency;
-    {
-        QMutexLocker lock(&xoverMutex);
-        if (pendingXoverInts.size() != 5 || pendingXoverFloats.size() != 1) return;
-        output = pendingXoverInts[0];
-        enable = pendingXoverInts[1];
-        kind = pendingXoverInts[2];
-        characteristic = pendingXoverInts[3];
-        slope = pendingXoverInts[4];
-        frequency = pendingXoverFloats[0];
-    }
-    auto write = [&](int ch) {
-        return kind != 0 ? xdsp_audio_output_hpf_set(ch, enable, characteristic, frequency, slope)
-                         : xdsp_audio_output_lpf_set(ch, enable, characteristic, frequency, slope);
-    };
-    const int r = write(output);
-
-    // The partner comes from the library's model, never from widgets: this
-    // runs on the worker thread.
-    int joint = XDSP_JOINT_OFF;
-    if (xdsp_output_joint_get(&joint) == XDSP_OK && joint != XDSP_JOINT_OFF) {
-        const int partner = AppData::partnerOutput(output);
-        if (partner != -1) write(partner);
-    }
-    if (r < 0) emit si_setValue_error(r);
-}
-
 int onSceneWrite(const char* data, int length)
 {
     const QString target = saveSceneFileName;

@@ -1,7 +1,7 @@
 // The message worker: runs the device operations that take long or must not
 // block the window (linking, preset and scene loads and saves, the factory
-// reset, crossover writes of plot drags) on the worker thread, and writes
-// frames queued to it from other threads.
+// reset) on the worker thread, and writes frames queued to it from other
+// threads. The writes of gestures share the thread (WriteQueue).
 //
 // Progress contract with the progress dialog: si_process_start just before
 // each long library call, si_process_error with the status when the
@@ -34,7 +34,6 @@ public:
     static constexpr qint64 kMaxSceneFileSize = 104 + 8 + 65535LL * 520;
 
 signals:
-    void si_setValue_error(int errorid);
     void si_process_error(int errorid);
     void si_process_start();
 
@@ -51,7 +50,6 @@ public slots:
     void sl_save_wholeScene();
     void sl_factory_reset();
     void sl_set_bqf_value();
-    void sl_set_xover_value();
 
 private:
     // si_process_start / si_process_error, delivered through the GUI

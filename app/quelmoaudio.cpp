@@ -8,6 +8,7 @@
 #include "hidlink.h"
 #include "lastpaths.h"
 #include "msgworker.h"
+#include "writequeue.h"
 #include "dialogs/bootdefaultsourcedlg.h"
 #include "dialogs/deviceerrorbox.h"
 #include "dialogs/devscenedlg.h"
@@ -164,6 +165,8 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
         qCWarning(lcWindow).noquote() << "the device library cannot be opened for" << model;
     xdsp_set_devReport_callback(onDeviceReport);
 
+    // Before the form: its handlers post to the queue.
+    writes = new WriteQueue(nullptr);
     ui->setupUi(this);
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("QuelmoAudioClass"));
@@ -200,6 +203,7 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     workerThread->setObjectName(QStringLiteral("worker"));
     worker = new MsgWorker(nullptr);
     worker->moveToThread(workerThread);
+    writes->moveToThread(workerThread);
     readThread->start(QThread::HighestPriority);
     workerThread->start(QThread::InheritPriority);
 
@@ -209,10 +213,9 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     connect(this, &QuelmoAudio::si_load_wholescene_preset, worker, &MsgWorker::sl_load_wholeScene);
     connect(this, &QuelmoAudio::si_save_wholescene_preset, worker, &MsgWorker::sl_save_wholeScene);
     connect(this, &QuelmoAudio::si_bqf_valueChanged, worker, &MsgWorker::sl_set_bqf_value);
-    connect(this, &QuelmoAudio::si_xover_valueChange, worker, &MsgWorker::sl_set_xover_value);
     connect(this, &QuelmoAudio::si_xdsp_dev_link, worker, &MsgWorker::sl_xdsp_dev_link);
     connect(this, &QuelmoAudio::si_dev_write, worker, &MsgWorker::sl_Hid_write);
-    connect(worker, &MsgWorker::si_setValue_error, this, &QuelmoAudio::sl_setValue_error);
+    connect(writes, &WriteQueue::si_written, this, &QuelmoAudio::onWriteDone);
     connect(this, &QuelmoAudio::si_sourceReport, this, [this] { refreshSources(false); });
     connect(this, &QuelmoAudio::si_mainvolReport, this, &QuelmoAudio::refreshMasterVolume);
     connect(this, &QuelmoAudio::si_disconnectReport, this, &QuelmoAudio::onLinkLost, Qt::QueuedConnection);
@@ -265,6 +268,7 @@ QuelmoAudio::~QuelmoAudio()
         workerThread->quit();
         workerThread->wait();
     }
+    delete writes;
     delete worker;
     delete workerThread;
 
@@ -298,6 +302,7 @@ void QuelmoAudio::shutdownLink()
         linkProgressDlg->hide();
     if (errorBox)
         errorBox->hide();
+    sendPendingWrites();
     if (AppData::deviceLinked) {
         xdsp_dev_link(0, 0);
         AppData::deviceLinked = false;
@@ -550,22 +555,6 @@ void QuelmoAudio::dropLostLink()
     closeTimer->start();
 }
 
-// The worker writes the crossovers of plot drags; a refusal comes back here,
-// on the GUI thread, and the current output shows the library's filters again.
-void QuelmoAudio::sl_setValue_error(int errorId)
-{
-    qCDebug(lcWindow).noquote() << "ErrorId: " + QString::number(errorId);
-    if (shuttingDown)
-        return;
-    // A refused crossover drag ends here: the handle's transfer timer would
-    // otherwise go on sending the refused value behind the box.
-    ui->eqPlot->endGesture();
-    const int c = AppData::currentChannel.load();
-    ui->eqPlot->reloadCrossover(c, 0);
-    ui->eqPlot->reloadCrossover(c, 1);
-    reportRefusedEdit(errorId);
-}
-
 void QuelmoAudio::sl_device_notice(bool arrived, quint16 vendorId, quint16 productId)
 {
     if (shuttingDown)
@@ -597,6 +586,7 @@ void QuelmoAudio::on_linkBtn_clicked()
     if (!AppData::deviceLinked) {
         sl_open_hid();
     } else {
+        sendPendingWrites();
         xdsp_dev_link(0, 0);
         closeTimer->start();
     }
@@ -608,6 +598,7 @@ void QuelmoAudio::on_closeBtn_clicked()
         close();
         return;
     }
+    sendPendingWrites();
     xdsp_dev_link(0, 0);
     closing = true;
     closeTimer->start();

@@ -48,6 +48,8 @@ class NoDevInfoDlg;
 class RefusalBox;
 class QThread;
 class QTimer;
+class WriteQueue;
+struct WriteTarget;
 
 namespace Ui {
 class QuelmoAudioClass;
@@ -155,6 +157,8 @@ public:
     QTimer* linkRetryTimer() const { return retryTimer; }
     QTimer* hidCloseTimer() const { return closeTimer; }
     DeviceNotifier* deviceNotifier() const { return notifier; }
+    // The writes of gestures, sent by the worker thread.
+    WriteQueue* writeQueue() const { return writes; }
 
 signals:
     void si_factory_reset();
@@ -165,7 +169,6 @@ signals:
     void si_save_wholescene_preset();
     void si_xdsp_dev_link(int link);
     void si_bqf_valueChanged();
-    void si_xover_valueChange();
     void si_sourceReport();
     void si_mainvolReport();
     // The learning result travels by value: the library's record may be
@@ -183,7 +186,6 @@ public slots:
     void sl_hid_linkRes(bool res);
     void sl_xdsp_dev_link_ret(int ret);
     void sl_close_hid();
-    void sl_setValue_error(int errorId);
     // A HID device came or went (device notifier, or the reading thread
     // after the open device failed).
     void sl_device_notice(bool arrived, quint16 vendorId, quint16 productId);
@@ -301,16 +303,15 @@ private:
     void onPhaseValueChanged(double value);
     bool phaseEligible(int band) const;
     void showPhaseForBand(int channel, int band);
-    // Writes the gain of the current output (and of its partner while
-    // joined); false when the processor refused it.
-    bool writeGain(float gain);
-    void refusedOutputState(int channel, int status);
+    // Posts the current output's gain, phase invert and mute as the strip
+    // shows them; with gainToPartner the joint partner takes the gain too.
+    void writeOutputState(bool gainToPartner);
     void setPartnerSelected(int channel, bool selected);
     void setRoleButtonsEnabled(bool enabled);
     void rebuildCurrentPlot();
     // Sources and master volume (quelmoaudio_sources.cpp).
     void fillMixSources(int mainSource);
-    bool writeMasterVolume(float gain, bool mute);
+    void writeMasterVolume(float gain, bool mute);
     void showLibraryMixSource();
     // The refusal text when source cannot be chosen now, else empty.
     QString sourceRefusal(int source) const;
@@ -370,6 +371,12 @@ private:
     float phaseValue = 0.0f;
     QPointer<LinkProcessDlg> linkProgressDlg;
     MsgWorker* worker = nullptr;
+    // The worker's write queue (quelmoaudio_writes.cpp): a refused write
+    // shows the processor's value of its target again, and the writes still
+    // waiting go out before the goodbye.
+    WriteQueue* writes = nullptr;
+    void onWriteDone(const WriteTarget& target, int status);
+    void sendPendingWrites();
     QThread* workerThread = nullptr;
     QTimer* retryTimer = nullptr;
     QTimer* closeTimer = nullptr;

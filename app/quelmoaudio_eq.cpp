@@ -11,6 +11,7 @@
 #include "widgets/reseteqpassdlg.h"
 #include "widgets/restorebalancedlg.h"
 #include "widgets/xoverlab.h"
+#include "writequeue.h"
 
 #include <QKeyEvent>
 #include <QListView>
@@ -425,14 +426,7 @@ void QuelmoAudio::sl_xover_valueChange(int enable, int type, int function, float
 void QuelmoAudio::sl_xover_timer_valueChange(int enable, int type, int function, float freq, int slope)
 {
     showCrossover(enable, type, function, freq, slope);
-    {
-        QMutexLocker lock(&xoverMutex);
-        pendingXoverInts.clear();
-        pendingXoverFloats.clear();
-        pendingXoverInts << AppData::currentChannel.load() << enable << type << function << slope;
-        pendingXoverFloats << freq;
-    }
-    emit si_xover_valueChange();
+    writes->post(CrossoverWrite{AppData::currentChannel.load(), type != 0, enable, function, freq, slope});
 }
 
 // --- Bands -------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "appdata.h"
 #include "appresources.h"
 #include "widgets/bandrules.h"
+#include "writequeue.h"
 
 #include <QSignalBlocker>
 
@@ -185,39 +186,36 @@ void QuelmoAudio::on_totalVolumeDSB_valueChanged(double gain)
         ui->totalVolumeDSB->setValue(0.0);
         gain = 0.0;
     }
-    if (!writeMasterVolume(float(gain), ui->totalMuteBtn->isChecked()))
-        return;
-    const QSignalBlocker block(ui->totalVlumeHSlider);
-    ui->totalVlumeHSlider->setValue(gainTenths(gain));
+    {
+        const QSignalBlocker block(ui->totalVlumeHSlider);
+        ui->totalVlumeHSlider->setValue(gainTenths(gain));
+    }
+    writeMasterVolume(float(gain), ui->totalMuteBtn->isChecked());
 }
 
-// Writes the master volume; a refused write puts the box, the slider and the
-// mute button back on what the library holds and tells the user once.
-bool QuelmoAudio::writeMasterVolume(float gain, bool mute)
+// The master volume goes to the processor through the worker; a refusal puts
+// the box, the slider and the mute button back on what the library holds and
+// tells the user once (onWriteDone).
+void QuelmoAudio::writeMasterVolume(float gain, bool mute)
 {
-    const int status = xdsp_dev_sys_set_main_volume(gain, mute ? 1 : 0);
-    if (status == XDSP_OK)
-        return true;
-    reportRefusedEdit(status);
-    refreshMasterVolume();
-    return false;
+    writes->post(MasterVolumeWrite{gain, mute ? 1 : 0});
 }
 
 void QuelmoAudio::on_totalVlumeHSlider_valueChanged(int value)
 {
     const float gain = float(value) / 10.0f;
-    if (!writeMasterVolume(gain, ui->totalMuteBtn->isChecked()))
-        return;
-    const QSignalBlocker block(ui->totalVolumeDSB);
-    ui->totalVolumeDSB->setValue(double(gain));
+    {
+        const QSignalBlocker block(ui->totalVolumeDSB);
+        ui->totalVolumeDSB->setValue(double(gain));
+    }
+    writeMasterVolume(gain, ui->totalMuteBtn->isChecked());
 }
 
 void QuelmoAudio::on_totalMuteBtn_toggled(bool checked)
 {
-    if (!writeMasterVolume(float(ui->totalVolumeDSB->value()), checked))
-        return;
     ui->totalMuteBtn->setIcon(QIcon(AppResources::iconPath(checked ? QStringLiteral("mute.png")
                                                                    : QStringLiteral("voice.png"))));
+    writeMasterVolume(float(ui->totalVolumeDSB->value()), checked);
 }
 
 void QuelmoAudio::refreshMasterVolume()
@@ -225,6 +223,11 @@ void QuelmoAudio::refreshMasterVolume()
     float gain = 0.0f;
     int mute = 0;
     xdsp_dev_sys_get_main_volume(&gain, &mute);
+    // A write still on its way is what the processor will hold.
+    if (const auto w = writes->latestOf<MasterVolumeWrite>(WriteTarget::masterVolume())) {
+        gain = w->gain;
+        mute = w->mute;
+    }
     ui->totalMuteBtn->setIcon(QIcon(AppResources::iconPath(mute ? QStringLiteral("mute.png")
                                                                 : QStringLiteral("voice.png"))));
     const QSignalBlocker b1(ui->totalMuteBtn);

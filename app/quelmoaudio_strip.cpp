@@ -15,6 +15,7 @@
 #include "widgets/mixerdlg.h"
 #include "widgets/outputlinkdlg.h"
 #include "widgets/outputresetdlg.h"
+#include "writequeue.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -357,35 +358,18 @@ void QuelmoAudio::sl_channelLab_pressed(int channel_id, bool isPressed)
 
 // --- Gain, mute, phase invert ------------------------------------------------------
 
-bool QuelmoAudio::writeGain(float gain)
+// Gain, mute and phase invert go to the processor through the worker: the
+// strip shows the edit at once, and a refusal puts the strip back on the
+// library's values (onWriteDone).
+void QuelmoAudio::writeOutputState(bool gainToPartner)
 {
-    const int c = AppData::currentChannel.load();
-    const int ret = xdsp_audio_output_gain_set(c, ui->phaseBtn->isChecked() ? 1 : 0, gain,
-                                               ui->channelMuteBtn->isChecked() ? 1 : 0);
-    if (ret != XDSP_OK) {
-        refusedOutputState(c, ret);
-        return false;
-    }
-    int joint = 0;
-    if (xdsp_output_joint_get(&joint) == XDSP_OK && joint != 0) {
-        const int partner = partnerChannel(c);
-        if (partner != -1) {
-            int invert = 0;
-            int mute = 0;
-            float old = 0.0f;
-            xdsp_audio_output_gain_get(partner, &invert, &old, &mute);
-            xdsp_audio_output_gain_set(partner, invert, gain, mute);
-        }
-    }
-    return true;
-}
-
-// A refused gain, mute or phase-invert write: the strip shows again what the
-// library holds (its model is unchanged) and the user is told once.
-void QuelmoAudio::refusedOutputState(int channel, int status)
-{
-    refreshGainStrip(channel);
-    reportRefusedEdit(status);
+    OutputStateWrite w;
+    w.output = AppData::currentChannel.load();
+    w.invert = ui->phaseBtn->isChecked() ? 1 : 0;
+    w.gain = float(ui->channelGainDSB->value());
+    w.mute = ui->channelMuteBtn->isChecked() ? 1 : 0;
+    w.gainToPartner = gainToPartner;
+    writes->post(w);
 }
 
 void QuelmoAudio::on_channelGainDSB_valueChanged(double gain)
@@ -395,41 +379,32 @@ void QuelmoAudio::on_channelGainDSB_valueChanged(double gain)
         ui->channelGainDSB->setValue(0.0);
         gain = 0.0;
     }
-    if (!writeGain(float(gain)))
-        return;
-    const QSignalBlocker block(ui->channelVolumeHSlider);
-    ui->channelVolumeHSlider->setValue(gainTenths(gain));
+    {
+        const QSignalBlocker block(ui->channelVolumeHSlider);
+        ui->channelVolumeHSlider->setValue(gainTenths(gain));
+    }
+    writeOutputState(true);
 }
 
 void QuelmoAudio::on_channelVolumeHSlider_valueChanged(int value)
 {
-    const float gain = float(value) / 10.0f;
-    if (!writeGain(gain))
-        return;
-    const QSignalBlocker block(ui->channelGainDSB);
-    ui->channelGainDSB->setValue(double(gain));
+    {
+        const QSignalBlocker block(ui->channelGainDSB);
+        ui->channelGainDSB->setValue(double(value) / 10.0);
+    }
+    writeOutputState(true);
 }
 
 void QuelmoAudio::on_channelMuteBtn_toggled(bool checked)
 {
-    const int c = AppData::currentChannel.load();
-    const int ret = xdsp_audio_output_gain_set(c, ui->phaseBtn->isChecked() ? 1 : 0,
-                                               float(ui->channelGainDSB->value()), checked ? 1 : 0);
-    if (ret != XDSP_OK) {
-        refusedOutputState(c, ret);
-        return;
-    }
     ui->channelMuteBtn->setIcon(QIcon(muteIcon(checked)));
+    writeOutputState(false);
 }
 
 void QuelmoAudio::on_phaseBtn_toggled(bool checked)
 {
     ui->phaseBtn->setText(checked ? tr("反相") : tr("正相"));
-    const int c = AppData::currentChannel.load();
-    const int ret = xdsp_audio_output_gain_set(c, checked ? 1 : 0, float(ui->channelGainDSB->value()),
-                                               ui->channelMuteBtn->isChecked() ? 1 : 0);
-    if (ret != XDSP_OK)
-        refusedOutputState(c, ret);
+    writeOutputState(false);
 }
 
 void QuelmoAudio::refreshGainStrip(int channel)
@@ -439,6 +414,12 @@ void QuelmoAudio::refreshGainStrip(int channel)
     float gain = 0.0f;
     if (xdsp_audio_output_gain_get(channel, &invert, &gain, &mute) != XDSP_OK)
         return;
+    // A write still on its way is what the processor will hold.
+    if (const auto w = writes->latestOf<OutputStateWrite>(WriteTarget::outputState(channel))) {
+        invert = w->invert;
+        gain = w->gain;
+        mute = w->mute;
+    }
     const QSignalBlocker b1(ui->channelGainDSB);
     const QSignalBlocker b2(ui->channelVolumeHSlider);
     const QSignalBlocker b3(ui->phaseBtn);

@@ -6,6 +6,7 @@
 #include "appresources.h"
 #include "devicenotifier.h"
 #include "quelmoaudio.h"
+#include "writequeue.h"
 #include "widgets/carpicture.h"
 #include "widgets/channelframe.h"
 
@@ -319,6 +320,7 @@ void MainWindowDialogsTest::linkOutputFindsEveryPair()
     QVERIFY(proc->wait_idle());
     proc->clear_log();
     window->findChild<QDoubleSpinBox*>(QStringLiteral("channelGainDSB"))->setValue(-9.0);
+    window->writeQueue()->drain();
     bool partnerWritten = false;
     for (const dsp_sim::LogEntry& e : proc->log())
         partnerWritten = partnerWritten || (e.command == 0x0201 && !e.payload.empty() && e.payload[0] == partner);

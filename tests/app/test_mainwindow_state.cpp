@@ -197,7 +197,7 @@ void MainWindowStateTest::refusedWritesShowTheLibrary()
     } else if (control == "voice") {
         optionSubmenu(1)->actions().at(9)->trigger();
     }
-    QVERIFY(requestCount(quint16(command)) >= 1);
+    QTRY_VERIFY(requestCount(quint16(command)) >= 1);  // the volume goes through the worker
     QTRY_COMPARE(boxes.texts.size(), 1);
     QTest::qWait(50);  // no second box follows
     QCOMPARE(boxes.texts, QStringList{deviceErrorText(XDSP_ERR_NOT_ALLOWED)});

@@ -5,6 +5,7 @@
 #include "appresources.h"
 #include "devicenotifier.h"
 #include "quelmoaudio.h"
+#include "writequeue.h"
 #include "dialogs/nodevinfodlg.h"
 #include "widgets/channelframe.h"
 
@@ -151,11 +152,13 @@ void MainWindowStripTest::gainEditsReachTheProcessor()
     openWindow("KRVA524", 0, true);
     emit window->channelFrame(2)->si_channel_selecte(2);
     child<QPushButton>("channelMuteBtn")->setChecked(false);
+    window->writeQueue()->drain();
     proc->clear_log();
 
     child<QSlider>("channelVolumeHSlider")->setValue(-123);
 
     QCOMPARE(child<QDoubleSpinBox>("channelGainDSB")->value(), -12.3);
+    window->writeQueue()->drain();
     QVERIFY(!proc->log().empty());
     int invert = -1, mute = -1;
     float gain = 0.0f;
@@ -165,6 +168,7 @@ void MainWindowStripTest::gainEditsReachTheProcessor()
 
     child<QDoubleSpinBox>("channelGainDSB")->setValue(-6.5);
     QCOMPARE(child<QSlider>("channelVolumeHSlider")->value(), -65);
+    window->writeQueue()->drain();
     QCOMPARE(xdsp_audio_output_gain_get(2, &invert, &gain, &mute), XDSP_OK);
     QCOMPARE(qRound(gain * 10.0f), -65);
     // Output 0 was not touched.
@@ -181,6 +185,7 @@ void MainWindowStripTest::negativeZeroGainIsZero()
     box->setValue(-0.04);  // shown as "-0.0dB"
     QCOMPARE(box->text(), QStringLiteral("0.0dB"));
     QCOMPARE(changes.count(), 1);
+    window->writeQueue()->drain();
     int invert = 0, mute = 0;
     float gain = -1.0f;
     QCOMPARE(xdsp_audio_output_gain_get(0, &invert, &gain, &mute), XDSP_OK);

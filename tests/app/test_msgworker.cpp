@@ -116,8 +116,6 @@ private slots:
     void presetLoad();
     void windowConnectedAfterTheRequest_data();
     void windowConnectedAfterTheRequest();
-    void xoverHandOff_data();
-    void xoverHandOff();
     void partnerOutputFromTheModel_data();
     void partnerOutputFromTheModel();
     void framesQueuedToTheWorkerReachTheDevice();
@@ -139,7 +137,6 @@ private:
     void drainWorker();
     void link();
     QString path(const char* name) const { return dir->filePath(QLatin1String(name)); }
-    QList<int> channelRecordsSent() const;  // outputs named by 0x0201 requests
 
     QThread workerThread;
     MsgWorker* worker = nullptr;
@@ -172,11 +169,6 @@ void TestMsgWorker::init()
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     saveSceneFileName.clear();
-    {
-        QMutexLocker lock(&xoverMutex);
-        pendingXoverInts.clear();
-        pendingXoverFloats.clear();
-    }
     dsp_sim::Options options;
     options.model = "KRVA615";
     processor = fakehid::plug_in(options);
@@ -259,15 +251,6 @@ TestMsgWorker::Outcome TestMsgWorker::run(int kind, const char* slot, QGenericAr
     out.ended = result.size() == 1;
     if (!result.isEmpty()) out.result = result.first().at(0).toInt();
     return out;
-}
-
-QList<int> TestMsgWorker::channelRecordsSent() const
-{
-    QList<int> outputs;
-    for (const dsp_sim::LogEntry& e : processor->log())
-        if (e.dir == dsp_sim::LogEntry::Dir::Request && e.command == 0x0201 && !e.payload.empty())
-            outputs << e.payload[0];
-    return outputs;
 }
 
 void TestMsgWorker::longOperations_data()
@@ -565,77 +548,6 @@ void TestMsgWorker::windowConnectedAfterTheRequest()
         out = run(kind, "sl_load_clientScene", Q_ARG(QString, path("missing.tqc")), true);
     QVERIFY2(out.ended, "the progress window never ended");
     QCOMPARE(out.result, result);
-}
-
-void TestMsgWorker::xoverHandOff_data()
-{
-    QTest::addColumn<QList<int>>("ints");
-    QTest::addColumn<int>("floats");      // number of frequencies handed over
-    QTest::addColumn<int>("joint");
-    QTest::addColumn<bool>("partner");    // output 1 mirrors output 0
-    QTest::addColumn<QList<int>>("written");
-    QTest::addColumn<int>("error");       // si_setValue_error, 0 for none
-
-    const QList<int> hp{0, 1, 1, 0, 3};
-    const QList<int> lp{0, 1, 0, 2, 2};
-    QTest::newRow("high-pass, joint on, partner") << hp << 1 << 1 << true << QList<int>{0, 1} << 0;
-    QTest::newRow("low-pass, joint on, partner") << lp << 1 << 2 << true << QList<int>{0, 1} << 0;
-    QTest::newRow("joint on, no partner") << hp << 1 << 1 << false << QList<int>{0} << 0;
-    QTest::newRow("joint off") << hp << 1 << 0 << true << QList<int>{0} << 0;
-    QTest::newRow("four ints are ignored") << QList<int>{0, 1, 1, 0} << 1 << 1 << true << QList<int>{} << 0;
-    QTest::newRow("two frequencies are ignored") << hp << 2 << 1 << true << QList<int>{} << 0;
-    QTest::newRow("output out of range") << QList<int>{99, 1, 1, 0, 3} << 1 << 1 << true << QList<int>{} << -6;
-}
-
-void TestMsgWorker::xoverHandOff()
-{
-    QFETCH(QList<int>, ints);
-    QFETCH(int, floats);
-    QFETCH(int, joint);
-    QFETCH(bool, partner);
-    QFETCH(QList<int>, written);
-    QFETCH(int, error);
-
-    link();
-    // Output 0 front-left tweeter; output 1 its mirror, or a woofer. Outputs
-    // 2 and 3 are a pair either way, so the joint can be switched on.
-    QCOMPARE(xdsp_audio_output_speaker_set(0, XDSP_SPK_FRONT_LEFT, XDSP_BAND_TWEETER), 0);
-    QCOMPARE(xdsp_audio_output_speaker_set(1, XDSP_SPK_FRONT_RIGHT, partner ? XDSP_BAND_TWEETER : XDSP_BAND_WOOFER), 0);
-    QCOMPARE(xdsp_audio_output_speaker_set(2, XDSP_SPK_REAR_LEFT, XDSP_BAND_MIDRANGE), 0);
-    QCOMPARE(xdsp_audio_output_speaker_set(3, XDSP_SPK_REAR_RIGHT, XDSP_BAND_MIDRANGE), 0);
-    if (joint) QCOMPARE(xdsp_output_joint_set(joint), 0);
-    QVERIFY(processor->wait_idle());
-    processor->clear_log();
-
-    {
-        QMutexLocker lock(&xoverMutex);
-        pendingXoverInts = ints;
-        pendingXoverFloats = QVector<float>(floats, 2500.0f).toList();
-    }
-    QSignalSpy errors(worker, &MsgWorker::si_setValue_error);
-    QMetaObject::invokeMethod(worker, "sl_set_xover_value", Qt::QueuedConnection);
-    drainWorker();
-    QVERIFY(processor->wait_idle());
-
-    QCOMPARE(channelRecordsSent(), written);
-    if (error)
-        QCOMPARE(errors.size() == 1 ? errors.first().at(0).toInt() : 0, error);
-    else
-        QCOMPARE(errors.size(), 0);
-    // The hand-off lists stay as the window left them.
-    QMutexLocker lock(&xoverMutex);
-    QCOMPARE(pendingXoverInts, ints);
-
-    if (written.isEmpty()) return;
-    const bool highPass = ints[2] != 0;
-    for (const dsp_sim::LogEntry& e : processor->log()) {
-        if (e.dir != dsp_sim::LogEntry::Dir::Request || e.command != 0x0201) continue;
-        QVERIFY(e.payload.size() >= 20);
-        const int hpFreq = e.payload[10] | (e.payload[11] << 8);
-        const int lpFreq = e.payload[14] | (e.payload[15] << 8);
-        QCOMPARE(hpFreq, highPass ? 2500 : 0xFFFF);
-        QCOMPARE(lpFreq, highPass ? 0xFFFF : 2500);
-    }
 }
 
 void TestMsgWorker::partnerOutputFromTheModel_data()

@@ -1,0 +1,191 @@
+// The ordered queue of the writes that gestures make (a held slider, a
+// dragged handle, a wheel burst): the window posts each edit and goes on at
+// once; the worker thread sends them one after another, each waiting for the
+// processor's reply, and reports every result back.
+//
+// A target (an output's gain, mute and phase-invert state; one band of an
+// output; an output's high- or low-pass filter; an output's equaliser switch;
+// the master volume) has at most one write waiting. A newer value for a
+// target that is still waiting replaces the old value where it stands, so
+// the processor gets the value in flight and then the latest, never every
+// step in between, and targets keep the order in which they were first
+// posted: a switch-on posted before the band that needs it goes out first.
+//
+// A write the processor refuses (or does not answer) drops the value still
+// waiting for its target, and the target takes no writes until the window has
+// shown the processor's value again and calls resume(): a value sent behind
+// the refusal would change the processor while the controls show the
+// library's. The joint partner's write follows its output's write only when
+// that one was accepted.
+#ifndef TALVORINE_WRITEQUEUE_H
+#define TALVORINE_WRITEQUEUE_H
+
+#include <QMetaType>
+#include <QMutex>
+#include <QObject>
+#include <QVector>
+#include <QWaitCondition>
+
+#include <deque>
+#include <optional>
+#include <variant>
+
+// Gain, phase invert and mute of an output (xdsp_audio_output_gain_set).
+// gainToPartner: a gain edit, which the joint partner follows with its own
+// phase invert and mute; mute and phase-invert edits stay on the output.
+struct OutputStateWrite {
+    int output = 0;
+    int invert = 0;
+    float gain = 0.0f;
+    int mute = 0;
+    bool gainToPartner = false;
+
+    friend bool operator==(const OutputStateWrite& a, const OutputStateWrite& b)
+    {
+        return a.output == b.output && a.invert == b.invert && a.gain == b.gain && a.mute == b.mute
+               && a.gainToPartner == b.gainToPartner;
+    }
+};
+
+// One band of an output, and of its joint partner.
+struct BandWrite {
+    int output = 0;
+    int band = 0;
+    int enable = 0;
+    int type = 0;
+    float freq = 0.0f;
+    float q = 0.0f;
+    float gain = 0.0f;
+
+    friend bool operator==(const BandWrite& a, const BandWrite& b)
+    {
+        return a.output == b.output && a.band == b.band && a.enable == b.enable && a.type == b.type
+               && a.freq == b.freq && a.q == b.q && a.gain == b.gain;
+    }
+};
+
+// The high- or low-pass filter of an output, and of its joint partner.
+struct CrossoverWrite {
+    int output = 0;
+    bool highPass = false;
+    int enable = 0;
+    int characteristic = 0;
+    float freq = 0.0f;
+    int slope = 0;
+
+    friend bool operator==(const CrossoverWrite& a, const CrossoverWrite& b)
+    {
+        return a.output == b.output && a.highPass == b.highPass && a.enable == b.enable
+               && a.characteristic == b.characteristic && a.freq == b.freq && a.slope == b.slope;
+    }
+};
+
+// An output's equaliser on or bypassed. flatten: the switch-on of a band
+// edit on a bypassed output: the output's bands are flattened first (unless
+// the library already holds them flat), and the joint partner is switched on
+// the same way.
+struct EqSwitchWrite {
+    int output = 0;
+    bool on = false;
+    bool flatten = false;
+
+    friend bool operator==(const EqSwitchWrite& a, const EqSwitchWrite& b)
+    {
+        return a.output == b.output && a.on == b.on && a.flatten == b.flatten;
+    }
+};
+
+// The master volume and its mute.
+struct MasterVolumeWrite {
+    float gain = 0.0f;
+    int mute = 0;
+
+    friend bool operator==(const MasterVolumeWrite& a, const MasterVolumeWrite& b)
+    {
+        return a.gain == b.gain && a.mute == b.mute;
+    }
+};
+
+using DeviceWrite = std::variant<OutputStateWrite, BandWrite, CrossoverWrite, EqSwitchWrite, MasterVolumeWrite>;
+
+// What a write changes on the processor; index is the band, or 1 for the
+// high-pass and 0 for the low-pass filter, -1 otherwise.
+struct WriteTarget {
+    enum Kind { OutputState, Band, Crossover, EqSwitch, MasterVolume };
+    Kind kind = OutputState;
+    int output = -1;
+    int index = -1;
+
+    static WriteTarget of(const DeviceWrite& write);
+    static WriteTarget outputState(int output) { return {OutputState, output, -1}; }
+    static WriteTarget band(int output, int band) { return {Band, output, band}; }
+    static WriteTarget crossover(int output, bool highPass) { return {Crossover, output, highPass ? 1 : 0}; }
+    static WriteTarget eqSwitch(int output) { return {EqSwitch, output, -1}; }
+    static WriteTarget masterVolume() { return {MasterVolume, -1, -1}; }
+
+    bool operator==(const WriteTarget& o) const
+    {
+        return kind == o.kind && output == o.output && index == o.index;
+    }
+    bool operator!=(const WriteTarget& o) const { return !(*this == o); }
+};
+
+Q_DECLARE_METATYPE(WriteTarget)
+
+class WriteQueue : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WriteQueue(QObject* parent = nullptr);
+    ~WriteQueue() override;
+
+    // Any thread. Queues the write at the end, or gives the write still
+    // waiting for its target the new value in its place (a gain edit merged
+    // into a mute edit keeps its partner write). Dropped while the target
+    // waits for resume().
+    void post(const DeviceWrite& write);
+
+    // The value last posted for target that is waiting or being sent: what
+    // the processor holds once the queue is through. None when there is no
+    // such write: the library's copy is then what the processor holds. Edits
+    // that go out only when they differ from the processor compare with this
+    // first, since the library's copy lags while writes are on their way.
+    std::optional<DeviceWrite> latest(const WriteTarget& target) const;
+    template <class W>
+    std::optional<W> latestOf(const WriteTarget& target) const
+    {
+        const std::optional<DeviceWrite> w = latest(target);
+        if (w) {
+            if (const W* v = std::get_if<W>(&*w))
+                return *v;
+        }
+        return std::nullopt;
+    }
+
+    // The window has shown the processor's value of a refused target again:
+    // the target takes writes again.
+    void resume(const WriteTarget& target);
+
+    // Sends every write still waiting, in order, and returns when the last
+    // reply is in (on the queue's own thread the writes are sent right here).
+    void drain();
+    bool idle() const;
+
+signals:
+    // After each write, on the queue's thread: 0, or the status of the
+    // refused write (the partner's result is not looked at).
+    void si_written(WriteTarget target, int status);
+
+private:
+    // One call per write queued: sends the oldest.
+    void sendNext();
+
+    mutable QMutex mutex;
+    QWaitCondition drained;
+    std::deque<DeviceWrite> waiting;
+    std::optional<DeviceWrite> inFlight;
+    QVector<WriteTarget> refused;  // until resume()
+};
+
+#endif // TALVORINE_WRITEQUEUE_H

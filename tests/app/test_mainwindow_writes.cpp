@@ -1,0 +1,220 @@
+// The main window's gesture writes through the worker, against the simulated
+// processor behind the fake hidapi: a gesture never waits for the processor,
+// and what was written reaches the processor (or the library's model) when
+// the window closes or the link drops with writes still on their way.
+#include "appdata.h"
+#include "quelmoaudio.h"
+#include "widgets/eqplot.h"
+#include "writequeue.h"
+
+#include "fakehid.h"
+#include "mainwindow_sim.h"
+#include "writelog.h"
+#include "xdsp_link_internal.h"
+
+#include <QtTest>
+
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr std::uint16_t kChannelRecord = 0x0201;
+constexpr std::uint16_t kMasterVolume = 0x0301;
+
+// Step i of a gesture; every step changes the value.
+using Step = std::function<void(QuelmoAudio*, int)>;
+
+template <class T>
+T* child(QuelmoAudio* w, const char* name)
+{
+    return w->findChild<T*>(QLatin1String(name));
+}
+
+// A held slider or a dragged handle, step by step.
+void gainSlider(QuelmoAudio* w, int i)
+{
+    child<QSlider>(w, "channelVolumeHSlider")->setValue(-10 * (i + 1));
+}
+
+void masterSlider(QuelmoAudio* w, int i)
+{
+    child<QSlider>(w, "totalVlumeHSlider")->setValue(-10 * (i + 1));
+}
+
+void highPassDrag(QuelmoAudio* w, int i)
+{
+    emit child<CustomEqPlot>(w, "eqPlot")->si_xover_timer_changed(1, 1, 0, 100.0f + 10.0f * float(i), 3);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Step)
+
+class MainWindowWritesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void gestureNeverWaits_data();
+    void gestureNeverWaits();
+    void pendingWritesAtClose_data();
+    void pendingWritesAtClose();
+    void pendingWritesAtLinkLoss();
+
+private:
+    QTemporaryDir workDir;
+    std::shared_ptr<dsp_sim::Processor> proc;
+    QPointer<QuelmoAudio> window;
+};
+
+void MainWindowWritesTest::initTestCase()
+{
+    // No new link attempt after a loss while a case runs.
+    mainwindowsim::initSuite(workDir, 60000, 50);
+}
+
+void MainWindowWritesTest::init()
+{
+    proc = mainwindowsim::plugIn("KRVA524", 0);
+    window = mainwindowsim::showWindow();
+    mainwindowsim::linkWindow(window);
+    QVERIFY(proc->wait_idle());
+    proc->clear_log();
+}
+
+void MainWindowWritesTest::cleanup()
+{
+    if (proc)
+        proc->set_silent(false);
+    xdsp_keepalive_manual(0);
+    xdsp_link_set_reply_timeout_ms(4000);
+    mainwindowsim::closeWindow(window, proc);
+}
+
+void MainWindowWritesTest::gestureNeverWaits_data()
+{
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<int>("command");     // whose first answer the processor holds
+    QTest::addColumn<QString>("control"); // shows the last step at once
+    QTest::addColumn<double>("shown");
+    QTest::addColumn<QStringList>("sent");
+
+    QTest::newRow("gain slider") << Step(gainSlider) << int(kChannelRecord) << "channelGainDSB" << -20.0
+                                 << QStringList{"out 0 -1.0 mute 0 inv 0", "out 0 -20.0 mute 0 inv 0"};
+    QTest::newRow("master slider") << Step(masterSlider) << int(kMasterVolume) << "totalVolumeDSB" << -20.0
+                                   << QStringList{"master -1.0 mute 0", "master -20.0 mute 0"};
+    QTest::newRow("crossover drag") << Step(highPassDrag) << int(kChannelRecord) << "hFreqSpin" << 290.0
+                                    << QStringList{"hp 0 100", "hp 0 290"};
+}
+
+// The processor holds its answer to the first step: a step that waited for
+// it would take the library's whole reply time-out (4 s).
+void MainWindowWritesTest::gestureNeverWaits()
+{
+    QFETCH(Step, step);
+    QFETCH(int, command);
+    QFETCH(QString, control);
+    QFETCH(double, shown);
+    QFETCH(QStringList, sent);
+
+    proc->add_fault(std::uint16_t(command), dsp_sim::Fault::hold(), 1);
+    step(window, 0);
+    QTRY_COMPARE(writelog::requests(*proc).size(), 1);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 1; i < 20; ++i)
+        step(window, i);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+    QCOMPARE(window->findChild<QWidget*>(control)->property("value").toDouble(), shown);
+    QCOMPARE(writelog::requests(*proc).size(), 1);
+
+    proc->release_held();
+    QTRY_VERIFY(window->writeQueue()->idle());
+    QVERIFY(proc->wait_idle());
+    QCOMPARE(writelog::requests(*proc), sent);
+    QCOMPARE(window->findChild<QWidget*>(control)->property("value").toDouble(), shown);
+}
+
+void MainWindowWritesTest::pendingWritesAtClose_data()
+{
+    QTest::addColumn<bool>("closeButton");  // else the window is closed by the system
+    QTest::newRow("close button") << true;
+    QTest::newRow("window closed") << false;
+}
+
+// The processor answers every request 20 ms late; the last value of every
+// gesture reaches it before the goodbye, and nothing after.
+void MainWindowWritesTest::pendingWritesAtClose()
+{
+    QFETCH(bool, closeButton);
+    proc->set_timing(dsp_sim::Timing::fixed(std::chrono::milliseconds(20)));
+    for (const Step& step : {Step(gainSlider), Step(masterSlider), Step(highPassDrag)}) {
+        for (int i = 0; i < 10; ++i)
+            step(window, i);
+    }
+    QVERIFY(!window->writeQueue()->idle());
+    if (closeButton) {
+        child<QPushButton>(window, "closeBtn")->click();
+        QTRY_VERIFY(!window->isVisible());
+    } else {
+        window->close();
+    }
+    QVERIFY(proc->wait_idle());
+    const QStringList requests = writelog::requests(*proc);
+    QCOMPARE(requests.count(QStringLiteral("goodbye")), 1);
+    QCOMPARE(requests.last(), QStringLiteral("goodbye"));
+    for (const char* last : {"out 0 -10.0 mute 0 inv 0", "master -10.0 mute 0", "hp 0 190"})
+        QVERIFY2(requests.contains(QLatin1String(last)), qPrintable(requests.join(QLatin1String(" | "))));
+}
+
+// The processor falls silent with a gain write in flight and the master
+// volume waiting: the loss makes the library write its model only, so the
+// master volume falls through to the model as every edit without a link
+// does; the write in flight ends with its time-out and is reported once.
+void MainWindowWritesTest::pendingWritesAtLinkLoss()
+{
+    float gainBefore = 0.0f;
+    xdsp_audio_output_gain_get(0, nullptr, &gainBefore, nullptr);
+    xdsp_link_set_reply_timeout_ms(2000);
+    proc->set_silent(true);
+    mainwindowsim::BoxWatcher boxes;
+    gainSlider(window, 0);
+    QTRY_COMPARE(writelog::requests(*proc).size(), 1);  // unanswered
+    for (int i = 1; i < 5; ++i)
+        gainSlider(window, i);
+    for (int i = 0; i < 5; ++i)
+        masterSlider(window, i);
+
+    xdsp_keepalive_manual(1);
+    xdsp_keepalive_step(60);  // more than 5 s without a byte
+    QTRY_COMPARE(window->currentLinkState(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(window->writeQueue()->idle(), 5000);
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QTest::qWait(100);  // nothing more arrives
+    QCOMPARE(boxes.texts.size(), 1);
+
+    float master = 0.0f;
+    int mute = -1;
+    xdsp_dev_sys_get_main_volume(&master, &mute);
+    QCOMPARE(master, -5.0f);
+    QCOMPARE(child<QDoubleSpinBox>(window, "totalVolumeDSB")->value(), -5.0);
+    float gain = 0.0f;
+    xdsp_audio_output_gain_get(0, nullptr, &gain, nullptr);
+    QCOMPARE(gain, gainBefore);
+    QCOMPARE(child<QDoubleSpinBox>(window, "channelGainDSB")->value(), double(gainBefore));
+    QCOMPARE(writelog::requests(*proc), (QStringList{"out 0 -1.0 mute 0 inv 0", "goodbye"}));
+}
+
+QTEST_MAIN(MainWindowWritesTest)
+#include "test_mainwindow_writes.moc"
