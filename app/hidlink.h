@@ -8,7 +8,11 @@
 // hidDevice and hidMutex (appdata.h) are the shared handle and its lock:
 // hidDevice is only set and cleared under hidMutex, every read call and every
 // whole frame write hold it, so reports of two frames never interleave and
-// nothing ever uses a closed handle.
+// nothing ever uses a closed handle. A read and a write must not overlap on
+// the handle either, whatever frames they carry: hidapi's hidraw back-end
+// keeps one error string per handle, which hid_read_timeout and hid_write
+// both replace (freeing the one before), so two calls inside the handle at
+// once can free it twice. The fake hidapi aborts when they do.
 //
 // The program code calls hidapi's C functions but does not link a back-end:
 // the executable links hidapi-hidraw, or fakehid to run against the

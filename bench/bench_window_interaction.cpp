@@ -1,25 +1,39 @@
-// Interactive speed of the main window: the real window, offscreen, with the
-// program's font and style sheet, linked to a simulated KRVA524 behind the
-// fake hidapi at full-speed USB timing (one 64-byte report per millisecond
-// each way), as the simulated program runs it.
+// Interactive speed of the main window as a user feels it: the real window,
+// offscreen, with the program's font and style sheet, linked to a simulated
+// KRVA524 behind the fake hidapi at full-speed USB timing (one 64-byte report
+// per millisecond each way), as the simulated program runs it. The window is
+// driven through its UI only: mouse events on the plot, the strip and the
+// sliders.
 //
-// Each case delivers one gesture step by step and times every step: the
-// input event is delivered and then the events it posted (queued replots,
-// paints, the 300 ms transfer timers and the replies of the link) are
-// processed. Counters, in microseconds: p50_us, p90_us and max_us of the
-// steps, and max_x_p50, the worst step over the median.
-//   BM_BandDrag       a band handle on the plot, 400 mouse moves, the
-//                     output's equaliser on (the drag of a tuned output);
-//   BM_BandDragFlat   the same on a flat output with its equaliser off: the
-//                     first move switches the equaliser on (two awaited
-//                     requests and the other 30 bands shown again);
-//   BM_CrossoverDrag  the high-pass handle on the plot, 400 mouse moves;
-//   BM_GainSlider     a band editor's gain slider held, 400 mouse moves, the
-//                     output's equaliser on;
-//   BM_SwitchOutput   choosing the shown output, 40 clicks on the strip (the
-//                     reload of its bands, crossovers and curve).
-// Targets: a drag's worst step at most 8 ms and at most 4 x its median;
-// switching the output at most 30 ms.
+// A gesture goes as a mouse makes it: a press, a move every 8 ms, the
+// release. Everything the window's event loop does meanwhile is timed, in
+// steps: a move (or the press, or the release) with the events it posted
+// (queued replots, paints); and between moves, each stretch of work the
+// event loop did until the next move was due (the 300 ms transfer timer, the
+// replies of the link, anything queued), also for 250 ms after the release.
+// A step during which a report went out to the processor carried a write
+// and is reported apart. The longest step is what the user waits for.
+//
+// Cases:
+//   FullReplot        the reference: the plot replotted whole, 60 times, on a
+//                     tuned output;
+//   BandDrag          a band handle on the plot, 250 moves, the output's
+//                     equaliser on (the drag of a tuned output);
+//   BandDragFlat      the same on a flat output with its equaliser off: the
+//                     first move switches the equaliser on;
+//   BandDragLate      BandDrag with the processor answering 50 ms late;
+//   CrossoverDrag     the high-pass handle on the plot, 250 moves;
+//   BandEditorSlider  a band editor's gain slider held, 250 moves;
+//   GainSlider        the output strip's gain slider held, 250 moves;
+//   MasterSlider      the master volume slider held, 250 moves;
+//   SwitchOutput      choosing the shown output, 40 clicks on the strip.
+// After the cases a summary gives, per case, the median and worst move step,
+// the write-carrying steps, the release and the worst step of all, and the
+// targets as ratios against the full replot of the same run (so that they
+// hold on any machine): every gesture's worst step at most 1.5 x the
+// reference, its median move step at most 0.5 x (with the processor late
+// too), and switching the output at most 30 ms. The figures never fail the
+// run; only a window that does not link does.
 #include <benchmark/benchmark.h>
 
 #include "appdata.h"
@@ -51,11 +65,21 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kMovePeriod = 8ms;         // a mouse reports a move every 8 ms
+constexpr auto kAfterRelease = 250ms;     // watched after the release
+constexpr auto kClickPeriod = 60ms;       // between the clicks on the strip
+constexpr int kMoves = 250;
+constexpr double kIdleRoundMs = 0.1;      // an event-loop round that did nothing
+constexpr auto kLate = 50ms;
 
 // The window and its simulated processor, made once for every case.
 struct Session {
@@ -65,11 +89,27 @@ struct Session {
 };
 Session* gSession = nullptr;
 
-void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+double msSince(Clock::time_point t0)
 {
-    QMouseEvent e(type, pos, w->mapToGlobal(pos.toPoint()), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
+
+enum class Kind { Move, Press, Release, Between, Click, Replot };
+
+struct Step {
+    Kind kind;
+    double ms;
+    bool wrote;
+};
+
+// The steps of one case, in order.
+struct CaseResult {
+    std::string name;
+    std::vector<Step> steps;
+};
+std::vector<CaseResult> gResults;
+
+unsigned long writesSoFar() { return fakehid::counters().writes; }
 
 // The events a step posted: the queued replot runs from a zero timer and
 // posts the paint, so two rounds of the event loop see the step through.
@@ -77,6 +117,83 @@ void settle()
 {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+}
+
+// Times the steps of one case.
+class Recorder
+{
+public:
+    explicit Recorder(std::string name) { result.name = std::move(name); }
+
+    // fn and the events it posted, as one step.
+    void step(Kind kind, const std::function<void()>& fn)
+    {
+        const unsigned long writes = writesSoFar();
+        const auto t0 = Clock::now();
+        fn();
+        settle();
+        const double ms = msSince(t0);
+        result.steps.push_back({kind, ms, writesSoFar() != writes});
+    }
+
+    // Runs the event loop until `until`: each stretch of rounds that did
+    // work is one step between moves.
+    void runUntil(Clock::time_point until)
+    {
+        while (Clock::now() < until) {
+            const unsigned long writes = writesSoFar();
+            double busy = 0.0;
+            for (;;) {
+                const auto t0 = Clock::now();
+                QCoreApplication::processEvents();
+                const double ms = msSince(t0);
+                if (ms < kIdleRoundMs) break;
+                busy += ms;
+            }
+            if (busy > 0.0) {
+                result.steps.push_back({Kind::Between, busy, writesSoFar() != writes});
+            } else {
+                const auto left = until - Clock::now();
+                if (left > Clock::duration::zero()) std::this_thread::sleep_for(std::min<Clock::duration>(left, 200us));
+            }
+        }
+    }
+
+    // Hands the steps to the summary and the case's counters.
+    void finish(benchmark::State& state)
+    {
+        std::vector<double> moves;
+        double worst = 0.0;
+        for (const Step& s : result.steps) {
+            if (s.kind == Kind::Move || s.kind == Kind::Click || s.kind == Kind::Replot) moves.push_back(s.ms);
+            worst = std::max(worst, s.ms);
+        }
+        if (moves.empty()) {
+            state.SkipWithError("no steps");
+            return;
+        }
+        std::sort(moves.begin(), moves.end());
+        state.counters["steps"] = double(result.steps.size());
+        state.counters["p50_ms"] = moves[moves.size() / 2];
+        state.counters["max_ms"] = worst;
+        gResults.push_back(std::move(result));
+    }
+
+private:
+    CaseResult result;
+};
+
+void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, pos, w->mapToGlobal(pos.toPoint()), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void click(QWidget* w)
+{
+    const QPoint at = w->rect().center();
+    sendMouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
 }
 
 // Lets the link's pending traffic drain between cases.
@@ -90,36 +207,6 @@ void idle(int ms)
     }
 }
 
-void report(benchmark::State& state, std::vector<double> us)
-{
-    if (us.empty()) {
-        state.SkipWithError("no steps");
-        return;
-    }
-    std::sort(us.begin(), us.end());
-    const auto at = [&](double p) { return us[std::min(us.size() - 1, std::size_t(p * double(us.size())))]; };
-    const double p50 = at(0.5);
-    state.counters["steps"] = double(us.size());
-    state.counters["p50_us"] = p50;
-    state.counters["p90_us"] = at(0.9);
-    state.counters["max_us"] = us.back();
-    state.counters["max_x_p50"] = p50 > 0 ? us.back() / p50 : 0.0;
-}
-
-// Runs steps 0..n-1 of a gesture, timing each one with its settle.
-std::vector<double> timeSteps(int n, const std::function<void(int)>& step)
-{
-    std::vector<double> us;
-    us.reserve(std::size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const auto t0 = Clock::now();
-        step(i);
-        settle();
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-    }
-    return us;
-}
-
 // A triangle wave over [-1, 1] with the given number of steps per period.
 double triangle(int i, int period)
 {
@@ -127,32 +214,32 @@ double triangle(int i, int period)
     return phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
 }
 
-// A drag of a plot handle: press on it, n moves along path(i), release.
-std::vector<double> dragHandle(int id, int n, const std::function<QPointF(QPointF, int)>& path)
+// One gesture on widget w: a press at start, kMoves moves along path(i)
+// paced as a mouse paces them, the release at the last point, and the
+// event loop watched after it.
+void gesture(Recorder& rec, QWidget* w, QPointF start, const std::function<QPointF(int)>& path)
 {
-    CustomEqPlot* plot = gSession->plot;
-    plot->replot();
-    BqfItem* h = plot->findBandItem(id);
-    if (!h) return {};
-    const QPointF start = h->position->pixelPosition();
-    sendMouse(plot, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
-    settle();
+    rec.step(Kind::Press, [&] { sendMouse(w, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton); });
     QPointF last = start;
-    std::vector<double> us = timeSteps(n, [&](int i) {
-        last = path(start, i);
-        sendMouse(plot, QEvent::MouseMove, last, Qt::NoButton, Qt::LeftButton);
-    });
-    sendMouse(plot, QEvent::MouseButtonRelease, last, Qt::LeftButton, Qt::NoButton);
-    settle();
-    return us;
+    auto due = Clock::now() + kMovePeriod;
+    for (int i = 0; i < kMoves; ++i) {
+        rec.runUntil(due);
+        due += kMovePeriod;
+        last = path(i);
+        rec.step(Kind::Move, [&] { sendMouse(w, QEvent::MouseMove, last, Qt::NoButton, Qt::LeftButton); });
+    }
+    rec.runUntil(due);
+    rec.step(Kind::Release, [&] { sendMouse(w, QEvent::MouseButtonRelease, last, Qt::LeftButton, Qt::NoButton); });
+    rec.runUntil(Clock::now() + kAfterRelease);
 }
 
-// Shows output 0 again, as a click on its frame does, so the plot and the
-// band editors load it from the library.
+// Shows output 0 again with a click on its frame, so the plot and the band
+// editors load it from the library.
 void reloadOutput0()
 {
-    gSession->window->sl_channelFrame_pressed(1);
-    gSession->window->sl_channelFrame_pressed(0);
+    if (ChannelFrame* frame = gSession->window->channelFrame(1)) click(frame->chLabel);
+    settle();
+    if (ChannelFrame* frame = gSession->window->channelFrame(0)) click(frame->chLabel);
     settle();
 }
 
@@ -171,124 +258,279 @@ void prepareOutput0(bool flat)
     idle(200);
 }
 
-// Band 10: sideways over a third of the plot and up and down over 12 dB.
-std::vector<double> dragBand10()
+// Band 10 on the plot: sideways over a third of the plot and up and down
+// over 12 dB.
+bool dragBand10(Recorder& rec)
 {
-    return dragHandle(9, 400, [](QPointF s, int i) {
-        return s + QPointF(120.0 * triangle(i, 200), -60.0 * std::sin(i * 0.07));
+    CustomEqPlot* plot = gSession->plot;
+    plot->replot();
+    settle();
+    BqfItem* h = plot->findBandItem(9);
+    if (!h) return false;
+    const QPointF s = h->position->pixelPosition();
+    gesture(rec, plot, s, [s](int i) {
+        return s + QPointF(120.0 * triangle(i, kMoves / 2), -60.0 * std::sin(i * 0.07));
     });
+    return true;
 }
 
-void BM_BandDrag(benchmark::State& state)
+void BM_FullReplot(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
         prepareOutput0(false);
         state.ResumeTiming();
-        report(state, dragBand10());
+        Recorder rec("FullReplot");
+        CustomEqPlot* plot = gSession->plot;
+        for (int i = 0; i < 60; ++i) {
+            rec.step(Kind::Replot, [plot] { plot->replot(QCustomPlot::rpImmediateRefresh); });
+            rec.runUntil(Clock::now() + kMovePeriod);
+        }
+        rec.finish(state);
+        idle(100);
+    }
+}
+
+void bandDragCase(benchmark::State& state, const char* name, bool flat, bool late)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepareOutput0(flat);
+        if (late) gSession->proc->set_latency(kLate);
+        state.ResumeTiming();
+        Recorder rec(name);
+        const bool dragged = dragBand10(rec);
+        state.PauseTiming();
+        if (late) {
+            gSession->proc->set_latency(0ms);
+            idle(300);
+        }
+        state.ResumeTiming();
+        if (!dragged) {
+            state.SkipWithError("no band handle");
+            return;
+        }
+        rec.finish(state);
         idle(150);
     }
 }
 
-void BM_BandDragFlat(benchmark::State& state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        prepareOutput0(true);
-        state.ResumeTiming();
-        report(state, dragBand10());
-        idle(150);
-    }
-}
+void BM_BandDrag(benchmark::State& state) { bandDragCase(state, "BandDrag", false, false); }
+void BM_BandDragFlat(benchmark::State& state) { bandDragCase(state, "BandDragFlat", true, false); }
+void BM_BandDragLate(benchmark::State& state) { bandDragCase(state, "BandDragLate", false, true); }
 
 void BM_CrossoverDrag(benchmark::State& state)
 {
     for (auto _ : state) {
-        std::vector<double> us = dragHandle(CustomEqPlot::kHighPassId, 400, [](QPointF s, int i) {
-            return s + QPointF(80.0 + 80.0 * triangle(i, 200), 0.0);
-        });
-        report(state, us);
+        Recorder rec("CrossoverDrag");
+        CustomEqPlot* plot = gSession->plot;
+        plot->replot();
+        settle();
+        BqfItem* h = plot->findBandItem(CustomEqPlot::kHighPassId);
+        if (!h) {
+            state.SkipWithError("no crossover handle");
+            return;
+        }
+        const QPointF s = h->position->pixelPosition();
+        gesture(rec, plot, s, [s](int i) { return s + QPointF(80.0 + 80.0 * triangle(i, kMoves / 2), 0.0); });
+        rec.finish(state);
         idle(150);
     }
 }
 
-QPoint sliderHandleCentre(QSlider* slider)
+// Where the slider's handle is drawn: its value's place along the groove,
+// by the style's own rule and handle length.
+QPointF sliderHandleCentre(QSlider* slider)
 {
     QStyleOptionSlider opt;
     opt.initFrom(slider);
-    opt.subControls = QStyle::SC_None;
-    opt.activeSubControls = QStyle::SC_None;
     opt.orientation = slider->orientation();
-    opt.maximum = slider->maximum();
     opt.minimum = slider->minimum();
-    opt.tickPosition = slider->tickPosition();
-    opt.tickInterval = slider->tickInterval();
-    opt.upsideDown = slider->orientation() == Qt::Horizontal ? slider->invertedAppearance()
-                                                             : !slider->invertedAppearance();
-    opt.direction = Qt::LeftToRight;
+    opt.maximum = slider->maximum();
     opt.sliderPosition = slider->sliderPosition();
     opt.sliderValue = slider->value();
-    opt.singleStep = slider->singleStep();
-    opt.pageStep = slider->pageStep();
-    return slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider).center();
+    const bool horizontal = slider->orientation() == Qt::Horizontal;
+    const bool upsideDown = horizontal ? slider->invertedAppearance() : !slider->invertedAppearance();
+    const int handle = slider->style()->pixelMetric(QStyle::PM_SliderLength, &opt, slider);
+    const int length = horizontal ? slider->width() : slider->height();
+    const double along = QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), slider->value(),
+                                                         length - handle, upsideDown)
+                       + handle / 2.0;
+    return horizontal ? QPointF(along, slider->height() / 2.0) : QPointF(slider->width() / 2.0, along);
 }
 
-void BM_GainSlider(benchmark::State& state)
+// A slider held by its handle and moved over 30% of its length, towards its
+// middle first and back, twice.
+void sliderCase(benchmark::State& state, const char* name, const std::function<QSlider*()>& find)
 {
     for (auto _ : state) {
         state.PauseTiming();
         prepareOutput0(false);
         state.ResumeTiming();
-        auto* editor = gSession->window->findChild<EqCtrlWidget*>(QStringLiteral("eqWidget12"));
-        QSlider* slider = editor ? editor->findChild<QSlider*>(QStringLiteral("verticalSlider")) : nullptr;
-        if (!slider) {
-            state.SkipWithError("no gain slider");
+        QSlider* slider = find();
+        if (!slider || !slider->isEnabled() || !slider->isVisible()) {
+            state.SkipWithError("no slider to hold");
             return;
         }
-        const QPoint start = sliderHandleCentre(slider);
-        sendMouse(slider, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
-        settle();
-        QPointF last = start;
-        const double span = slider->height() * 0.3;
-        std::vector<double> us = timeSteps(400, [&](int i) {
-            last = QPointF(start) + QPointF(0.0, -span * std::sin(i * 0.05));
-            sendMouse(slider, QEvent::MouseMove, last, Qt::NoButton, Qt::LeftButton);
+        Recorder rec(name);
+        const QPointF start = sliderHandleCentre(slider);
+        const bool horizontal = slider->orientation() == Qt::Horizontal;
+        const double length = horizontal ? slider->width() : slider->height();
+        const double middle = length / 2.0;
+        const double at = horizontal ? start.x() : start.y();
+        const double span = 0.3 * length * (at < middle ? 1.0 : -1.0);
+        const QPointF axis = horizontal ? QPointF(1.0, 0.0) : QPointF(0.0, 1.0);
+        bool grabbed = false;
+        gesture(rec, slider, start, [&](int i) {
+            if (i == 0) grabbed = slider->isSliderDown();
+            return start + axis * (span * (triangle(i + kMoves / 4, kMoves / 2) + 1.0) / 2.0);
         });
-        sendMouse(slider, QEvent::MouseButtonRelease, last, Qt::LeftButton, Qt::NoButton);
-        settle();
-        report(state, us);
+        if (!grabbed) {
+            state.SkipWithError("the press missed the slider's handle");
+            return;
+        }
+        rec.finish(state);
         idle(150);
     }
+}
+
+void BM_BandEditorSlider(benchmark::State& state)
+{
+    sliderCase(state, "BandEditorSlider", [] {
+        auto* editor = gSession->window->findChild<EqCtrlWidget*>(QStringLiteral("eqWidget12"));
+        return editor ? editor->findChild<QSlider*>(QStringLiteral("verticalSlider")) : nullptr;
+    });
+}
+
+void BM_GainSlider(benchmark::State& state)
+{
+    sliderCase(state, "GainSlider",
+               [] { return gSession->window->findChild<QSlider*>(QStringLiteral("channelVolumeHSlider")); });
+}
+
+void BM_MasterSlider(benchmark::State& state)
+{
+    sliderCase(state, "MasterSlider",
+               [] { return gSession->window->findChild<QSlider*>(QStringLiteral("totalVlumeHSlider")); });
 }
 
 void BM_SwitchOutput(benchmark::State& state)
 {
     for (auto _ : state) {
+        Recorder rec("SwitchOutput");
         const int outputs = AppData::outputCount();
-        std::vector<double> us = timeSteps(40, [&](int i) {
+        for (int i = 0; i < 40; ++i) {
             ChannelFrame* frame = gSession->window->channelFrame((i + 1) % outputs);
-            if (!frame) return;
-            const QPoint at = frame->chLabel->rect().center();
-            sendMouse(frame->chLabel, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-            sendMouse(frame->chLabel, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-        });
-        report(state, us);
-        // Back to the first output for the other cases.
-        if (ChannelFrame* frame = gSession->window->channelFrame(0)) {
-            const QPoint at = frame->chLabel->rect().center();
-            sendMouse(frame->chLabel, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-            sendMouse(frame->chLabel, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-            settle();
+            if (!frame) break;
+            rec.step(Kind::Click, [frame] { click(frame->chLabel); });
+            rec.runUntil(Clock::now() + kClickPeriod);
         }
+        rec.finish(state);
+        // Back to the first output for the other cases.
+        if (ChannelFrame* frame = gSession->window->channelFrame(0)) click(frame->chLabel);
+        settle();
         idle(150);
     }
 }
 
+BENCHMARK(BM_FullReplot)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandDrag)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandDragFlat)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandDragLate)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrossoverDrag)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandEditorSlider)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GainSlider)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MasterSlider)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwitchOutput)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Median and worst of a set of step times; -1 when there are none.
+struct Spread {
+    std::size_t n = 0;
+    double median = -1.0;
+    double worst = -1.0;
+};
+
+Spread spread(std::vector<double> ms)
+{
+    Spread s;
+    s.n = ms.size();
+    if (ms.empty()) return s;
+    std::sort(ms.begin(), ms.end());
+    s.median = ms[ms.size() / 2];
+    s.worst = ms.back();
+    return s;
+}
+
+std::string figure(double ms)
+{
+    char text[32];
+    if (ms < 0)
+        std::snprintf(text, sizeof text, "%7s", "-");
+    else
+        std::snprintf(text, sizeof text, "%7.2f", ms);
+    return text;
+}
+
+const char* verdict(bool met) { return met ? "MET" : "MISSED"; }
+
+void printSummary()
+{
+    const CaseResult* reference = nullptr;
+    for (const CaseResult& r : gResults)
+        if (r.name == "FullReplot") reference = &r;
+    std::vector<double> replots;
+    if (reference)
+        for (const Step& s : reference->steps)
+            if (s.kind == Kind::Replot) replots.push_back(s.ms);
+    const double ref = spread(replots).median;
+
+    std::printf("\nWindow interaction, ms. Moves every %lld ms; a write step is any step during which a "
+                "report went out.\n",
+                static_cast<long long>(kMovePeriod.count()));
+    std::printf("%-17s %5s %7s %7s | %5s %7s %7s | %7s | %7s %6s\n", "case", "moves", "median", "worst", "write",
+                "median", "worst", "release", "worst", "x ref");
+    struct Row {
+        std::string name;
+        Spread moves;
+        double worst;
+    };
+    std::vector<Row> rows;
+    for (const CaseResult& r : gResults) {
+        std::vector<double> moves, writes;
+        double release = -1.0;
+        double worst = 0.0;
+        for (const Step& s : r.steps) {
+            if (s.kind == Kind::Move || s.kind == Kind::Click || s.kind == Kind::Replot) moves.push_back(s.ms);
+            if (s.wrote) writes.push_back(s.ms);
+            if (s.kind == Kind::Release) release = s.ms;
+            worst = std::max(worst, s.ms);
+        }
+        const Spread m = spread(moves);
+        const Spread w = spread(writes);
+        std::printf("%-17s %5zu %s %s | %5zu %s %s | %s | %s %6.2f\n", r.name.c_str(), m.n, figure(m.median).c_str(),
+                    figure(m.worst).c_str(), w.n, figure(w.median).c_str(), figure(w.worst).c_str(),
+                    figure(release).c_str(), figure(worst).c_str(), ref > 0 ? worst / ref : 0.0);
+        rows.push_back({r.name, m, worst});
+    }
+
+    if (ref <= 0) {
+        std::printf("\nNo full-replot reference in this run: the targets are not checked.\n");
+        return;
+    }
+    std::printf("\nTargets, against the full replot of this run (median %.2f ms):\n", ref);
+    for (const Row& row : rows) {
+        if (row.name == "FullReplot") continue;
+        if (row.name == "SwitchOutput") {
+            std::printf("  %-17s worst step  %7.2f ms     <= 30 ms     %s\n", row.name.c_str(), row.worst,
+                        verdict(row.worst <= 30.0));
+            continue;
+        }
+        std::printf("  %-17s worst step  %5.2f x ref   <= 1.5 x ref  %s\n", row.name.c_str(), row.worst / ref,
+                    verdict(row.worst <= 1.5 * ref));
+        std::printf("  %-17s median move %5.2f x ref   <= 0.5 x ref  %s\n", row.name.c_str(), row.moves.median / ref,
+                    verdict(row.moves.median <= 0.5 * ref));
+    }
+}
 
 // Opens the window as the simulated program does and links it.
 bool openSession(Session* s)
@@ -343,6 +585,7 @@ int main(int argc, char** argv)
     if (!openSession(&session)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printSummary();
 
     delete session.window;
     fakehid::unplug();

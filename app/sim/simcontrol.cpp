@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -96,6 +97,15 @@ void SimControl::apply(const QString& control)
     } else if (control == QLatin1String("allow-open")) {
         fakehid::refuse_open(false);
         print(QStringLiteral("talvorine-sim: opening allowed"));
+    } else if (control.startsWith(QLatin1String("late "))) {
+        bool ok = false;
+        const int ms = control.mid(5).trimmed().toInt(&ok);
+        if (!ok || ms < 0 || ms > 60000) {
+            print(QStringLiteral("talvorine-sim: unknown control \"%1\"").arg(control));
+            return;
+        }
+        processor->set_latency(std::chrono::milliseconds(ms));
+        print(QStringLiteral("talvorine-sim: answering %1 ms late").arg(ms));
     } else {
         print(QStringLiteral("talvorine-sim: unknown control \"%1\"").arg(control));
     }

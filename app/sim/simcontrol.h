@@ -9,6 +9,7 @@
 //   answer        it answers again
 //   refuse-open   it is listed but cannot be opened (permission denied)
 //   allow-open    it can be opened again
+//   late MS       it answers MS milliseconds late (0: on time again)
 // The program prints one line per control applied ("talvorine-sim:
 // unplugged", ...) and one per change of the link state ("talvorine-sim:
 // link state 2 (connected)"), so a script can follow what happened.

@@ -122,6 +122,9 @@ struct Timing {
         UsbFullSpeed,  // one 64-byte report per `report_period` each way
     };
     Model model = Model::Immediate;
+    // Every frame the processor sends is ready this much later, in every
+    // model (Fixed is Immediate with a latency; UsbFullSpeed then takes its
+    // reports through the pipe as usual).
     std::chrono::microseconds latency{0};
     std::chrono::microseconds report_period{1000};
 
@@ -212,6 +215,8 @@ public:
     int read_report(std::uint8_t* report, int timeout_ms);
 
     void set_timing(const Timing& timing);
+    // Changes only the timing's latency: a processor that answers late.
+    void set_latency(std::chrono::microseconds latency);
     void set_chunking(Chunking chunking, std::uint32_t seed = 1);
 
     // --- Test controls -----------------------------------------------------

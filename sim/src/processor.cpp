@@ -157,9 +157,7 @@ struct Processor::Impl {
     void attach(Outgoing o, Attach when);
     void receive(const std::uint8_t* bytes, std::size_t size, Clock::time_point due);
     Clock::time_point ready_time(std::chrono::microseconds extra) const {
-        auto t = Clock::now() + extra;
-        if (timing.model == Timing::Model::Fixed) t += timing.latency;
-        return t;
+        return Clock::now() + extra + timing.latency;
     }
     bool idle() const { return inbound.empty() && outbound.empty() && !busy; }
 };
@@ -474,6 +472,11 @@ int Processor::read_report(std::uint8_t* report, int timeout_ms) {
 void Processor::set_timing(const Timing& timing) {
     std::lock_guard<std::mutex> lk(impl_->m);
     impl_->timing = timing;
+}
+
+void Processor::set_latency(std::chrono::microseconds latency) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->timing.latency = latency;
 }
 
 void Processor::set_chunking(Chunking chunking, std::uint32_t seed) {

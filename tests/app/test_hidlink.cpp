@@ -123,6 +123,10 @@ private:
     std::shared_ptr<dsp_sim::Processor> processor;
     std::unique_ptr<HidReadThread> reader;
     bool libraryOpen = false;
+    // Calls that came into a handle another call was inside: the link's
+    // reads and writes take the handle in turn, so every test ends with none.
+    QMutex overlapMutex;
+    QStringList overlaps;
 };
 
 void HidLinkTest::init()
@@ -131,6 +135,11 @@ void HidLinkTest::init()
     fakehid::unplug_at_write(0);
     fakehid::fail_reads(0);
     fakehid::reset_counters();
+    overlaps.clear();
+    fakehid::on_overlap([this](const char* entering, const char* inside) {
+        QMutexLocker lock(&overlapMutex);
+        overlaps << QStringLiteral("%1 during %2").arg(QLatin1String(entering), QLatin1String(inside));
+    });
     QVERIFY(!hidlink::isOpen());
 }
 
@@ -143,6 +152,11 @@ void HidLinkTest::cleanup()
     fakehid::unplug();
     processor.reset();
     QCOMPARE(fakehid::open_handles(), 0);
+    fakehid::on_overlap(nullptr);
+    QMutexLocker lock(&overlapMutex);
+    QVERIFY2(overlaps.isEmpty(), qPrintable(QStringLiteral("%1 calls came into a handle in use, the first: %2")
+                                                .arg(overlaps.size())
+                                                .arg(overlaps.value(0))));
 }
 
 void HidLinkTest::startLink(dsp_sim::Chunking chunking)

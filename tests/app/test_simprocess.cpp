@@ -1,7 +1,7 @@
 // The simulated program driven through its controls, as a script drives
 // it: the processor unplugged while linking and plugged back in, then
-// falling silent and answering again, followed through the lines the
-// program prints.
+// falling silent, answering again and answering late, followed through the
+// lines the program prints.
 #include <QtTest>
 
 #include <QElapsedTimer>
@@ -134,8 +134,15 @@ void SimProcessTest::controlsDriveTheLink()
     QVERIFY(expect("link state 1 (connecting)", 15000));
     QVERIFY(expect("link state 2 (connected)", 10000));
 
+    QVERIFY(sendControl(fifo, "late 50"));
+    QVERIFY(expect("talvorine-sim: answering 50 ms late", 5000));
+    QVERIFY(sendControl(fifo, "late 0"));
+    QVERIFY(expect("talvorine-sim: answering 0 ms late", 5000));
+
     QVERIFY(sendControl(fifo, "bogus"));
     QVERIFY(expect("talvorine-sim: unknown control \"bogus\"", 5000));
+    QVERIFY(sendControl(fifo, "late soon"));
+    QVERIFY(expect("talvorine-sim: unknown control \"late soon\"", 5000));
 
     QCOMPARE(sim.state(), QProcess::Running);
     sim.terminate();

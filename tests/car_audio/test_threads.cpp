@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -40,7 +41,10 @@ void on_report(int type, void*)
 
 // The program's HID link without Qt: frames go out as 65-byte output reports
 // of at most 63 frame bytes each, and a reading thread polls the input
-// reports with a 3 ms time-out and feeds bytes 1..n of each one.
+// reports with a 3 ms time-out and feeds bytes 1..n of each one. A handle
+// takes one call at a time, so reads and whole frame writes hold io_; a
+// writer holds turn_ while it waits for io_ and the reader passes through
+// turn_ before each read, so a write waits at most for the read in progress.
 class HidLink {
 public:
     HidLink()
@@ -64,6 +68,8 @@ public:
     static int write_cb(void* context, const char* data, int length)
     {
         auto* link = static_cast<HidLink*>(context);
+        std::lock_guard<std::mutex> turn(link->turn_);
+        std::lock_guard<std::mutex> io(link->io_);
         for (int pos = 0; pos < length; pos += kPiece) {
             const int n = std::min(kPiece, length - pos);
             unsigned char report[kReportSize + 1] = {};
@@ -79,7 +85,12 @@ private:
     {
         unsigned char report[kReportSize];
         while (!stop_.load()) {
-            const int got = hid_read_timeout(dev_, report, sizeof report, 3);
+            int got = 0;
+            {
+                { std::lock_guard<std::mutex> turn(turn_); }
+                std::lock_guard<std::mutex> io(io_);
+                got = hid_read_timeout(dev_, report, sizeof report, 3);
+            }
             if (got < 0) {
                 read_failures_.fetch_add(1);
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -92,6 +103,8 @@ private:
 
     std::shared_ptr<dsp_sim::Processor> processor_;
     hid_device* dev_ = nullptr;
+    std::mutex turn_;
+    std::mutex io_;
     std::thread reader_;
     std::atomic<bool> stop_{false};
     std::atomic<int> read_failures_{0};

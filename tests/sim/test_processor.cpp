@@ -379,6 +379,29 @@ TEST(SimProcessor, FullSpeedUsbTakesOneMillisecondPerReport) {
     for (std::size_t k = 0; k < calls.size(); ++k) EXPECT_GE(calls[k].time - start, milliseconds(2 + k)) << k;
 }
 
+TEST(SimProcessor, LatencyDelaysTheAnswerOnTopOfTheUsbPipe) {
+    Processor p("KRVA615");
+    SimHost host(p);
+    p.set_timing(Timing::usb_full_speed());
+    p.set_latency(milliseconds(50));
+    auto start = std::chrono::steady_clock::now();
+    host.send(0x0308, {0, 0, 31});
+    auto calls = host.calls();
+    ASSERT_EQ(calls.size(), 4u);
+    for (std::size_t k = 0; k < calls.size(); ++k) EXPECT_GE(calls[k].time - start, milliseconds(52 + k)) << k;
+    // The reports of one answer still follow each other at the pipe's pace.
+    EXPECT_LT(calls[3].time - calls[0].time, milliseconds(40));
+
+    // Back on time.
+    p.set_latency(milliseconds(0));
+    host.clear();
+    start = std::chrono::steady_clock::now();
+    host.send(0x0308, {0, 0, 31});
+    calls = host.calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_LT(calls[0].time - start, milliseconds(40));
+}
+
 TEST(SimProcessor, FrameLogHookAndStop) {
     Processor p("KRVA615");
     SimHost host(p);

@@ -12,7 +12,9 @@
 //   - hid_read_timeout delivers the processor's 64-byte input reports within
 //     the time-out (0 when none arrived) and -1 once the device is unplugged,
 //     as hidraw does for a device that went away;
-//   - every open handle receives its own copy of each input report.
+//   - every open handle receives its own copy of each input report;
+//   - a handle serves one call at a time, as hidraw's handles must: see
+//     on_overlap below.
 //
 // The controls below are for tests and for the simulated program; they are
 // thread-safe.
@@ -21,6 +23,7 @@
 
 #include "dsp_sim.h"
 
+#include <functional>
 #include <memory>
 
 namespace fakehid {
@@ -61,11 +64,29 @@ bool refusing_open();
 // Handles opened and not yet closed.
 int open_handles();
 
+// hidraw keeps one error string per handle, and every call on a handle
+// that can fail (hid_write, hid_read_timeout, hid_read, hid_set_nonblocking,
+// the feature and input report calls, the string and info getters) replaces
+// it, freeing the one before; hid_error(dev) hands out that string and
+// hid_close frees it with the handle. Two of these calls inside one handle
+// at once, a read on the reading thread and a write on another say, can free
+// the string twice. So the fake counts the calls inside each handle, and
+// one that comes in while another is inside (or a hid_close or hid_error
+// meanwhile) is an overlap: by default it prints both calls and the path to
+// standard error and aborts, so whatever test let it happen fails.
+//
+// A test of the check itself installs a handler instead, which is given the
+// call coming in and the one inside; the calls then go on. An empty handler
+// restores the abort.
+using OverlapHandler = std::function<void(const char* entering, const char* inside)>;
+void on_overlap(OverlapHandler handler);
+
 struct Counters {
     unsigned long opens = 0;       // handles handed out
     unsigned long reads = 0;       // hid_read / hid_read_timeout calls
     unsigned long writes = 0;      // accepted hid_write calls
     unsigned long bad_writes = 0;  // hid_write calls refused for their form
+    unsigned long overlaps = 0;    // calls that came into a handle in use
 };
 Counters counters();
 void reset_counters();

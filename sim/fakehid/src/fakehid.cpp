@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -41,10 +42,14 @@ struct hid_device_ {
     std::shared_ptr<Inbox> inbox;
     std::deque<Report> queue;  // under inbox->m
     bool nonblocking = false;
-    // The last failure of this handle. The reading and the writing thread
-    // both fail calls on one handle, so it is an atomic pointer to one of the
-    // constant texts below, never a string being rewritten.
+    // The last failure of this handle, null after a call that did not fail.
+    // A constant text, so the fake itself survives the overlapping calls it
+    // reports (see Inside), which would free hidraw's string twice.
     std::atomic<const wchar_t*> error{nullptr};
+    // The calls inside this handle now, and the name of the one that came
+    // in first.
+    std::atomic<int> callsInside{0};
+    std::atomic<const char*> inside{nullptr};
     hid_device_info info{};
     std::string path;
 };
@@ -89,6 +94,7 @@ struct Global {
     bool refuseOpen = false;
     int openHandles = 0;
     fakehid::Counters counters;
+    fakehid::OverlapHandler overlapHandler;
 
     ~Global()
     {
@@ -127,6 +133,66 @@ thread_local std::wstring g_error = L"Success";
 
 void set_error(const wchar_t* text) { g_error = text; }
 void set_error(const std::wstring& text) { g_error = text; }
+
+// A call that came into a handle while another was inside it.
+void overlap(const hid_device_& dev, const char* entering, const char* inside)
+{
+    fakehid::OverlapHandler handler;
+    {
+        Global& g = global();
+        std::lock_guard<std::mutex> lock(g.m);
+        ++g.counters.overlaps;
+        handler = g.overlapHandler;
+    }
+    if (!inside) inside = "another call";
+    if (handler) {
+        handler(entering, inside);
+        return;
+    }
+    std::fprintf(stderr,
+                 "fakehid: %s came into the handle of %s while %s was inside it: hidraw replaces the "
+                 "handle's one error string in both, so the real library can free it twice\n",
+                 entering, dev.path.c_str(), inside);
+    std::fflush(stderr);
+    std::abort();
+}
+
+// One call inside a handle, from its start to its return. The call owns the
+// handle's error string meanwhile: it starts out clear ("Success"), as
+// hid_error reads after a call that did not fail.
+class Inside
+{
+public:
+    Inside(hid_device_* dev, const char* call)
+        : dev_(dev)
+    {
+        if (dev_->callsInside.fetch_add(1) == 0) {
+            dev_->inside.store(call);
+            first_ = true;
+        } else {
+            overlap(*dev_, call, dev_->inside.load());
+        }
+        dev_->error = nullptr;
+    }
+    ~Inside()
+    {
+        if (first_) dev_->inside.store(nullptr);
+        dev_->callsInside.fetch_sub(1);
+    }
+    Inside(const Inside&) = delete;
+    Inside& operator=(const Inside&) = delete;
+
+private:
+    hid_device_* dev_;
+    bool first_ = false;
+};
+
+// A call that reads or frees the handle's error string without replacing it
+// (hid_error, hid_close) while another call is inside.
+void check_nothing_inside(const hid_device_& dev, const char* call)
+{
+    if (dev.callsInside.load() != 0) overlap(dev, call, dev.inside.load());
+}
 
 bool ids_match(const fakehid::DeviceIds& ids, unsigned short vendor, unsigned short product)
 {
@@ -184,9 +250,11 @@ hid_device* open_plug(Global& g)
     return dev;
 }
 
-int copy_string(hid_device* dev, const wchar_t* text, wchar_t* out, std::size_t maxlen)
+int copy_string(hid_device* dev, const char* call, const wchar_t* text, wchar_t* out, std::size_t maxlen)
 {
-    if (!dev || !out || maxlen == 0) return -1;
+    if (!dev) return -1;
+    Inside in(dev, call);
+    if (!out || maxlen == 0) return -1;
     std::wcsncpy(out, text, maxlen);
     out[maxlen - 1] = L'\0';
     return 0;
@@ -202,11 +270,49 @@ int bad_write(hid_device* dev, const wchar_t* why)
     return -1;
 }
 
-int unsupported(hid_device* dev, const wchar_t* what)
+int unsupported(hid_device* dev, const char* call, const wchar_t* what)
 {
-    if (dev) dev->error = what;
+    if (!dev) {
+        set_error(what);
+        return -1;
+    }
+    Inside in(dev, call);
+    dev->error = what;
     set_error(what);
     return -1;
+}
+
+// hid_read_timeout and hid_read, inside the handle.
+int read_report(hid_device* dev, unsigned char* data, size_t length, int milliseconds)
+{
+    if (!data) return -1;
+    {
+        Global& g = global();
+        std::lock_guard<std::mutex> lock(g.m);
+        ++g.counters.reads;
+        if (g.failingReads > 0) {
+            --g.failingReads;
+            dev->error = L"hid_read_timeout: Interrupted system call";
+            return -1;
+        }
+    }
+    Inbox& in = *dev->inbox;
+    std::unique_lock<std::mutex> lock(in.m);
+    const auto ready = [&] { return in.gone || !dev->queue.empty(); };
+    if (milliseconds < 0) {
+        in.arrived.wait(lock, ready);
+    } else if (milliseconds > 0) {
+        in.arrived.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
+    }
+    if (in.gone) {
+        dev->error = L"hid_read_timeout: unexpected poll error (device disconnected)";
+        return -1;
+    }
+    if (dev->queue.empty()) return 0;
+    const std::size_t n = std::min(length, kReportSize);
+    std::memcpy(data, dev->queue.front().data(), n);
+    dev->queue.pop_front();
+    return int(n);
 }
 
 }  // namespace
@@ -320,6 +426,13 @@ void reset_counters()
     g.counters = Counters{};
 }
 
+void on_overlap(OverlapHandler handler)
+{
+    Global& g = global();
+    std::lock_guard<std::mutex> lock(g.m);
+    g.overlapHandler = std::move(handler);
+}
+
 }  // namespace fakehid
 
 // ---------------------------------------------------------------------------
@@ -392,6 +505,7 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open_path(const char* path)
 int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* data, size_t length)
 {
     if (!dev) return -1;
+    Inside inside(dev, "hid_write");
     {
         Global& g = global();
         std::shared_ptr<Plug> pulled;
@@ -435,66 +549,45 @@ int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* 
 int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char* data, size_t length,
                                                  int milliseconds)
 {
-    if (!dev || !data) return -1;
-    {
-        Global& g = global();
-        std::lock_guard<std::mutex> lock(g.m);
-        ++g.counters.reads;
-        if (g.failingReads > 0) {
-            --g.failingReads;
-            dev->error = L"hid_read_timeout: Interrupted system call";
-            return -1;
-        }
-    }
-    Inbox& in = *dev->inbox;
-    std::unique_lock<std::mutex> lock(in.m);
-    const auto ready = [&] { return in.gone || !dev->queue.empty(); };
-    if (milliseconds < 0) {
-        in.arrived.wait(lock, ready);
-    } else if (milliseconds > 0) {
-        in.arrived.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
-    }
-    if (in.gone) {
-        dev->error = L"hid_read_timeout: unexpected poll error (device disconnected)";
-        return -1;
-    }
-    if (dev->queue.empty()) return 0;
-    const std::size_t n = std::min(length, kReportSize);
-    std::memcpy(data, dev->queue.front().data(), n);
-    dev->queue.pop_front();
-    return int(n);
+    if (!dev) return -1;
+    Inside inside(dev, "hid_read_timeout");
+    return read_report(dev, data, length, milliseconds);
 }
 
 int HID_API_EXPORT HID_API_CALL hid_read(hid_device* dev, unsigned char* data, size_t length)
 {
-    return hid_read_timeout(dev, data, length, dev && dev->nonblocking ? 0 : -1);
+    if (!dev) return -1;
+    Inside inside(dev, "hid_read");
+    return read_report(dev, data, length, dev->nonblocking ? 0 : -1);
 }
 
 int HID_API_EXPORT HID_API_CALL hid_set_nonblocking(hid_device* dev, int nonblock)
 {
     if (!dev) return -1;
+    Inside inside(dev, "hid_set_nonblocking");
     dev->nonblocking = nonblock != 0;
     return 0;
 }
 
 int HID_API_EXPORT HID_API_CALL hid_send_feature_report(hid_device* dev, const unsigned char*, size_t)
 {
-    return unsupported(dev, L"hid_send_feature_report: the device has no feature reports");
+    return unsupported(dev, "hid_send_feature_report", L"hid_send_feature_report: the device has no feature reports");
 }
 
 int HID_API_EXPORT HID_API_CALL hid_get_feature_report(hid_device* dev, unsigned char*, size_t)
 {
-    return unsupported(dev, L"hid_get_feature_report: the device has no feature reports");
+    return unsupported(dev, "hid_get_feature_report", L"hid_get_feature_report: the device has no feature reports");
 }
 
 int HID_API_EXPORT HID_API_CALL hid_get_input_report(hid_device* dev, unsigned char*, size_t)
 {
-    return unsupported(dev, L"hid_get_input_report: not supported by this device");
+    return unsupported(dev, "hid_get_input_report", L"hid_get_input_report: not supported by this device");
 }
 
 void HID_API_EXPORT HID_API_CALL hid_close(hid_device* dev)
 {
     if (!dev) return;
+    check_nothing_inside(*dev, "hid_close");
     {
         std::lock_guard<std::mutex> lock(dev->inbox->m);
         auto& hs = dev->inbox->handles;
@@ -510,32 +603,35 @@ void HID_API_EXPORT HID_API_CALL hid_close(hid_device* dev)
 
 int HID_API_EXPORT_CALL hid_get_manufacturer_string(hid_device* dev, wchar_t* string, size_t maxlen)
 {
-    return copy_string(dev, kManufacturer, string, maxlen);
+    return copy_string(dev, "hid_get_manufacturer_string", kManufacturer, string, maxlen);
 }
 
 int HID_API_EXPORT_CALL hid_get_product_string(hid_device* dev, wchar_t* string, size_t maxlen)
 {
-    return copy_string(dev, kProduct, string, maxlen);
+    return copy_string(dev, "hid_get_product_string", kProduct, string, maxlen);
 }
 
 int HID_API_EXPORT_CALL hid_get_serial_number_string(hid_device* dev, wchar_t* string, size_t maxlen)
 {
-    return copy_string(dev, kSerial, string, maxlen);
+    return copy_string(dev, "hid_get_serial_number_string", kSerial, string, maxlen);
 }
 
 struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_get_device_info(hid_device* dev)
 {
-    return dev ? &dev->info : nullptr;
+    if (!dev) return nullptr;
+    Inside inside(dev, "hid_get_device_info");
+    return &dev->info;
 }
 
 int HID_API_EXPORT_CALL hid_get_indexed_string(hid_device* dev, int, wchar_t*, size_t)
 {
-    return unsupported(dev, L"hid_get_indexed_string: not supported by this device");
+    return unsupported(dev, "hid_get_indexed_string", L"hid_get_indexed_string: not supported by this device");
 }
 
 HID_API_EXPORT const wchar_t* HID_API_CALL hid_error(hid_device* dev)
 {
     if (!dev) return g_error.c_str();
+    check_nothing_inside(*dev, "hid_error");
     const wchar_t* error = dev->error.load();
     return error ? error : L"Success";
 }
