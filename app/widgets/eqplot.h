@@ -123,6 +123,7 @@ private slots:
     void sl_data_update2dev();
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -143,6 +144,9 @@ private:
     void placeQArrows();
     void placeValueLabel();
     void qArrowMoved(int edgePixel);
+    // The selected band's handle or one of its Q arrows when pos lies inside
+    // it, else null.
+    QCPAbstractItem* selectedBandPartAt(const QPointF& pos) const;
 
     bool readBand(int channel, int band, Band* b);
     static void takeBand(BqfItem* h, const Band& b);

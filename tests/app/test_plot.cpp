@@ -66,8 +66,9 @@ struct Plot {
     {
         return QPointF(plot.xAxis->coordToPixel(f), plot.yAxis->coordToPixel(g));
     }
-    // The coordinates the plot reads at a mouse pixel (whole pixels).
-    double freqAt(QPointF p) const { return plot.xAxis->pixelToCoord(qRound(p.x())); }
+    // The frequency a drag gives at a mouse pixel (whole pixels): whole
+    // hertz, as the processor keeps them.
+    double freqAt(QPointF p) const { return std::floor(plot.xAxis->pixelToCoord(qRound(p.x()))); }
     // The gain a drag gives there: the processor's 0.1 dB steps.
     double gainAt(QPointF p) const
     {
@@ -615,10 +616,11 @@ void TestPlot::ctrlWheelStepsTheQ_data()
     QTest::addColumn<float>("q");
     QTest::addColumn<float>("expected");  // 0: unchanged, nothing sent
     const int ctrl = int(Qt::ControlModifier);
-    const float up = float(std::pow(10.0, std::log10(double(1.414f)) + 0.05));
-    const float down = float(std::pow(10.0, std::log10(double(1.414f)) - 0.05));
-    QTest::newRow("up") << 3 << 0 << ctrl << 120 << 1.414f << up;
-    QTest::newRow("down") << 3 << 0 << ctrl << -120 << 1.414f << down;
+    // A twentieth of a decade from 1.414 is 1.5865 up and 1.2602 down; each
+    // ends on the nearest rung of the Q ladder.
+    QTest::newRow("up") << 3 << 0 << ctrl << 120 << 1.414f << 1.596f;
+    QTest::newRow("down") << 3 << 0 << ctrl << -120 << 1.414f << 1.256f;
+    QTest::newRow("up from between rungs") << 3 << 0 << ctrl << 120 << 4.41f << 4.966f;
     QTest::newRow("up to the top") << 3 << 0 << ctrl << 120 << 28.0f << 28.852f;
     QTest::newRow("down to the bottom") << 3 << 0 << ctrl << -120 << 0.41f << 0.404f;
     QTest::newRow("no Ctrl") << 3 << 0 << 0 << 120 << 1.414f << 0.0f;
