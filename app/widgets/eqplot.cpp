@@ -424,6 +424,7 @@ void CustomEqPlot::resizeEvent(QResizeEvent* event)
 
 void CustomEqPlot::sl_transTimer_start()
 {
+    sentXover = selectedItem && selectedItem->isCrossover() ? sentValues(*selectedItem) : SentXover();
     transferTimer->start();
 }
 
@@ -437,11 +438,30 @@ void CustomEqPlot::sl_data_update2dev()
 {
     if (!currentGraph || !selectedItem) return;
     const BqfItem* h = selectedItem;
-    if (!h->isCrossover())
+    if (!h->isCrossover()) {
         emit si_bqf_timer_changed(allBandsFlat() ? 0 : 1, h->bandId, h->enable, h->filterType,
                                   h->freq, h->gain, h->q);
-    else
-        emit si_xover_timer_changed(h->enable, h->filterType, h->function, h->freq, h->slope);
+        return;
+    }
+    // A crossover goes to the worker only when it changed since it was
+    // pressed or last sent: a handle held still, or clicked, writes nothing.
+    // (A band is checked against the library by the window, which writes it
+    // itself.)
+    const SentXover now = sentValues(*h);
+    if (now == sentXover) return;
+    sentXover = now;
+    emit si_xover_timer_changed(h->enable, h->filterType, h->function, h->freq, h->slope);
+}
+
+CustomEqPlot::SentXover CustomEqPlot::sentValues(const BqfItem& h)
+{
+    SentXover v;
+    v.bandId = h.bandId;
+    v.enable = h.enable;
+    v.function = h.function;
+    v.slope = h.slope;
+    v.freq = h.freq;
+    return v;
 }
 
 // ---- library reads and the joint partner
@@ -710,6 +730,7 @@ void CustomEqPlot::reloadCrossover(int channel, int passType)
         h->function = characteristic;
         h->freq = freq;
         h->slope = slope;
+        if (h == selectedItem) placeValueLabel();
     }
     emit si_xover_changed(enable, passType, characteristic, freq, slope);
     redraw(channel);

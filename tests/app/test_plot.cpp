@@ -116,6 +116,7 @@ private slots:
     void rightButtonNeitherSelectsNorSends();
     void handlesShareOneSize();
     void crossoverDragStopsAtTheOtherCorner();
+    void crossoverSendsOnlyChanges();
     void qArrowsFollowAndSetTheQ();
     void valueLabelKeepsInside_data();
     void valueLabelKeepsInside();
@@ -526,6 +527,46 @@ void TestPlot::crossoverDragStopsAtTheOtherCorner()
     release(&p.plot, at);
     // With the low-pass at 100 Hz the high-pass can only stay there.
     QCOMPARE(high->freq, 100.0f);
+}
+
+// The transfer timer sends a crossover only when it changed since the press
+// or the last send: a click, or a handle held still, sends nothing more.
+void TestPlot::crossoverSendsOnlyChanges()
+{
+    tuneOutput0();
+    Plot p;
+    p.plot.selectChannel(0, false);
+    p.plot.replot();
+    BqfItem* high = p.handle(32);
+    QSignalSpy timed(&p.plot, &CustomEqPlot::si_xover_timer_changed);
+    QSignalSpy xover(&p.plot, &CustomEqPlot::si_xover_changed);
+    const auto tick = [&] {
+        QVERIFY(QMetaObject::invokeMethod(p.plot.transferTimer, "timeout", Qt::DirectConnection));
+    };
+    // Pressed 3 pixels off its centre and released there: nothing moves.
+    const QPointF off = high->position->pixelPosition() + QPointF(3, 2);
+    press(&p.plot, off);
+    QCOMPARE(p.plot.selectedItem, high);
+    tick();
+    move(&p.plot, off);  // a move report without a move
+    release(&p.plot, off);
+    QCOMPARE(timed.count(), 0);
+    QCOMPARE(xover.count(), 0);
+    QCOMPARE(high->freq, 100.0f);
+
+    press(&p.plot, off);
+    const QPointF to = off + QPointF(40, 0);
+    move(&p.plot, to);
+    tick();
+    QCOMPARE(timed.count(), 1);
+    const float sent = timed.last().at(3).toFloat();
+    QCOMPARE(sent, float(p.freqAt(to)));
+    QCOMPARE(high->freq, sent);
+    QCOMPARE(p.plot.valueLabel->text(), QStringLiteral("F:%1").arg(int(sent)));
+    tick();
+    tick();
+    release(&p.plot, to);
+    QCOMPARE(timed.count(), 1);
 }
 
 void TestPlot::qArrowsFollowAndSetTheQ()

@@ -122,6 +122,7 @@ private slots:
     void clickLeavesTheBand_data();
     void clickLeavesTheBand();
     void qArrowTakesOnlyTheSelectedBand();
+    void heldCrossoverWritesOnceWhatItShows();
 
 private:
     CustomEqPlot* plot() const { return window->findChild<CustomEqPlot*>(QStringLiteral("eqPlot")); }
@@ -479,6 +480,7 @@ void PlotDeviceTest::refusedQCorrectionIsSilent()
 // A crossover handle is written from the worker, and its refusal comes back
 // queued: the gesture ends there, so the handle's transfer timer sends
 // nothing more behind the box and no second box follows once it is closed.
+// Handle and label show the filter the processor kept.
 void PlotDeviceTest::refusedCrossoverDragEndsTheGesture()
 {
     CustomEqPlot* p = plot();
@@ -489,10 +491,18 @@ void PlotDeviceTest::refusedCrossoverDragEndsTheGesture()
     proc->add_fault(0x0201, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
     mainwindowsim::BoxWatcher boxes(400);
     press(p, from);
+    const QString label = p->valueLabel->text();
+    const QPointF labelAt = p->valueLabel->position->pixelPosition();
+    const float kept = h->freq;
     move(p, from + QPointF(40, 0));
+    QVERIFY(p->valueLabel->text() != label);
     QVERIFY(p->transferTimer->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty(), 5000);
     QVERIFY(!p->transferTimer->isActive());
+    QCOMPARE(h->freq, kept);
+    QCOMPARE(h->position->key(), double(kept));
+    QCOMPARE(p->valueLabel->text(), label);
+    QCOMPARE(p->valueLabel->position->pixelPosition(), labelAt);
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
     proc->clear_log();
     QTest::qWait(3 * p->transferTimer->interval());
@@ -618,6 +628,32 @@ void PlotDeviceTest::qArrowTakesOnlyTheSelectedBand()
             viewsShowTheProcessor(kSelected);
         }
     }
+}
+
+// A crossover handle dragged and then held still writes the changed filter
+// once, not on every tick of the transfer timer; the handle, its label and
+// the frequency box show the whole hertz the processor holds.
+void PlotDeviceTest::heldCrossoverWritesOnceWhatItShows()
+{
+    CustomEqPlot* p = plot();
+    p->replot();
+    BqfItem* h = p->findBandItem(CustomEqPlot::kHighPassId);
+    const QPointF from = h->position->pixelPosition();
+    press(p, from);
+    move(p, from + QPointF(37, 0));
+    QTest::qWait(2000);
+    release(p, from + QPointF(37, 0));
+    const auto heldFreq = [this] {
+        return int(dsp_sim::wire::u16(proc->state().outputs[0].channel.data() + dsp_sim::channel_rec::kHpFreq));
+    };
+    QTRY_COMPARE(float(heldFreq()), h->freq);
+    QTest::qWait(100);
+    QCOMPARE(writes(kChannelWrite), 1);
+    QVERIFY(h->freq > 20.0f);
+    QCOMPARE(std::floor(h->freq), h->freq);
+    QCOMPARE(h->position->key(), double(h->freq));
+    QCOMPARE(p->valueLabel->text(), QStringLiteral("F:%1").arg(heldFreq()));
+    QCOMPARE(window->findChild<QSpinBox*>(QStringLiteral("hFreqSpin"))->value(), heldFreq());
 }
 
 QTEST_MAIN(PlotDeviceTest)
