@@ -122,6 +122,20 @@ bool readFilter(int c, bool highPass, HeldFilter* f)
     return get(c, &f->enable, &f->characteristic, &f->freq, &f->slope) == XDSP_OK;
 }
 
+// The library holds the band so already, so a write would change nothing,
+// whatever asked for it (a handle, the Q arrows, Ctrl and the wheel). The
+// library keeps whole hertz.
+bool bandHeld(int c, int band, int enable, int type, float freq, float gain, float q)
+{
+    int libEnable = 0;
+    int libType = 0;
+    float libFreq = 0.0f;
+    float libQ = 0.0f;
+    float libGain = 0.0f;
+    return xdsp_audio_output_eq_get_bqf(c, band, &libEnable, &libType, &libFreq, &libQ, &libGain) == XDSP_OK &&
+           libEnable == enable && libType == type && int(libFreq) == int(freq) && libQ == q && libGain == gain;
+}
+
 } // namespace
 
 // --- Wiring -------------------------------------------------------------------------
@@ -451,16 +465,8 @@ void QuelmoAudio::sl_bqf_timer_valueChange(int eq_enable, int bqfID, int enable,
                                            float Q)
 {
     const int c = AppData::currentChannel.load();
-    // Only a band that differs from the library's goes out, whatever changed
-    // it (a handle, the Q arrows, Ctrl and the wheel): a handle pressed and
-    // released where it was writes nothing. The library keeps whole hertz.
-    int libEnable = 0;
-    int libType = 0;
-    float libFreq = 0.0f;
-    float libQ = 0.0f;
-    float libGain = 0.0f;
-    if (xdsp_audio_output_eq_get_bqf(c, bqfID, &libEnable, &libType, &libFreq, &libQ, &libGain) == XDSP_OK &&
-        libEnable == enable && libType == type && int(libFreq) == int(freq) && libQ == Q && libGain == gain)
+    // Only a change goes out: a handle clicked or held still writes nothing.
+    if (bandHeld(c, bqfID, enable, type, freq, gain, Q))
         return;
     sl_bqf_valueChange(eq_enable, bqfID, enable, type, freq, gain, Q);
     {

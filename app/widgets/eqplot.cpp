@@ -316,7 +316,10 @@ void CustomEqPlot::sl_rqItem_change(int x)
 }
 
 // The arrow stands for the band's upper edge (mirrored for the left one):
-// the bandwidth is twice the distance of that edge from the centre.
+// the bandwidth is twice the distance of that edge from the centre. The Q
+// lands on the step ladder, like every Q the editors set and the plot loads,
+// so the plot, the label, the editor and the processor hold one value and a
+// later load of the output finds nothing to correct.
 void CustomEqPlot::qArrowMoved(int edgePixel)
 {
     BqfItem* h = selectedItem;
@@ -330,7 +333,7 @@ void CustomEqPlot::qArrowMoved(int edgePixel)
         q = kMaxQ;
     else
         q = f / bw;
-    h->q = float(q);
+    h->q = snapQ(float(q));
 
     curves->setBqf(h->channelId, h->bandId, h->enable, h->filterType, h->gain, h->q, h->freq);
     updateChannelGraph(currentGraph, false);
@@ -342,6 +345,44 @@ void CustomEqPlot::qArrowMoved(int edgePixel)
 }
 
 // ---- Ctrl+wheel, resize, mouse
+
+QCPAbstractItem* CustomEqPlot::selectedBandPartAt(const QPointF& pos) const
+{
+    if (!selectedItem || selectedItem->isCrossover()) return nullptr;
+    if (selectedItem->realVisibility() && selectedItem->hitBox().contains(pos)) return selectedItem;
+    for (QValueItem* arrow : {leftQArrow, rightQArrow}) {
+        if (arrow->realVisibility() && arrow->box().contains(pos)) return arrow;
+    }
+    return nullptr;
+}
+
+// At the default width the bands lie about 28 pixels apart, so the Q arrows
+// cover the neighbouring handles, which stand above them. While a band is
+// selected, a press inside its own handle and then inside one of its arrows
+// goes to them before any other handle; every other press takes the plot's
+// usual order (the topmost item within the selection tolerance).
+void CustomEqPlot::mousePressEvent(QMouseEvent* event)
+{
+    QCPAbstractItem* part = selectedBandPartAt(event->localPos());
+    if (!part) {
+        QCustomPlot::mousePressEvent(event);
+        return;
+    }
+    // The base class's bookkeeping for the item it hands a press to: that
+    // item receives the moves and the release that follow.
+    emit mousePress(event);
+    mMouseHasMoved = false;
+    mMousePressPos = event->pos();
+    mMouseSignalLayerable = part;
+    mMouseSignalLayerableDetails = QVariant();
+    if (part == selectedItem)
+        selectedItem->mousePressEvent(event, QVariant());
+    else
+        static_cast<QValueItem*>(part)->mousePressEvent(event, QVariant());
+    mMouseEventLayerable = part;
+    mMouseEventLayerableDetails = QVariant();
+    event->accept();
+}
 
 void CustomEqPlot::mouseMoveEvent(QMouseEvent* event)
 {
@@ -362,7 +403,9 @@ void CustomEqPlot::wheelEvent(QWheelEvent* event)
         q = std::min(std::pow(10.0, lq + 0.05), kMaxQ);
     else
         q = std::max(std::pow(10.0, lq - 0.05), kMinQ);
-    h->q = float(q);
+    // A notch always lands on another rung: it is a factor 1.122, more than
+    // half of the ladder's widest gap (24.043 to 28.852, a factor 1.2).
+    h->q = snapQ(float(q));
     emit h->si_bqf_change(h->channelId, h->bandId, h->freq, h->gain);
     sl_data_update2dev();
 }
@@ -381,6 +424,7 @@ void CustomEqPlot::resizeEvent(QResizeEvent* event)
 
 void CustomEqPlot::sl_transTimer_start()
 {
+    sentXover = selectedItem && selectedItem->isCrossover() ? sentValues(*selectedItem) : SentXover();
     transferTimer->start();
 }
 
@@ -394,11 +438,30 @@ void CustomEqPlot::sl_data_update2dev()
 {
     if (!currentGraph || !selectedItem) return;
     const BqfItem* h = selectedItem;
-    if (!h->isCrossover())
+    if (!h->isCrossover()) {
         emit si_bqf_timer_changed(allBandsFlat() ? 0 : 1, h->bandId, h->enable, h->filterType,
                                   h->freq, h->gain, h->q);
-    else
-        emit si_xover_timer_changed(h->enable, h->filterType, h->function, h->freq, h->slope);
+        return;
+    }
+    // A crossover goes to the worker only when it changed since it was
+    // pressed or last sent: a handle held still, or clicked, writes nothing.
+    // (A band is checked against the library by the window, which writes it
+    // itself.)
+    const SentXover now = sentValues(*h);
+    if (now == sentXover) return;
+    sentXover = now;
+    emit si_xover_timer_changed(h->enable, h->filterType, h->function, h->freq, h->slope);
+}
+
+CustomEqPlot::SentXover CustomEqPlot::sentValues(const BqfItem& h)
+{
+    SentXover v;
+    v.bandId = h.bandId;
+    v.enable = h.enable;
+    v.function = h.function;
+    v.slope = h.slope;
+    v.freq = h.freq;
+    return v;
 }
 
 // ---- library reads and the joint partner
@@ -667,6 +730,7 @@ void CustomEqPlot::reloadCrossover(int channel, int passType)
         h->function = characteristic;
         h->freq = freq;
         h->slope = slope;
+        if (h == selectedItem) placeValueLabel();
     }
     emit si_xover_changed(enable, passType, characteristic, freq, slope);
     redraw(channel);

@@ -123,6 +123,7 @@ private slots:
     void sl_data_update2dev();
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -136,13 +137,34 @@ private:
         float gain = 0.0f;
     };
 
+    // A crossover as the transfer timer sends it.
+    struct SentXover {
+        int bandId = -1;
+        int enable = 0;
+        int function = 0;
+        int slope = 0;
+        float freq = 0.0f;
+        bool operator==(const SentXover& o) const
+        {
+            return bandId == o.bandId && enable == o.enable && function == o.function &&
+                   slope == o.slope && freq == o.freq;
+        }
+    };
+
     // The calculator's frequency axis strictly increases (set once).
     bool axisIncreasing = false;
+    // The crossover last sent by the transfer timer, or the pressed one as it
+    // stood at the press.
+    SentXover sentXover;
 
     void setupPlot();
     void placeQArrows();
     void placeValueLabel();
     void qArrowMoved(int edgePixel);
+    // The selected band's handle or one of its Q arrows when pos lies inside
+    // it, else null.
+    QCPAbstractItem* selectedBandPartAt(const QPointF& pos) const;
+    static SentXover sentValues(const BqfItem& h);
 
     bool readBand(int channel, int band, Band* b);
     static void takeBand(BqfItem* h, const Band& b);

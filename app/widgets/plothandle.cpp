@@ -3,6 +3,7 @@
 #include "widgets/bandrules.h"
 #include "widgets/eqplot.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPolygon>
 
@@ -35,7 +36,9 @@ void BqfItem::dragValues(const QMouseEvent* event, float* f, float* g) const
     const QCPAxis* valueAxis = position->valueAxis();
     const double x = position->keyAxis()->pixelToCoord(event->pos().x());
     const double y = valueAxis->pixelToCoord(event->pos().y());
-    *f = x < 20.0 ? 20.0f : float(std::min(x, double(plotTopFrequency)));
+    // The processor keeps whole hertz, the fraction cut off: the handle and
+    // its label hold the frequency it will be given.
+    *f = x < 20.0 ? 20.0f : float(std::floor(std::min(x, double(plotTopFrequency))));
     // The row nearest the 0 dB line (both rows when the line runs between
     // two) is exactly 0 dB, so a band can be dragged flat at any plot
     // height; other gains take the processor's 0.1 dB step, so the handle
@@ -56,6 +59,7 @@ void BqfItem::mousePressEvent(QMouseEvent* event, const QVariant& details)
     // the moves and the release that follow.
     if (event->button() != Qt::LeftButton) return;
     dragging = true;
+    moved = false;
     emit si_bqf_selected(channelId, bandId);
     emit si_send_data2dev();
     emit si_bqf_move_if(0);
@@ -63,9 +67,13 @@ void BqfItem::mousePressEvent(QMouseEvent* event, const QVariant& details)
 
 void BqfItem::mouseMoveEvent(QMouseEvent* event, const QPointF& startPos)
 {
-    Q_UNUSED(startPos)
     emit si_bqf_move_if(1);
     if (!dragging) return;
+    // A press held still, or a move report without a move, leaves the
+    // handle as it was; once the mouse has left the pressed pixel every move
+    // counts, the way back to it included.
+    if (!moved && event->pos() == startPos.toPoint()) return;
+    moved = true;
     float f = 0.0f;
     float g = 0.0f;
     dragValues(event, &f, &g);
@@ -86,17 +94,24 @@ void BqfItem::mouseReleaseEvent(QMouseEvent* event, const QPointF& startPos)
     // A drag ended early (its write was refused) has nothing more to send.
     if (event->button() != Qt::LeftButton || !dragging) return;
     dragging = false;
-    float f = 0.0f;
-    float g = 0.0f;
-    dragValues(event, &f, &g);
-    if (isCrossover()) {
+    // A band keeps what its last move gave it, enable and gain together; a
+    // crossover takes the release point once more. A click changes nothing.
+    if (isCrossover() && moved) {
+        float f = 0.0f;
+        float g = 0.0f;
+        dragValues(event, &f, &g);
         emit si_xover_change(channelId, bandId, f);
-        emit si_stop_data2dev();
-        return;
     }
-    if (isGainCarryingType(filterType))
-        enable = std::fabs(g) > 0.01f ? 1 : 0;
     emit si_stop_data2dev();
+}
+
+QRectF BqfItem::hitBox() const
+{
+    const QFontMetrics metrics(font());
+    const QRect textRect = metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip | mTextAlignment, mText);
+    QRect box = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(), mPadding.bottom());
+    box.moveTopLeft(getTextDrawPoint(position->pixelPosition(), box, mPositionAlignment).toPoint());
+    return box;
 }
 
 void BqfItem::draw(QCPPainter* painter)
@@ -154,8 +169,13 @@ double QValueItem::selectTest(const QPointF& pos, bool onlySelectable, QVariant*
 {
     Q_UNUSED(details)
     if (onlySelectable && !mSelectable) return -1;
+    return rectDistance(box(), pos, true);
+}
+
+QRectF QValueItem::box() const
+{
     const QPointF p = position->pixelPosition();
-    return rectDistance(QRectF(p.x(), p.y(), kWidth, kHeight), pos, true);
+    return QRectF(p.x(), p.y(), kWidth, kHeight);
 }
 
 void QValueItem::draw(QCPPainter* painter)

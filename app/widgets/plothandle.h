@@ -35,8 +35,15 @@ public:
     int channelId = 0;
     QString sizeLabel;
     bool dragging = false;
+    // The mouse has left the pressed pixel since the press: until then the
+    // handle keeps its values.
+    bool moved = false;
 
     bool isCrossover() const { return bandId > 30; }
+    // The box a press lands in: the shown text grown by the padding, centred
+    // on the position (the base text item's hit area, without the plot's
+    // selection tolerance around it).
+    QRectF hitBox() const;
 
 signals:
     void si_bqf_change(int channelId, int bqfId, float freq, float gain);
@@ -53,8 +60,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event, const QPointF& startPos) override;
 
 private:
-    // Frequency and gain under the mouse, clamped to 20 Hz .. the top
-    // frequency and -18 .. 18 dB.
+    // The plot hands a press inside the selected band to it first.
+    friend class CustomEqPlot;
+
+    // Frequency (whole hertz) and gain under the mouse, clamped to 20 Hz ..
+    // the top frequency and -18 .. 18 dB.
     void dragValues(const QMouseEvent* event, float* f, float* g) const;
 };
 
@@ -78,6 +88,9 @@ public:
     QBrush normalBrush;
     QBrush pressedBrush;
 
+    // The 19 x 18 box at the position, in pixels.
+    QRectF box() const;
+
     double selectTest(const QPointF& pos, bool onlySelectable,
                       QVariant* details = nullptr) const override;
 
@@ -91,6 +104,10 @@ protected:
     void mousePressEvent(QMouseEvent* event, const QVariant& details) override;
     void mouseMoveEvent(QMouseEvent* event, const QPointF& startPos) override;
     void mouseReleaseEvent(QMouseEvent* event, const QPointF& startPos) override;
+
+private:
+    // The plot hands a press inside the selected band's arrows to them first.
+    friend class CustomEqPlot;
 };
 
 // Value label of the selected handle: text only, never a box.

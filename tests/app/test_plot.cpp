@@ -66,8 +66,9 @@ struct Plot {
     {
         return QPointF(plot.xAxis->coordToPixel(f), plot.yAxis->coordToPixel(g));
     }
-    // The coordinates the plot reads at a mouse pixel (whole pixels).
-    double freqAt(QPointF p) const { return plot.xAxis->pixelToCoord(qRound(p.x())); }
+    // The frequency a drag gives at a mouse pixel (whole pixels): whole
+    // hertz, as the processor keeps them.
+    double freqAt(QPointF p) const { return std::floor(plot.xAxis->pixelToCoord(qRound(p.x()))); }
     // The gain a drag gives there: the processor's 0.1 dB steps.
     double gainAt(QPointF p) const
     {
@@ -115,6 +116,7 @@ private slots:
     void rightButtonNeitherSelectsNorSends();
     void handlesShareOneSize();
     void crossoverDragStopsAtTheOtherCorner();
+    void crossoverSendsOnlyChanges();
     void qArrowsFollowAndSetTheQ();
     void valueLabelKeepsInside_data();
     void valueLabelKeepsInside();
@@ -527,6 +529,46 @@ void TestPlot::crossoverDragStopsAtTheOtherCorner()
     QCOMPARE(high->freq, 100.0f);
 }
 
+// The transfer timer sends a crossover only when it changed since the press
+// or the last send: a click, or a handle held still, sends nothing more.
+void TestPlot::crossoverSendsOnlyChanges()
+{
+    tuneOutput0();
+    Plot p;
+    p.plot.selectChannel(0, false);
+    p.plot.replot();
+    BqfItem* high = p.handle(32);
+    QSignalSpy timed(&p.plot, &CustomEqPlot::si_xover_timer_changed);
+    QSignalSpy xover(&p.plot, &CustomEqPlot::si_xover_changed);
+    const auto tick = [&] {
+        QVERIFY(QMetaObject::invokeMethod(p.plot.transferTimer, "timeout", Qt::DirectConnection));
+    };
+    // Pressed 3 pixels off its centre and released there: nothing moves.
+    const QPointF off = high->position->pixelPosition() + QPointF(3, 2);
+    press(&p.plot, off);
+    QCOMPARE(p.plot.selectedItem, high);
+    tick();
+    move(&p.plot, off);  // a move report without a move
+    release(&p.plot, off);
+    QCOMPARE(timed.count(), 0);
+    QCOMPARE(xover.count(), 0);
+    QCOMPARE(high->freq, 100.0f);
+
+    press(&p.plot, off);
+    const QPointF to = off + QPointF(40, 0);
+    move(&p.plot, to);
+    tick();
+    QCOMPARE(timed.count(), 1);
+    const float sent = timed.last().at(3).toFloat();
+    QCOMPARE(sent, float(p.freqAt(to)));
+    QCOMPARE(high->freq, sent);
+    QCOMPARE(p.plot.valueLabel->text(), QStringLiteral("F:%1").arg(int(sent)));
+    tick();
+    tick();
+    release(&p.plot, to);
+    QCOMPARE(timed.count(), 1);
+}
+
 void TestPlot::qArrowsFollowAndSetTheQ()
 {
     tuneOutput0();
@@ -615,10 +657,11 @@ void TestPlot::ctrlWheelStepsTheQ_data()
     QTest::addColumn<float>("q");
     QTest::addColumn<float>("expected");  // 0: unchanged, nothing sent
     const int ctrl = int(Qt::ControlModifier);
-    const float up = float(std::pow(10.0, std::log10(double(1.414f)) + 0.05));
-    const float down = float(std::pow(10.0, std::log10(double(1.414f)) - 0.05));
-    QTest::newRow("up") << 3 << 0 << ctrl << 120 << 1.414f << up;
-    QTest::newRow("down") << 3 << 0 << ctrl << -120 << 1.414f << down;
+    // A twentieth of a decade from 1.414 is 1.5865 up and 1.2602 down; each
+    // ends on the nearest rung of the Q ladder.
+    QTest::newRow("up") << 3 << 0 << ctrl << 120 << 1.414f << 1.596f;
+    QTest::newRow("down") << 3 << 0 << ctrl << -120 << 1.414f << 1.256f;
+    QTest::newRow("up from between rungs") << 3 << 0 << ctrl << 120 << 4.41f << 4.966f;
     QTest::newRow("up to the top") << 3 << 0 << ctrl << 120 << 28.0f << 28.852f;
     QTest::newRow("down to the bottom") << 3 << 0 << ctrl << -120 << 0.41f << 0.404f;
     QTest::newRow("no Ctrl") << 3 << 0 << 0 << 120 << 1.414f << 0.0f;

@@ -26,13 +26,16 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
 namespace {
 
 constexpr std::uint16_t kBandWrite = 0x0307;
+constexpr std::uint16_t kChannelWrite = 0x0201;
 constexpr int kBand = 3;
+constexpr int kFlatBand = 9;  // left at the model's default: flat, off
 
 void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
@@ -75,6 +78,26 @@ template <class T> T* field(EqCtrlWidget* editor, const char* name)
     return editor->findChild<T*>(QLatin1String(name));
 }
 
+// A band as the processor holds it, decoded from its record.
+struct HeldBand {
+    int freq = 0;
+    int qMilli = 0;     // Q x 1000
+    int gainTenths = 0; // dB x 10
+    int enable = 0;
+    double q() const { return qMilli / 1000.0; }
+    double gain() const { return gainTenths / 10.0; }
+};
+
+HeldBand decode(const dsp_sim::BandRecord& r)
+{
+    HeldBand b;
+    b.freq = dsp_sim::wire::u16(r.data() + dsp_sim::band_rec::kFreq);
+    b.qMilli = dsp_sim::wire::u16(r.data() + dsp_sim::band_rec::kQ);
+    b.gainTenths = int(dsp_sim::wire::u16(r.data() + dsp_sim::band_rec::kGain)) - 600;
+    b.enable = r[dsp_sim::band_rec::kTypeEnable] >> 6;
+    return b;
+}
+
 } // namespace
 
 class PlotDeviceTest : public QObject
@@ -96,6 +119,10 @@ private slots:
     void refusedBandWriteShowsTheLibrary();
     void refusedQCorrectionIsSilent();
     void refusedCrossoverDragEndsTheGesture();
+    void clickLeavesTheBand_data();
+    void clickLeavesTheBand();
+    void qArrowTakesOnlyTheSelectedBand();
+    void heldCrossoverWritesOnceWhatItShows();
 
 private:
     CustomEqPlot* plot() const { return window->findChild<CustomEqPlot*>(QStringLiteral("eqPlot")); }
@@ -112,13 +139,16 @@ private:
     // The band's record on the processor: frequency, Q x 1000, gain in
     // wire units (600 is 0 dB), type | enable << 6.
     dsp_sim::BandRecord processorBand() const { return proc->state().outputs[0].bands[kBand]; }
-    int bandWrites() const
+    int writes(std::uint16_t command) const
     {
         int n = 0;
         for (std::uint16_t c : proc->requests())
-            n += c == kBandWrite ? 1 : 0;
+            n += c == command ? 1 : 0;
         return n;
     }
+    int bandWrites() const { return writes(kBandWrite); }
+    HeldBand heldBand(int band) const { return decode(proc->state().outputs[0].bands[band]); }
+    void viewsShowTheProcessor(int band) const;
     // Output 0 made current again, as a click on another output and back.
     void reshowOutput0()
     {
@@ -158,16 +188,54 @@ void PlotDeviceTest::cleanup()
     mainwindowsim::closeWindow(window, proc);
 }
 
-void PlotDeviceTest::qEditsReachTheProcessor_data()
+// The band's handle, the value label (when the band is selected) and its
+// editor show what the processor holds for it.
+void PlotDeviceTest::viewsShowTheProcessor(int band) const
 {
-    QTest::addColumn<bool>("arrow");
-    QTest::newRow("click, then Ctrl+wheel") << false;
-    QTest::newRow("click, then a Q arrow drag") << true;
+    const HeldBand held = heldBand(band);
+    const bool eqOn = proc->state().outputs[0].channel[dsp_sim::channel_rec::kEqState] ==
+                      dsp_sim::channel_rec::kEqActive;
+    const bool active = held.enable != 0 && held.gainTenths != 0;
+    const double shownGain = active ? held.gain() : 0.0;
+
+    const BqfItem* h = plot()->findBandItem(band);
+    QCOMPARE(h->freq, float(held.freq));
+    QCOMPARE(qRound(h->q * 1000.0f), held.qMilli);
+    QCOMPARE(qRound(h->gain * 10.0f), held.gainTenths);
+    QCOMPARE(h->enable, held.enable);
+    QCOMPARE(h->position->key(), double(held.freq));
+    QCOMPARE(qRound(h->position->value() * 10.0), qRound(shownGain * 10.0));
+    if (plot()->selectedItem == h)
+        QCOMPARE(plot()->valueLabel->text(), QStringLiteral("F:%1Q:%2G:%3")
+                                                 .arg(held.freq)
+                                                 .arg(held.q(), 0, 'f', 3)
+                                                 .arg(shownGain, 0, 'f', 1));
+
+    EqCtrlWidget* ed = editor(band);
+    QCOMPARE(field<QSpinBox>(ed, "freqSpin")->value(), held.freq);
+    QCOMPARE(qRound(field<QDoubleSpinBox>(ed, "qDoublespin")->value() * 1000.0), held.qMilli);
+    QCOMPARE(qRound(field<QDoubleSpinBox>(ed, "gainDoublespin")->value() * 10.0),
+             eqOn && held.enable ? held.gainTenths : 0);
+    QCOMPARE(field<QPushButton>(ed, "stateBtn")->isChecked(), eqOn && active);
 }
 
+void PlotDeviceTest::qEditsReachTheProcessor_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<int>("writes");  // band writes the gesture makes
+    QTest::newRow("Ctrl+wheel up") << QStringLiteral("wheel up") << 3;  // one per notch
+    QTest::newRow("Ctrl+wheel down") << QStringLiteral("wheel down") << 3;
+    QTest::newRow("right arrow outward") << QStringLiteral("right arrow") << 2;  // a tick and the release
+    QTest::newRow("left arrow inward") << QStringLiteral("left arrow") << 2;
+}
+
+// A Q set on the plot ends on the Q ladder: the plot, its label, the band
+// editor and the processor hold one value, and showing the output again
+// finds nothing to correct.
 void PlotDeviceTest::qEditsReachTheProcessor()
 {
-    QFETCH(bool, arrow);
+    QFETCH(QString, gesture);
+    QFETCH(int, writes);
     CustomEqPlot* p = plot();
     // A click on the handle selects it and writes nothing.
     const QPointF at = handlePixel();
@@ -177,34 +245,37 @@ void PlotDeviceTest::qEditsReachTheProcessor()
     release(p, at);
     QCOMPARE(bandWrites(), 0);
 
-    float shownQ = 0.0f;
-    if (arrow) {
-        QValueItem* right = p->rightQArrow;
-        QVERIFY(right->visible());
-        const QPointF from = right->position->pixelPosition() + QPointF(9, 9);
+    if (gesture.endsWith(QLatin1String("arrow"))) {
+        const bool right = gesture.startsWith(QLatin1Char('r'));
+        QValueItem* arrow = right ? p->rightQArrow : p->leftQArrow;
+        QVERIFY(arrow->visible());
+        // Outward for the right arrow (wider, a smaller Q), inward for the left.
+        const QPointF from = arrow->position->pixelPosition() + QPointF(9, 9);
+        const QPointF step(right ? 13 : 7, 0);
         press(p, from);
-        QVERIFY(right->pressed);
-        move(p, from + QPointF(25, 0));
+        QVERIFY(arrow->pressed);
+        move(p, from + step);
         tick(p->transferTimer);
-        move(p, from + QPointF(40, 0));
-        release(p, from + QPointF(40, 0));
-        shownQ = handle()->q;
-        QVERIFY(shownQ < 1.3f);
-        QCOMPARE(bandWrites(), 2);  // one tick and the release
+        move(p, from + 2 * step);
+        release(p, from + 2 * step);
     } else {
         for (int notch = 0; notch < 3; ++notch)
-            ctrlWheel(p, 120);
-        shownQ = handle()->q;
-        QVERIFY(shownQ > 1.9f);
-        QCOMPARE(bandWrites(), 3);  // one per notch
+            ctrlWheel(p, gesture.endsWith(QLatin1String("up")) ? 120 : -120);
     }
-    QCOMPARE(field<QDoubleSpinBox>(editor(kBand), "qDoublespin")->value(), double(editor(kBand)->snapQIndex(shownQ)));
-    // The processor holds the last Q shown (sent as Q x 1000 rounded).
-    QCOMPARE(int(dsp_sim::wire::u16(processorBand().data() + dsp_sim::band_rec::kQ)),
-             int((double(shownQ) + 0.0005) * 1000.0));
-    QCOMPARE(libraryBand(0, kBand).q, shownQ);
+    const float q = handle()->q;
+    QVERIFY2(q != 1.414f, "the gesture changed the Q");
+    QCOMPARE(snapQ(q), q);
+    QCOMPARE(bandWrites(), writes);
+    QCOMPARE(heldBand(kBand).qMilli, qRound(q * 1000.0f));
+    QCOMPARE(libraryBand(0, kBand).q, q);
+    viewsShowTheProcessor(kBand);
+
+    proc->clear_log();
     reshowOutput0();
-    QCOMPARE(handle()->q, snapQ(shownQ));
+    p->sl_bqfItem_selected(0, kBand);
+    QCOMPARE(bandWrites(), 0);
+    QCOMPARE(handle()->q, q);
+    viewsShowTheProcessor(kBand);
 }
 
 // The row nearest the 0 dB line is exactly flat: the last active band
@@ -409,6 +480,7 @@ void PlotDeviceTest::refusedQCorrectionIsSilent()
 // A crossover handle is written from the worker, and its refusal comes back
 // queued: the gesture ends there, so the handle's transfer timer sends
 // nothing more behind the box and no second box follows once it is closed.
+// Handle and label show the filter the processor kept.
 void PlotDeviceTest::refusedCrossoverDragEndsTheGesture()
 {
     CustomEqPlot* p = plot();
@@ -419,10 +491,18 @@ void PlotDeviceTest::refusedCrossoverDragEndsTheGesture()
     proc->add_fault(0x0201, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
     mainwindowsim::BoxWatcher boxes(400);
     press(p, from);
+    const QString label = p->valueLabel->text();
+    const QPointF labelAt = p->valueLabel->position->pixelPosition();
+    const float kept = h->freq;
     move(p, from + QPointF(40, 0));
+    QVERIFY(p->valueLabel->text() != label);
     QVERIFY(p->transferTimer->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty(), 5000);
     QVERIFY(!p->transferTimer->isActive());
+    QCOMPARE(h->freq, kept);
+    QCOMPARE(h->position->key(), double(kept));
+    QCOMPARE(p->valueLabel->text(), label);
+    QCOMPARE(p->valueLabel->position->pixelPosition(), labelAt);
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
     proc->clear_log();
     QTest::qWait(3 * p->transferTimer->interval());
@@ -431,6 +511,149 @@ void PlotDeviceTest::refusedCrossoverDragEndsTheGesture()
     QCOMPARE(boxes.texts.size(), 1);
     for (const dsp_sim::LogEntry& e : proc->log())
         QVERIFY2(e.command != 0x0201, "the refused drag went on writing");
+}
+
+void PlotDeviceTest::clickLeavesTheBand_data()
+{
+    QTest::addColumn<int>("state");   // 0 on at +6 dB, 1 off with +6 dB kept, 2 flat and untouched
+    QTest::addColumn<int>("offset");  // pixels below the handle's centre
+    QTest::addColumn<bool>("moveAndBack");
+    const char* const states[] = {"on at +6 dB", "off, +6 dB kept", "flat"};
+    for (int state = 0; state < 3; ++state)
+        for (int offset : {0, 2, -2, 4, -4})
+            for (bool back : {false, true})
+                QTest::addRow("%s, %+d px, %s", states[state], offset, back ? "moved and back" : "click")
+                    << state << offset << back;
+}
+
+// A press and release without a move leaves the band as the processor holds
+// it and writes nothing; after a move the band takes enable and gain from
+// the last move, here back at the pressed point.
+void PlotDeviceTest::clickLeavesTheBand()
+{
+    QFETCH(int, state);
+    QFETCH(int, offset);
+    QFETCH(bool, moveAndBack);
+    const int band = state == 2 ? kFlatBand : kBand;
+    if (state == 1) {
+        // Switched off with its lamp: the processor keeps the gain.
+        field<QPushButton>(editor(kBand), "stateBtn")->click();
+        QCOMPARE(heldBand(kBand).enable, 0);
+        QCOMPARE(heldBand(kBand).gainTenths, 60);
+    }
+    const HeldBand before = heldBand(band);
+    const int eqStateBefore = proc->state().outputs[0].channel[dsp_sim::channel_rec::kEqState];
+    CustomEqPlot* p = plot();
+    p->replot();
+    BqfItem* h = p->findBandItem(band);
+    const QPoint at = (h->position->pixelPosition() + QPointF(0, offset)).toPoint();
+    proc->clear_log();
+
+    press(p, at);
+    QCOMPARE(p->selectedItem, h);
+    tick(p->transferTimer);
+    if (moveAndBack) {
+        move(p, at + QPoint(20, -30));
+        tick(p->transferTimer);
+        move(p, at);
+    }
+    release(p, at);
+
+    const HeldBand held = heldBand(band);
+    if (!moveAndBack) {
+        QCOMPARE(writes(kBandWrite), 0);
+        QCOMPARE(writes(kChannelWrite), 0);
+        QCOMPARE(held.freq, before.freq);
+        QCOMPARE(held.gainTenths, before.gainTenths);
+        QCOMPARE(held.enable, before.enable);
+        QCOMPARE(int(proc->state().outputs[0].channel[dsp_sim::channel_rec::kEqState]), eqStateBefore);
+    } else {
+        const double zero = p->yAxis->coordToPixel(0.0);
+        if (std::fabs(at.y() - zero) <= 0.5) {
+            QCOMPARE(held.enable, 0);
+            QCOMPARE(held.gainTenths, 0);
+        } else {
+            QCOMPARE(held.enable, 1);
+            QVERIFY2(std::fabs(held.gain() - p->yAxis->pixelToCoord(at.y())) <= 0.05 + 1e-6,
+                     qPrintable(QString::number(held.gain())));
+        }
+        QCOMPARE(held.freq, int(std::floor(p->xAxis->pixelToCoord(at.x()))));
+    }
+    viewsShowTheProcessor(band);
+}
+
+// At the default width the bands lie a handle's width apart and the Q arrows
+// of the selected band cover its neighbours: a press anywhere in an arrow
+// changes the selected band's Q, and no other band.
+void PlotDeviceTest::qArrowTakesOnlyTheSelectedBand()
+{
+    constexpr int kSelected = 9;  // band 10
+    CustomEqPlot* p = plot();
+    p->replot();
+    const double spacing = p->findBandItem(kSelected + 1)->position->pixelPosition().x() -
+                           p->findBandItem(kSelected)->position->pixelPosition().x();
+    QVERIFY2(spacing < 35, qPrintable(QString::number(spacing)));
+    p->sl_bqfItem_selected(0, kSelected);
+
+    for (QValueItem* arrow : {p->leftQArrow, p->rightQArrow}) {
+        // The centre and near each corner of the box (which moves with the Q).
+        for (const QPointF& inBox : {QPointF(9.5, 9), QPointF(1, 1), QPointF(18, 1), QPointF(1, 17), QPointF(18, 17)}) {
+            const QPointF at = arrow->box().topLeft() + inBox;
+            const QString where = QStringLiteral("%1 arrow at %2, %3")
+                                      .arg(arrow == p->rightQArrow ? "right" : "left")
+                                      .arg(inBox.x())
+                                      .arg(inBox.y());
+            std::array<dsp_sim::BandRecord, 31> before;
+            for (int b = 0; b < 31; ++b)
+                before[b] = proc->state().outputs[0].bands[b];
+            // A few pixels sideways wherever the press was: the left arrow
+            // widens the band, the right one narrows it again.
+            const QPointF to(arrow->box().left() + (arrow == p->rightQArrow ? 7 : -5), at.y());
+            press(p, at);
+            QVERIFY2(arrow->pressed, qPrintable(where));
+            move(p, to);
+            release(p, to);
+            QCOMPARE(p->selectedItem, p->findBandItem(kSelected));
+            const HeldBand was = decode(before[kSelected]);
+            const HeldBand now = heldBand(kSelected);
+            QVERIFY2(now.qMilli != was.qMilli, qPrintable(where));
+            QCOMPARE(now.freq, was.freq);
+            QCOMPARE(now.gainTenths, was.gainTenths);
+            QCOMPARE(now.enable, was.enable);
+            for (int b = 0; b < 31; ++b) {
+                if (b != kSelected)
+                    QVERIFY2(proc->state().outputs[0].bands[b] == before[b],
+                             qPrintable(where + QStringLiteral(": band %1 changed").arg(b + 1)));
+            }
+            viewsShowTheProcessor(kSelected);
+        }
+    }
+}
+
+// A crossover handle dragged and then held still writes the changed filter
+// once, not on every tick of the transfer timer; the handle, its label and
+// the frequency box show the whole hertz the processor holds.
+void PlotDeviceTest::heldCrossoverWritesOnceWhatItShows()
+{
+    CustomEqPlot* p = plot();
+    p->replot();
+    BqfItem* h = p->findBandItem(CustomEqPlot::kHighPassId);
+    const QPointF from = h->position->pixelPosition();
+    press(p, from);
+    move(p, from + QPointF(37, 0));
+    QTest::qWait(2000);
+    release(p, from + QPointF(37, 0));
+    const auto heldFreq = [this] {
+        return int(dsp_sim::wire::u16(proc->state().outputs[0].channel.data() + dsp_sim::channel_rec::kHpFreq));
+    };
+    QTRY_COMPARE(float(heldFreq()), h->freq);
+    QTest::qWait(100);
+    QCOMPARE(writes(kChannelWrite), 1);
+    QVERIFY(h->freq > 20.0f);
+    QCOMPARE(std::floor(h->freq), h->freq);
+    QCOMPARE(h->position->key(), double(h->freq));
+    QCOMPARE(p->valueLabel->text(), QStringLiteral("F:%1").arg(heldFreq()));
+    QCOMPARE(window->findChild<QSpinBox*>(QStringLiteral("hFreqSpin"))->value(), heldFreq());
 }
 
 QTEST_MAIN(PlotDeviceTest)
