@@ -45,6 +45,7 @@ class HidReadThread;
 class LinkProcessDlg;
 class MsgWorker;
 class NoDevInfoDlg;
+struct SceneFileFailure;
 class QThread;
 class QTimer;
 
@@ -120,6 +121,10 @@ public:
     // What a scene file that could not be read (load) or written (save)
     // reports: the file and the system's reason.
     static QString sceneFileFailureText(bool writing, const QString& path, const QString& reason);
+    // What a scene file that could not be loaded or saved reports: the file
+    // and what it is or why the system refused it; for a scene of the other
+    // kind, the command that loads it.
+    static QString sceneFileFailureText(const SceneFileFailure& failure);
     // The command that installs the udev rule, as the README gives it.
     static const char* const kUdevRuleCommand;
 

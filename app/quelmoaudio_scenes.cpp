@@ -40,6 +40,35 @@ QString QuelmoAudio::sceneFileFailureText(bool writing, const QString& path, con
     return writing ? tr("无法写入文件 %1：%2").arg(file, reason) : tr("无法读取文件 %1：%2").arg(file, reason);
 }
 
+QString QuelmoAudio::sceneFileFailureText(const SceneFileFailure& failure)
+{
+    const QString file = QDir::toNativeSeparators(failure.path);
+    switch (failure.cause) {
+    case SceneFileFailure::SystemError:
+        break;
+    case SceneFileFailure::Folder:
+        return sceneFileFailureText(failure.writing, failure.path, tr("这是一个文件夹"));
+    case SceneFileFailure::NotRegular:
+        return sceneFileFailureText(failure.writing, failure.path, tr("这不是普通文件（而是管道、设备或套接字）"));
+    case SceneFileFailure::Empty:
+        return tr("场景文件 %1 是空的。").arg(file);
+    case SceneFileFailure::TooLarge:
+        return tr("文件 %1 太大，不是场景文件。").arg(file);
+    case SceneFileFailure::NotScene:
+        return tr("文件 %1 不是场景文件。").arg(file);
+    case SceneFileFailure::OtherKind:
+        // The command is named as the scene menu shows it.
+        return failure.whole ? tr("%1 是当前设置的场景文件，请用“%2”加载。").arg(file, tr("加载 电脑上场景文件"))
+                             : tr("%1 是整机场景文件，请用“%2”加载。").arg(file, tr("加载 整机场景"));
+    case SceneFileFailure::OtherModel:
+        return tr("%1 是型号 %2 的场景文件，不能加载到 %3。")
+            .arg(file, failure.model.isEmpty() ? QStringLiteral("?") : failure.model, AppData::currentModelName());
+    case SceneFileFailure::Damaged:
+        return tr("场景文件 %1 已损坏（校验和不符）。").arg(file);
+    }
+    return sceneFileFailureText(failure.writing, failure.path, failure.reason);
+}
+
 void QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
 {
     auto* progress = new LinkProcessDlg(nullptr);
@@ -54,7 +83,7 @@ void QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
         if (ret == 100)
             sl_xdsp_dev_link_ret(1);
         else if (fileFailed)
-            showErrorDialog(sceneFileFailureText(file.writing, file.path, file.reason));
+            showErrorDialog(sceneFileFailureText(file));
         else
             showErrorDialog(deviceErrorText(ret));
     };
