@@ -352,8 +352,9 @@ private:
     JMScreenDlg* lockOverlay = nullptr;
     bool overlayShown = false;
     int overlayTop = 64;
-    // Scene files (quelmoaudio_scenes.cpp): kind is the progress kind.
-    void runSceneProgress(int kind, const QString& fileName);
+    // Scene files (quelmoaudio_scenes.cpp): kind is the progress kind; the
+    // result is the progress window's (100 when done).
+    int runSceneProgress(int kind, const QString& fileName);
 
     Ui::QuelmoAudioClass* ui;
 

@@ -13,23 +13,62 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 
 namespace {
 
-// The save dialog adds the kind's extension to a name typed without one
-// before it asks about overwriting, so the question, the file written and
-// the remembered path all name the same file.
+// A save target gets the command's extension when its file name has none; a
+// dot in a folder name does not count.
+QString withSceneSuffix(const QString& path, const QString& suffix)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || info.isDir() || info.fileName().contains(QLatin1Char('.')))
+        return path;
+    return path + QLatin1Char('.') + suffix;
+}
+
+// The framework's dialog adds its default suffix only to typed text without
+// any dot, so "scene1.tqw/x" would stay bare. This one adds the extension to
+// the typed name before the dialog asks about overwriting, so the question,
+// the file written and the remembered path all name the same file.
+class SceneSaveDialog : public QFileDialog
+{
+public:
+    SceneSaveDialog(QWidget* parent, const QString& title, const QString& start, const QString& filter,
+                    const QString& suffix)
+        : QFileDialog(parent, title, start, filter), suffix(suffix)
+    {
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        setDefaultSuffix(suffix);
+    }
+
+    void accept() override
+    {
+        // The dialog's own name box; a platform dialog has none, and its
+        // answer is completed once it has closed.
+        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            const QString typed = edit->text();
+            const QString chosen = selectedFiles().value(0);
+            if (!typed.isEmpty() && !typed.contains(QLatin1Char('"')) && withSceneSuffix(chosen, suffix) != chosen)
+                edit->setText(typed + QLatin1Char('.') + suffix);
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QString suffix;
+};
+
 QString askSceneSaveFile(QWidget* parent, const QString& title, const QString& start, const QString& filter,
                          const QString& suffix)
 {
-    QFileDialog dialog(parent, title, start, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(suffix);
+    SceneSaveDialog dialog(parent, title, start, filter, suffix);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
-    return dialog.selectedFiles().value(0);
+    return withSceneSuffix(dialog.selectedFiles().value(0), suffix);
 }
 
 } // namespace
@@ -69,13 +108,15 @@ QString QuelmoAudio::sceneFileFailureText(const SceneFileFailure& failure)
     return sceneFileFailureText(failure.writing, failure.path, failure.reason);
 }
 
-void QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
+int QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
 {
+    int result = 0;
     auto* progress = new LinkProcessDlg(nullptr);
     progress->startProcess(static_cast<LinkProcessDlg::Kind>(kind));
     connect(worker, &MsgWorker::si_process_error, progress, &LinkProcessDlg::sl_error);
     connect(worker, &MsgWorker::si_process_start, progress, &LinkProcessDlg::sl_query_start);
-    auto onResult = [this, progress](int ret) {
+    auto onResult = [this, progress, &result](int ret) {
+        result = ret;
         progress->close();
         progress->deleteLater();
         SceneFileFailure file;
@@ -108,6 +149,7 @@ void QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
         break;
     }
     progress->exec();
+    return result;
 }
 
 void QuelmoAudio::sl_load_dev_preset_scene()
@@ -148,13 +190,18 @@ void QuelmoAudio::sl_saveas_local_preset_scene()
                                          QStringLiteral("tqc"));
     if (saveSceneFileName.isEmpty())
         return;
-    lastSaveLocalScenePath = saveSceneFileName;
-    saveLastPaths();
+    const QString target = saveSceneFileName;
     if (!AppData::deviceLinked) {
+        lastSaveLocalScenePath = target;
+        saveLastPaths();
         showErrorDialog(tr("未连接到设备！"));
         return;
     }
-    runSceneProgress(LinkProcessDlg::SaveClientScene, saveSceneFileName);
+    // Only a file that was written becomes the next dialog's start.
+    if (runSceneProgress(LinkProcessDlg::SaveClientScene, target) == 100) {
+        lastSaveLocalScenePath = target;
+        saveLastPaths();
+    }
 }
 
 void QuelmoAudio::sl_load_total_preset_scene()
@@ -178,11 +225,16 @@ void QuelmoAudio::sl_saveas_total_preset_scene()
                                          tr("场景文件 (*.tqw);;所有文件(*.*)"), QStringLiteral("tqw"));
     if (saveSceneFileName.isEmpty())
         return;
-    lastSaveWholeScenePath = saveSceneFileName;
-    saveLastPaths();
+    const QString target = saveSceneFileName;
     if (!AppData::deviceLinked) {
+        lastSaveWholeScenePath = target;
+        saveLastPaths();
         showErrorDialog(tr("未连接到设备！"));
         return;
     }
-    runSceneProgress(LinkProcessDlg::SaveWholeScene, saveSceneFileName);
+    // Only a file that was written becomes the next dialog's start.
+    if (runSceneProgress(LinkProcessDlg::SaveWholeScene, target) == 100) {
+        lastSaveWholeScenePath = target;
+        saveLastPaths();
+    }
 }
