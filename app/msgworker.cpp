@@ -7,11 +7,18 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcWorker, "talvorine.worker")
 
@@ -20,16 +27,98 @@ namespace {
 QMutex fileFailureMutex;
 SceneFileFailure pendingFileFailure;  // status 0: none
 
-void keepFileFailure(int status, bool writing, const QString& path, const QString& reason)
+void keepFileFailure(const SceneFileFailure& failure)
 {
     QMutexLocker lock(&fileFailureMutex);
-    pendingFileFailure = SceneFileFailure{status, writing, path, reason};
+    pendingFileFailure = failure;
+}
+
+void keepFileFailure(int status, bool writing, const QString& path, const QString& reason)
+{
+    SceneFileFailure failure;
+    failure.status = status;
+    failure.writing = writing;
+    failure.path = path;
+    failure.reason = reason;
+    keepFileFailure(failure);
 }
 
 void dropFileFailure()
 {
     QMutexLocker lock(&fileFailureMutex);
     pendingFileFailure = SceneFileFailure{};
+}
+
+SceneFileFailure::Cause causeOfMode(mode_t mode)
+{
+    return S_ISDIR(mode) ? SceneFileFailure::Folder : SceneFileFailure::NotRegular;
+}
+
+// Looks at a path the user chose without opening it: opening a named pipe
+// waits for a writer, and opening a device can act on it, so nothing but a
+// regular file is ever opened. A load needs a regular file; a save a
+// regular file or nothing yet, in a folder that is there. Otherwise the
+// failure is filled with the cause and true is returned.
+bool unusableScenePath(const QString& path, bool writing, SceneFileFailure* failure)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        if (S_ISREG(st.st_mode))
+            return false;
+        failure->cause = causeOfMode(st.st_mode);
+        return true;
+    }
+    int error = errno;
+    if (writing && error == ENOENT) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (::stat(QFile::encodeName(folder).constData(), &st) == 0)
+            return false;
+        error = errno;
+    }
+    failure->cause = SceneFileFailure::SystemError;
+    failure->reason = qt_error_string(error);
+    return true;
+}
+
+// Keeps the failure of a path that a scene command cannot use; true when
+// the path is refused.
+bool refuseScenePath(const QString& path, bool writing, bool whole, int status)
+{
+    SceneFileFailure failure;
+    if (!unusableScenePath(path, writing, &failure))
+        return false;
+    failure.status = status;
+    failure.writing = writing;
+    failure.whole = whole;
+    failure.path = path;
+    qCDebug(lcWorker).noquote() << "scene file path refused:" << path << int(failure.cause) << failure.reason;
+    keepFileFailure(failure);
+    return true;
+}
+
+SceneFileFailure::Cause causeOfVerdict(int verdict)
+{
+    switch (verdict) {
+    case XDSP_SCENE_OTHER_MODEL: return SceneFileFailure::OtherModel;
+    case XDSP_SCENE_OTHER_KIND: return SceneFileFailure::OtherKind;
+    case XDSP_SCENE_DAMAGED: return SceneFileFailure::Damaged;
+    default: return SceneFileFailure::NotScene;
+    }
+}
+
+// The model a scene file names in its header, as printable text.
+QString modelOfImage(const std::vector<char>& image)
+{
+    if (image.size() < sizeof(tSceneFileHead))
+        return QString();
+    tSceneFileHead head;
+    std::memcpy(&head, image.data(), sizeof head);
+    QString model = QString::fromLatin1(head.model, int(strnlen(head.model, sizeof head.model)));
+    for (QChar& c : model) {
+        if (!c.isPrint())
+            c = QLatin1Char('?');
+    }
+    return model;
 }
 
 } // namespace
@@ -138,40 +227,88 @@ void MsgWorker::sl_save_wholeScene()
 }
 
 // The progress dialog is already open when a load is requested and ends only
-// on a result, so every way a file cannot be loaded is reported as a data
-// error.
+// on a result, so every way a file cannot be loaded is reported: as a data
+// error, or as the library's status for a file that is no scene for it.
 void MsgWorker::loadScene(const QString& fileName, bool whole)
 {
     dropFileFailure();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(lcWorker).noquote() << "scene file cannot be opened:" << fileName << file.errorString();
-        keepFileFailure(XDSP_ERR_DATA, false, fileName, file.errorString());
+    SceneFileFailure failure;
+    failure.status = XDSP_ERR_DATA;
+    failure.whole = whole;
+    failure.path = fileName;
+    const auto refuse = [&](SceneFileFailure::Cause cause, const QString& reason) {
+        failure.cause = cause;
+        failure.reason = reason;
+        keepFileFailure(failure);
+        reportError(failure.status);
+    };
+
+    if (refuseScenePath(fileName, false, whole, XDSP_ERR_DATA)) {
         reportError(XDSP_ERR_DATA);
         return;
     }
-    const qint64 size = file.size();
+    // Should the path have turned into a pipe since it was looked at, the
+    // open does not wait for a writer, and what was opened is looked at
+    // again before it is read.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        refuse(SceneFileFailure::SystemError, qt_error_string(errno));
+        return;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        refuse(SceneFileFailure::SystemError, qt_error_string(error));
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        refuse(causeOfMode(st.st_mode), QString());
+        return;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        refuse(SceneFileFailure::SystemError, file.errorString());
+        return;
+    }
+
+    const qint64 size = st.st_size;
     if (size == 0) {
         qCDebug(lcWorker).noquote() << (whole ? QStringLiteral("file size is 0") : QStringLiteral("文件为空"));
-        reportError(XDSP_ERR_DATA);
+        refuse(SceneFileFailure::Empty, QString());
         return;
     }
     if (size < 0 || size > kMaxSceneFileSize) {
         qCDebug(lcWorker).noquote() << "scene file too large:" << size;
-        reportError(XDSP_ERR_DATA);
+        refuse(SceneFileFailure::TooLarge, QString());
         return;
     }
     std::vector<char> image(static_cast<size_t>(size));
     if (file.read(image.data(), size) != size) {
         qCDebug(lcWorker).noquote() << "scene file cannot be read:" << fileName << file.errorString();
-        keepFileFailure(XDSP_ERR_DATA, false, fileName, file.errorString());
-        reportError(XDSP_ERR_DATA);
+        refuse(SceneFileFailure::SystemError, file.errorString());
         return;
     }
     file.close();
 
-    reportStart();
+    // A file that is no scene for this load is named as what it is; the
+    // library would refuse it all the same, but only by a status.
     const int length = static_cast<int>(size);
+    int verdict = XDSP_SCENE_FIT;
+    const int checked =
+        xdsp_scene_check(image.data(), length, whole ? XDSP_SCENE_WHOLE : XDSP_SCENE_CLIENT, &verdict);
+    if (verdict != XDSP_SCENE_FIT) {
+        qCDebug(lcWorker).noquote() << "scene file refused:" << fileName << "verdict" << verdict;
+        failure.status = checked;
+        if (verdict == XDSP_SCENE_OTHER_MODEL)
+            failure.model = modelOfImage(image);
+        refuse(causeOfVerdict(verdict), QString());
+        return;
+    }
+
+    reportStart();
     const int r = whole ? xdsp_client_wholeScence_load(image.data(), length)
                         : xdsp_client_scence_load(image.data(), length);
     if (r != XDSP_OK) reportError(r);
@@ -180,6 +317,13 @@ void MsgWorker::loadScene(const QString& fileName, bool whole)
 void MsgWorker::saveScene(bool whole)
 {
     dropFileFailure();
+    // A target the file cannot go to is refused before the processor is
+    // read, which takes a while.
+    const QString target = saveSceneFileName;
+    if (!target.isEmpty() && refuseScenePath(target, true, whole, XDSP_ERR_FAILED)) {
+        reportError(XDSP_ERR_FAILED);
+        return;
+    }
     reportStart();
     const int r = whole ? xdsp_client_wholeScence_save(onSceneWrite) : xdsp_client_scence_save(onSceneWrite);
     if (r != XDSP_OK) reportError(r);
@@ -196,6 +340,9 @@ int onSceneWrite(const char* data, int length)
 {
     const QString target = saveSceneFileName;
     if (target.isEmpty() || !data || length < 0) return -1;
+    // The target may have changed since the save began; the file is never
+    // put in place of anything but a regular file.
+    if (refuseScenePath(target, true, false, XDSP_ERR_FAILED)) return -1;
     QSaveFile file(target);
     // The library fails the save with XDSP_ERR_FAILED when this returns
     // anything but length.

@@ -56,23 +56,43 @@ private:
     // thread's event loop.
     void reportStart();
     void reportError(int code);
-    // Reads a scene file into memory and loads it into the processor; a
-    // file that is missing, unreadable, empty or larger than the format
-    // allows is reported as si_process_error(XDSP_ERR_DATA), the first two
-    // with their SceneFileFailure.
+    // Reads a scene file into memory and loads it into the processor. Only
+    // a regular file is opened. A path that is anything else, a file that
+    // cannot be read, is empty or larger than the format allows is reported
+    // as si_process_error(XDSP_ERR_DATA); a file that is no scene for this
+    // load as the library's status for it. Each keeps its SceneFileFailure,
+    // and none of them sends anything to the processor.
     void loadScene(const QString& fileName, bool whole);
+    // Reads the scene from the processor into saveSceneFileName. A target
+    // that exists but is no regular file, or whose folder is missing, is
+    // refused with XDSP_ERR_FAILED and its SceneFileFailure before the
+    // processor is asked for anything.
     void saveScene(bool whole);
 };
 
-// A scene file that could not be opened, read or written: its path and the
-// system's reason. It is kept with the status that the operation reported
+// A scene file that could not be loaded or saved: its path and what stood in
+// the way. It is kept with the status that the operation reported
 // (si_process_error), so that the window tells the user about the file, not
 // about the processor.
 struct SceneFileFailure {
+    enum Cause {
+        SystemError,  // the system refused; reason is its text
+        Folder,       // the path is a folder
+        NotRegular,   // a named pipe, a device or a socket
+        Empty,
+        TooLarge,     // larger than kMaxSceneFileSize
+        NotScene,     // no scene file of this program
+        OtherKind,    // a scene of the other kind than the load's
+        OtherModel,   // a scene of the model named in model
+        Damaged,      // the body does not match the header's digest
+    };
     int status = 0;
     bool writing = false;  // a save; else a load
+    bool whole = false;    // a whole-device scene command; else current settings
+    Cause cause = SystemError;
     QString path;
     QString reason;
+    QString model;
 };
 
 // Takes the file failure kept with status, if there is one (it is dropped
@@ -84,9 +104,10 @@ bool takeSceneFileFailure(int status, SceneFileFailure* failure);
 // saveSceneFileName. The file is replaced only by a complete image (written
 // to a temporary file and renamed over the target), so a failed save never
 // leaves a damaged or emptied file. Returns length when the file has been
-// committed, -1 otherwise (no target name, the file cannot be created,
-// written or committed; the path and the reason are then kept as the
-// SceneFileFailure of the save, with status XDSP_ERR_FAILED).
+// committed, -1 otherwise (no target name, the target is no longer a
+// regular file or missing, the file cannot be created, written or
+// committed; the path and the reason are then kept as the SceneFileFailure
+// of the save, with status XDSP_ERR_FAILED).
 int onSceneWrite(const char* data, int length);
 
 #endif // TALVORINE_MSGWORKER_H

@@ -46,6 +46,7 @@ class LinkProcessDlg;
 class MsgWorker;
 class NoDevInfoDlg;
 class RefusalBox;
+struct SceneFileFailure;
 class QThread;
 class QTimer;
 class WriteQueue;
@@ -123,6 +124,10 @@ public:
     // What a scene file that could not be read (load) or written (save)
     // reports: the file and the system's reason.
     static QString sceneFileFailureText(bool writing, const QString& path, const QString& reason);
+    // What a scene file that could not be loaded or saved reports: the file
+    // and what it is or why the system refused it; for a scene of the other
+    // kind, the command that loads it.
+    static QString sceneFileFailureText(const SceneFileFailure& failure);
     // The command that installs the udev rule, as the README gives it.
     static const char* const kUdevRuleCommand;
 
@@ -356,8 +361,9 @@ private:
     JMScreenDlg* lockOverlay = nullptr;
     bool overlayShown = false;
     int overlayTop = 64;
-    // Scene files (quelmoaudio_scenes.cpp): kind is the progress kind.
-    void runSceneProgress(int kind, const QString& fileName);
+    // Scene files (quelmoaudio_scenes.cpp): kind is the progress kind; the
+    // result is the progress window's (100 when done).
+    int runSceneProgress(int kind, const QString& fileName);
 
     Ui::QuelmoAudioClass* ui;
 

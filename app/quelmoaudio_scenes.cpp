@@ -13,23 +13,62 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 
 namespace {
 
-// The save dialog adds the kind's extension to a name typed without one
-// before it asks about overwriting, so the question, the file written and
-// the remembered path all name the same file.
+// A save target gets the command's extension when its file name has none; a
+// dot in a folder name does not count.
+QString withSceneSuffix(const QString& path, const QString& suffix)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || info.isDir() || info.fileName().contains(QLatin1Char('.')))
+        return path;
+    return path + QLatin1Char('.') + suffix;
+}
+
+// The framework's dialog adds its default suffix only to typed text without
+// any dot, so "scene1.tqw/x" would stay bare. This one adds the extension to
+// the typed name before the dialog asks about overwriting, so the question,
+// the file written and the remembered path all name the same file.
+class SceneSaveDialog : public QFileDialog
+{
+public:
+    SceneSaveDialog(QWidget* parent, const QString& title, const QString& start, const QString& filter,
+                    const QString& suffix)
+        : QFileDialog(parent, title, start, filter), suffix(suffix)
+    {
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        setDefaultSuffix(suffix);
+    }
+
+    void accept() override
+    {
+        // The dialog's own name box; a platform dialog has none, and its
+        // answer is completed once it has closed.
+        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            const QString typed = edit->text();
+            const QString chosen = selectedFiles().value(0);
+            if (!typed.isEmpty() && !typed.contains(QLatin1Char('"')) && withSceneSuffix(chosen, suffix) != chosen)
+                edit->setText(typed + QLatin1Char('.') + suffix);
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QString suffix;
+};
+
 QString askSceneSaveFile(QWidget* parent, const QString& title, const QString& start, const QString& filter,
                          const QString& suffix)
 {
-    QFileDialog dialog(parent, title, start, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(suffix);
+    SceneSaveDialog dialog(parent, title, start, filter, suffix);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
-    return dialog.selectedFiles().value(0);
+    return withSceneSuffix(dialog.selectedFiles().value(0), suffix);
 }
 
 } // namespace
@@ -40,13 +79,44 @@ QString QuelmoAudio::sceneFileFailureText(bool writing, const QString& path, con
     return writing ? tr("无法写入文件 %1：%2").arg(file, reason) : tr("无法读取文件 %1：%2").arg(file, reason);
 }
 
-void QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
+QString QuelmoAudio::sceneFileFailureText(const SceneFileFailure& failure)
 {
+    const QString file = QDir::toNativeSeparators(failure.path);
+    switch (failure.cause) {
+    case SceneFileFailure::SystemError:
+        break;
+    case SceneFileFailure::Folder:
+        return sceneFileFailureText(failure.writing, failure.path, tr("这是一个文件夹"));
+    case SceneFileFailure::NotRegular:
+        return sceneFileFailureText(failure.writing, failure.path, tr("这不是普通文件（而是管道、设备或套接字）"));
+    case SceneFileFailure::Empty:
+        return tr("场景文件 %1 是空的。").arg(file);
+    case SceneFileFailure::TooLarge:
+        return tr("文件 %1 太大，不是场景文件。").arg(file);
+    case SceneFileFailure::NotScene:
+        return tr("文件 %1 不是场景文件。").arg(file);
+    case SceneFileFailure::OtherKind:
+        // The command is named as the scene menu shows it.
+        return failure.whole ? tr("%1 是当前设置的场景文件，请用“%2”加载。").arg(file, tr("加载 电脑上场景文件"))
+                             : tr("%1 是整机场景文件，请用“%2”加载。").arg(file, tr("加载 整机场景"));
+    case SceneFileFailure::OtherModel:
+        return tr("%1 是型号 %2 的场景文件，不能加载到 %3。")
+            .arg(file, failure.model.isEmpty() ? QStringLiteral("?") : failure.model, AppData::currentModelName());
+    case SceneFileFailure::Damaged:
+        return tr("场景文件 %1 已损坏（校验和不符）。").arg(file);
+    }
+    return sceneFileFailureText(failure.writing, failure.path, failure.reason);
+}
+
+int QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
+{
+    int result = 0;
     auto* progress = new LinkProcessDlg(nullptr);
     progress->startProcess(static_cast<LinkProcessDlg::Kind>(kind));
     connect(worker, &MsgWorker::si_process_error, progress, &LinkProcessDlg::sl_error);
     connect(worker, &MsgWorker::si_process_start, progress, &LinkProcessDlg::sl_query_start);
-    auto onResult = [this, progress](int ret) {
+    auto onResult = [this, progress, &result](int ret) {
+        result = ret;
         progress->close();
         progress->deleteLater();
         SceneFileFailure file;
@@ -54,7 +124,7 @@ void QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
         if (ret == 100)
             sl_xdsp_dev_link_ret(1);
         else if (fileFailed)
-            showErrorDialog(sceneFileFailureText(file.writing, file.path, file.reason));
+            showErrorDialog(sceneFileFailureText(file));
         else
             showErrorDialog(deviceErrorText(ret));
     };
@@ -79,6 +149,7 @@ void QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
         break;
     }
     progress->exec();
+    return result;
 }
 
 void QuelmoAudio::sl_load_dev_preset_scene()
@@ -119,13 +190,18 @@ void QuelmoAudio::sl_saveas_local_preset_scene()
                                          QStringLiteral("tqc"));
     if (saveSceneFileName.isEmpty())
         return;
-    lastSaveLocalScenePath = saveSceneFileName;
-    saveLastPaths();
+    const QString target = saveSceneFileName;
     if (!AppData::deviceLinked) {
+        lastSaveLocalScenePath = target;
+        saveLastPaths();
         showErrorDialog(tr("未连接到设备！"));
         return;
     }
-    runSceneProgress(LinkProcessDlg::SaveClientScene, saveSceneFileName);
+    // Only a file that was written becomes the next dialog's start.
+    if (runSceneProgress(LinkProcessDlg::SaveClientScene, target) == 100) {
+        lastSaveLocalScenePath = target;
+        saveLastPaths();
+    }
 }
 
 void QuelmoAudio::sl_load_total_preset_scene()
@@ -149,11 +225,16 @@ void QuelmoAudio::sl_saveas_total_preset_scene()
                                          tr("场景文件 (*.tqw);;所有文件(*.*)"), QStringLiteral("tqw"));
     if (saveSceneFileName.isEmpty())
         return;
-    lastSaveWholeScenePath = saveSceneFileName;
-    saveLastPaths();
+    const QString target = saveSceneFileName;
     if (!AppData::deviceLinked) {
+        lastSaveWholeScenePath = target;
+        saveLastPaths();
         showErrorDialog(tr("未连接到设备！"));
         return;
     }
-    runSceneProgress(LinkProcessDlg::SaveWholeScene, saveSceneFileName);
+    // Only a file that was written becomes the next dialog's start.
+    if (runSceneProgress(LinkProcessDlg::SaveWholeScene, target) == 100) {
+        lastSaveWholeScenePath = target;
+        saveLastPaths();
+    }
 }

@@ -1054,6 +1054,42 @@
         <source>无法读取文件 %1：%2</source>
         <translation>The file %1 could not be read: %2</translation>
     </message>
+    <message>
+        <source>这是一个文件夹</source>
+        <translation>it is a folder</translation>
+    </message>
+    <message>
+        <source>这不是普通文件（而是管道、设备或套接字）</source>
+        <translation>it is not a regular file but a pipe, a device or a socket</translation>
+    </message>
+    <message>
+        <source>场景文件 %1 是空的。</source>
+        <translation>The scene file %1 is empty.</translation>
+    </message>
+    <message>
+        <source>文件 %1 太大，不是场景文件。</source>
+        <translation>The file %1 is too large to be a scene file.</translation>
+    </message>
+    <message>
+        <source>文件 %1 不是场景文件。</source>
+        <translation>The file %1 is not a scene file.</translation>
+    </message>
+    <message>
+        <source>%1 是当前设置的场景文件，请用“%2”加载。</source>
+        <translation>%1 is a scene file of the current settings. Load it with &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>%1 是整机场景文件，请用“%2”加载。</source>
+        <translation>%1 is a scene file of the whole device. Load it with &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>%1 是型号 %2 的场景文件，不能加载到 %3。</source>
+        <translation>%1 is a scene file of the model %2 and cannot be loaded into the %3.</translation>
+    </message>
+    <message>
+        <source>场景文件 %1 已损坏（校验和不符）。</source>
+        <translation>The scene file %1 is damaged: its checksum does not match.</translation>
+    </message>
 </context>
 <context>
     <name>QuelmoAudioClass</name>

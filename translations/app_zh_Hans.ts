@@ -1054,6 +1054,42 @@
         <source>无法读取文件 %1：%2</source>
         <translation>无法读取文件 %1：%2</translation>
     </message>
+    <message>
+        <source>这是一个文件夹</source>
+        <translation>这是一个文件夹</translation>
+    </message>
+    <message>
+        <source>这不是普通文件（而是管道、设备或套接字）</source>
+        <translation>这不是普通文件（而是管道、设备或套接字）</translation>
+    </message>
+    <message>
+        <source>场景文件 %1 是空的。</source>
+        <translation>场景文件 %1 是空的。</translation>
+    </message>
+    <message>
+        <source>文件 %1 太大，不是场景文件。</source>
+        <translation>文件 %1 太大，不是场景文件。</translation>
+    </message>
+    <message>
+        <source>文件 %1 不是场景文件。</source>
+        <translation>文件 %1 不是场景文件。</translation>
+    </message>
+    <message>
+        <source>%1 是当前设置的场景文件，请用“%2”加载。</source>
+        <translation>%1 是当前设置的场景文件，请用“%2”加载。</translation>
+    </message>
+    <message>
+        <source>%1 是整机场景文件，请用“%2”加载。</source>
+        <translation>%1 是整机场景文件，请用“%2”加载。</translation>
+    </message>
+    <message>
+        <source>%1 是型号 %2 的场景文件，不能加载到 %3。</source>
+        <translation>%1 是型号 %2 的场景文件，不能加载到 %3。</translation>
+    </message>
+    <message>
+        <source>场景文件 %1 已损坏（校验和不符）。</source>
+        <translation>场景文件 %1 已损坏（校验和不符）。</translation>
+    </message>
 </context>
 <context>
     <name>QuelmoAudioClass</name>

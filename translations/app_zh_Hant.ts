@@ -1054,6 +1054,42 @@
         <source>无法读取文件 %1：%2</source>
         <translation>無法讀取檔案 %1：%2</translation>
     </message>
+    <message>
+        <source>这是一个文件夹</source>
+        <translation>這是一個資料夾</translation>
+    </message>
+    <message>
+        <source>这不是普通文件（而是管道、设备或套接字）</source>
+        <translation>這不是普通檔案（而是管道、裝置或通訊端）</translation>
+    </message>
+    <message>
+        <source>场景文件 %1 是空的。</source>
+        <translation>場景檔案 %1 是空的。</translation>
+    </message>
+    <message>
+        <source>文件 %1 太大，不是场景文件。</source>
+        <translation>檔案 %1 太大，不是場景檔案。</translation>
+    </message>
+    <message>
+        <source>文件 %1 不是场景文件。</source>
+        <translation>檔案 %1 不是場景檔案。</translation>
+    </message>
+    <message>
+        <source>%1 是当前设置的场景文件，请用“%2”加载。</source>
+        <translation>%1 是當前設定的場景檔案，請用「%2」加載。</translation>
+    </message>
+    <message>
+        <source>%1 是整机场景文件，请用“%2”加载。</source>
+        <translation>%1 是整機場景檔案，請用「%2」加載。</translation>
+    </message>
+    <message>
+        <source>%1 是型号 %2 的场景文件，不能加载到 %3。</source>
+        <translation>%1 是型號 %2 的場景檔案，不能加載到 %3。</translation>
+    </message>
+    <message>
+        <source>场景文件 %1 已损坏（校验和不符）。</source>
+        <translation>場景檔案 %1 已損壞（校驗和不符）。</translation>
+    </message>
 </context>
 <context>
     <name>QuelmoAudioClass</name>

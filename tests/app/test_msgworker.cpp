@@ -3,9 +3,11 @@
 // Long operations run behind a real progress window, so each case shows
 // what the user sees at the end: the window's result.
 #include "appdata.h"
+#include "appresources.h"
 #include "dialogs/linkprocessdlg.h"
 #include "hidlink.h"
 #include "msgworker.h"
+#include "quelmoaudio.h"
 
 #include "dsp_sim.h"
 #include "fakehid.h"
@@ -17,19 +19,25 @@
 
 #include <QtTest>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 
 #include <atomic>
 #include <cmath>
 #include <csignal>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -112,6 +120,10 @@ private slots:
     void saveReplacesAnExistingFileWhole();
     void failedSaveNeverReachesHundred();
     void failedWriteKeepsTheExistingFile();
+    void unusablePathsAnswerAtOnce_data();
+    void unusablePathsAnswerAtOnce();
+    void refusedFilesAreNamed_data();
+    void refusedFilesAreNamed();
     void factoryResetRestoresDefaults();
     void presetLoad();
     void windowConnectedAfterTheRequest_data();
@@ -137,6 +149,8 @@ private:
     void drainWorker();
     void link();
     QString path(const char* name) const { return dir->filePath(QLatin1String(name)); }
+    // The image of a scene saved from the processor now.
+    QByteArray savedImage(bool whole);
 
     QThread workerThread;
     MsgWorker* worker = nullptr;
@@ -148,6 +162,7 @@ private:
 
 void TestMsgWorker::initTestCase()
 {
+    AppResources::init();  // the translations
     previousHandler = qInstallMessageHandler(captureTraces);
     xdsp_settle_set_hook(noSettlePause);
     worker = new MsgWorker;
@@ -281,7 +296,7 @@ void TestMsgWorker::longOperations_data()
     QTest::newRow("whole scene load from a saved file")
         << 3 << "sl_load_wholeScene" << "saved-whole" << true << started << 100 << none;
     QTest::newRow("client scene load, whole scene file")
-        << 1 << "sl_load_clientScene" << "saved-whole" << true << failed(-13, true) << -13 << none;
+        << 1 << "sl_load_clientScene" << "saved-whole" << true << failed(-13, false) << -13 << none;
     QTest::newRow("client scene load, 0-byte file")
         << 1 << "sl_load_clientScene" << "empty" << true << failed(-3, false) << -3 << "文件为空";
     QTest::newRow("whole scene load, 0-byte file")
@@ -295,7 +310,7 @@ void TestMsgWorker::longOperations_data()
     QTest::newRow("client scene load without link")
         << 1 << "sl_load_clientScene" << "saved-client" << false << failed(-2, true) << -2 << none;
     QTest::newRow("client scene save into a folder that does not exist")
-        << 2 << "sl_save_clientScene" << "no-such-folder/a.tqc" << true << failed(-1, true) << -1 << none;
+        << 2 << "sl_save_clientScene" << "no-such-folder/a.tqc" << true << failed(-1, false) << -1 << none;
     QTest::newRow("whole scene save without a file name")
         << 4 << "sl_save_wholeScene" << none << true << failed(-1, true) << -1 << none;
     QTest::newRow("factory reset") << 6 << "sl_factory_reset" << none << true << started << 100 << none;
@@ -379,17 +394,20 @@ void TestMsgWorker::longOperations()
     }
     if (kind == LinkProcessDlg::Link) QCOMPARE(xdsp_check_connecting(), result == 100 ? 1 : 0);
 
-    // A file that cannot be opened, read or created is kept with the status,
-    // with its path and the system's reason, for the window to name.
+    // A file that cannot be opened, read or created, or is no scene for the
+    // load, is kept with the status, with its path and what it is or the
+    // system's reason, for the window to name.
     const bool saving = kind == LinkProcessDlg::SaveClientScene || kind == LinkProcessDlg::SaveWholeScene;
     const bool fileFails = file == QLatin1String("missing") || file == QLatin1String("folder")
+                           || file == QLatin1String("empty") || file == QLatin1String("too-large")
+                           || (file == QLatin1String("saved-whole") && slot == QLatin1String("sl_load_clientScene"))
                            || (saving && file.contains(QLatin1Char('/')));
     SceneFileFailure failure;
     QCOMPARE(takeSceneFileFailure(result, &failure), fileFails);
     if (fileFails) {
         QCOMPARE(failure.writing, saving);
         QCOMPARE(failure.path, saving ? saveSceneFileName : argument);
-        QVERIFY(!failure.reason.isEmpty());
+        QCOMPARE(failure.reason.isEmpty(), failure.cause != SceneFileFailure::SystemError);
     }
 }
 
@@ -444,15 +462,28 @@ void TestMsgWorker::saveReplacesAnExistingFileWhole()
 }
 
 // The window cannot report a save as done before the file is there: the
-// library keeps the percent below 100 when the file was not written.
+// library keeps the percent below 100 when the file was not written. Here
+// the target turns into a named pipe while the processor is read: the file
+// is not put in its place, and nothing waits for a reader.
 void TestMsgWorker::failedSaveNeverReachesHundred()
 {
     link();
-    saveSceneFileName = path("missing-folder/a.tqw");
+    saveSceneFileName = path("a.tqw");
+    const QByteArray target = QFile::encodeName(saveSceneFileName);
+    processor->set_request_hook([target](const dsp_sim::LogEntry& e) {
+        if (e.dir == dsp_sim::LogEntry::Dir::Request && e.command == 0x040c) ::mkfifo(target.constData(), 0600);
+    });
     const Outcome out = run(LinkProcessDlg::SaveWholeScene, "sl_save_wholeScene");
+    processor->set_request_hook(nullptr);
+    QCOMPARE(out.events, (QStringList{QStringLiteral("start"), QStringLiteral("error -1")}));
     QCOMPARE(out.result, -1);
     QVERIFY(percentNow() < 100);
-    QVERIFY(!QFile::exists(saveSceneFileName));
+    QFileInfo info(saveSceneFileName);
+    QVERIFY(info.exists() && !info.isFile());
+    SceneFileFailure failure;
+    QVERIFY(takeSceneFileFailure(-1, &failure));
+    QCOMPARE(failure.cause, SceneFileFailure::NotRegular);
+    QCOMPARE(failure.path, saveSceneFileName);
 }
 
 // A write that fails half-way (here: the file size limit of the process,
@@ -492,6 +523,238 @@ void TestMsgWorker::failedWriteKeepsTheExistingFile()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), old);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.tqc")});
+}
+
+QByteArray TestMsgWorker::savedImage(bool whole)
+{
+    capturedImage.clear();
+    const int r = whole ? xdsp_client_wholeScence_save(captureImage) : xdsp_client_scence_save(captureImage);
+    return r == 0 ? capturedImage : QByteArray();
+}
+
+void TestMsgWorker::unusablePathsAnswerAtOnce_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("cause");
+
+    struct Command {
+        int kind;
+        const char* slot;
+        const char* name;
+    };
+    const Command commands[] = {
+        {LinkProcessDlg::LoadClientScene, "sl_load_clientScene", "current-settings load"},
+        {LinkProcessDlg::LoadWholeScene, "sl_load_wholeScene", "whole-device load"},
+        {LinkProcessDlg::SaveClientScene, "sl_save_clientScene", "current-settings save"},
+        {LinkProcessDlg::SaveWholeScene, "sl_save_wholeScene", "whole-device save"},
+    };
+    for (const Command& c : commands) {
+        const auto row = [&](const char* target, SceneFileFailure::Cause cause) {
+            QTest::addRow("%s, %s", c.name, target) << c.kind << c.slot << target << int(cause);
+        };
+        row("named pipe", SceneFileFailure::NotRegular);
+        row("folder", SceneFileFailure::Folder);
+        row("path under a regular file", SceneFileFailure::SystemError);
+        // A save is never pointed at a device here: a faulty save could
+        // replace it.
+        if (c.kind == LinkProcessDlg::LoadClientScene || c.kind == LinkProcessDlg::LoadWholeScene)
+            row("device", SceneFileFailure::NotRegular);
+    }
+}
+
+// Nothing but a regular file is opened: the worker answers at once, names
+// the path, asks the processor for nothing, and leaves the path as it was.
+void TestMsgWorker::unusablePathsAnswerAtOnce()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, slot);
+    QFETCH(QString, target);
+    QFETCH(int, cause);
+
+    link();
+    QString chosen;
+    if (target == QLatin1String("named pipe")) {
+        chosen = path("pipe.tqc");
+        QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
+    } else if (target == QLatin1String("folder")) {
+        chosen = path("scene1.tqw");
+        QVERIFY(QDir().mkdir(chosen));
+    } else if (target == QLatin1String("device")) {
+        chosen = QStringLiteral("/dev/zero");
+    } else {
+        QFile plain(path("plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        chosen = plain.fileName() + QStringLiteral("/scene.tqc");
+    }
+    const bool saving = kind == LinkProcessDlg::SaveClientScene || kind == LinkProcessDlg::SaveWholeScene;
+    if (saving) saveSceneFileName = chosen;
+    processor->clear_log();
+
+    // Should a load ever wait in open() on the pipe, it gets a writer later,
+    // so that the fault fails this test instead of hanging the suite.
+    const QByteArray pipe = QFile::encodeName(chosen);
+    QTimer release;
+    release.setSingleShot(true);
+    connect(&release, &QTimer::timeout, this, [pipe] {
+        const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    if (target == QLatin1String("named pipe")) release.start(3000);
+
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome out = saving ? run(kind, qPrintable(slot)) : run(kind, qPrintable(slot), Q_ARG(QString, chosen));
+    const qint64 ms = clock.elapsed();
+    QVERIFY2(ms < 1000, qPrintable(QStringLiteral("answered after %1 ms").arg(ms)));
+    const int code = saving ? XDSP_ERR_FAILED : XDSP_ERR_DATA;
+    QCOMPARE(out.events, QStringList{QStringLiteral("error %1").arg(code)});
+    QCOMPARE(out.result, code);
+
+    SceneFileFailure failure;
+    QVERIFY(takeSceneFileFailure(code, &failure));
+    QCOMPARE(int(failure.cause), cause);
+    QCOMPARE(failure.writing, saving);
+    QCOMPARE(failure.path, chosen);
+    QCOMPARE(failure.reason.isEmpty(), cause != SceneFileFailure::SystemError);
+    QVERIFY(QuelmoAudio::sceneFileFailureText(failure).contains(QDir::toNativeSeparators(chosen)));
+
+    QVERIFY(processor->wait_idle());
+    for (std::uint16_t c : processor->requests())
+        QVERIFY2(c < 0x040a || c > 0x040d, "the processor was asked for a scene");
+    struct stat st;
+    if (target == QLatin1String("named pipe")) {
+        QCOMPARE(::stat(pipe.constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+    } else if (target == QLatin1String("folder")) {
+        QVERIFY(QDir(chosen).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+    }
+}
+
+void TestMsgWorker::refusedFilesAreNamed_data()
+{
+    QTest::addColumn<bool>("whole");  // the load command
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("english");  // %1: the file's path
+    QTest::addColumn<QString>("simplified");
+    QTest::addColumn<QString>("traditional");
+
+    QTest::newRow("whole-device scene, current-settings load")
+        << false << "whole scene"
+        << "%1 is a scene file of the whole device. Load it with \"Load All Presets from PC\"."
+        << "%1 是整机场景文件，请用“加载 整机场景”加载。"
+        << "%1 是整機場景檔案，請用「加載 整機場景」加載。";
+    QTest::newRow("current-settings scene, whole-device load")
+        << true << "client scene"
+        << "%1 is a scene file of the current settings. Load it with \"Load All Presets File from PC\"."
+        << "%1 是当前设置的场景文件，请用“加载 电脑上场景文件”加载。"
+        << "%1 是當前設定的場景檔案，請用「加載 電腦上場景文件」加載。";
+    QTest::newRow("scene of another model")
+        << false << "other model"
+        << "%1 is a scene file of the model KRVA524 and cannot be loaded into the KRVA615."
+        << "%1 是型号 KRVA524 的场景文件，不能加载到 KRVA615。"
+        << "%1 是型號 KRVA524 的場景檔案，不能加載到 KRVA615。";
+    QTest::newRow("text file")
+        << false << "text"
+        << "The file %1 is not a scene file."
+        << "文件 %1 不是场景文件。"
+        << "檔案 %1 不是場景檔案。";
+    QTest::newRow("shorter than a scene header")
+        << true << "short"
+        << "The file %1 is not a scene file."
+        << "文件 %1 不是场景文件。"
+        << "檔案 %1 不是場景檔案。";
+    QTest::newRow("damaged scene")
+        << true << "damaged"
+        << "The scene file %1 is damaged: its checksum does not match."
+        << "场景文件 %1 已损坏（校验和不符）。"
+        << "場景檔案 %1 已損壞（校驗和不符）。";
+    QTest::newRow("empty")
+        << false << "empty"
+        << "The scene file %1 is empty."
+        << "场景文件 %1 是空的。"
+        << "場景檔案 %1 是空的。";
+    QTest::newRow("too large")
+        << true << "too large"
+        << "The file %1 is too large to be a scene file."
+        << "文件 %1 太大，不是场景文件。"
+        << "檔案 %1 太大，不是場景檔案。";
+    QTest::newRow("folder")
+        << false << "folder"
+        << "The file %1 could not be read: it is a folder"
+        << "无法读取文件 %1：这是一个文件夹"
+        << "無法讀取檔案 %1：這是一個資料夾";
+    QTest::newRow("named pipe")
+        << true << "named pipe"
+        << "The file %1 could not be read: it is not a regular file but a pipe, a device or a socket"
+        << "无法读取文件 %1：这不是普通文件（而是管道、设备或套接字）"
+        << "無法讀取檔案 %1：這不是普通檔案（而是管道、裝置或通訊端）";
+}
+
+// What the user reads about a file that is no scene for the load, in the
+// program's three languages; nothing of it reaches the processor.
+void TestMsgWorker::refusedFilesAreNamed()
+{
+    QFETCH(bool, whole);
+    QFETCH(QString, file);
+    QFETCH(QString, english);
+    QFETCH(QString, simplified);
+    QFETCH(QString, traditional);
+
+    link();
+    const int modelBefore = AppData::modelType;
+    AppData::setModelType(1);  // KRVA615, the library's model here
+    const QString name = path("scene");
+    QByteArray bytes;
+    if (file == QLatin1String("whole scene") || file == QLatin1String("damaged")) {
+        bytes = savedImage(true);
+        QVERIFY(bytes.size() > XDSP_SCENE_HEAD_SIZE + 40);
+        if (file == QLatin1String("damaged")) bytes[XDSP_SCENE_HEAD_SIZE + 30] = char(bytes[XDSP_SCENE_HEAD_SIZE + 30] ^ 0x10);
+    } else if (file == QLatin1String("client scene") || file == QLatin1String("other model")) {
+        bytes = savedImage(false);
+        QVERIFY(bytes.size() > XDSP_SCENE_HEAD_SIZE);
+        if (file == QLatin1String("other model")) bytes.replace(56, 48, QByteArray("KRVA524").leftJustified(48, '\0'));
+    } else if (file == QLatin1String("text")) {
+        bytes = QByteArray("upgradeFileName::C:/;\r\nload_local_sceneFileName::C:/;\r\n").repeated(4);
+    } else if (file == QLatin1String("short")) {
+        bytes = savedImage(false).left(XDSP_SCENE_HEAD_SIZE - 1);
+    }
+    if (file == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(name));
+    } else if (file == QLatin1String("named pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    } else {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), qint64(bytes.size()));
+        if (file == QLatin1String("too large")) QVERIFY(f.resize(MsgWorker::kMaxSceneFileSize + 1));
+    }
+    processor->clear_log();
+
+    const Outcome out = whole ? run(LinkProcessDlg::LoadWholeScene, "sl_load_wholeScene", Q_ARG(QString, name))
+                              : run(LinkProcessDlg::LoadClientScene, "sl_load_clientScene", Q_ARG(QString, name));
+    QVERIFY(out.ended);
+    QVERIFY(out.result < 0);
+    QCOMPARE(out.events, QStringList{QStringLiteral("error %1").arg(out.result)});
+    SceneFileFailure failure;
+    QVERIFY(takeSceneFileFailure(out.result, &failure));
+    QVERIFY(processor->wait_idle());
+    for (std::uint16_t c : processor->requests())
+        QVERIFY2(c != 0x040b && c != 0x040d, "scene packets were sent");
+
+    const QString shown = QDir::toNativeSeparators(name);
+    const std::pair<const char*, QString> languages[] = {
+        {":/qt/app_en.qm", english}, {":/qt/app_zh_Hans.qm", simplified}, {":/qt/app_zh_Hant.qm", traditional}};
+    for (const auto& language : languages) {
+        QTranslator translator;
+        QVERIFY(translator.load(QString::fromLatin1(language.first)));
+        QCoreApplication::installTranslator(&translator);
+        const QString text = QuelmoAudio::sceneFileFailureText(failure);
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(text, language.second.arg(shown));
+    }
+    AppData::setModelType(modelBefore);
 }
 
 void TestMsgWorker::factoryResetRestoresDefaults()

@@ -423,6 +423,101 @@ TEST_F(SceneTest, DamagedOrForeignImagesAreRefused)
     }
 }
 
+// The check names why an image does not fit, sends nothing, and agrees with
+// the status that the load itself gives the same image.
+TEST_F(SceneTest, CheckNamesWhatTheImageIs)
+{
+    const Bytes client = saved_image(0);
+    const Bytes whole = saved_image(1);
+    const auto set_text = [](Bytes& img, std::size_t at, std::size_t size, const std::string& text) {
+        std::fill(img.begin() + long(at), img.begin() + long(at + size), 0);
+        std::copy(text.begin(), text.end(), img.begin() + long(at));
+    };
+    Bytes noise(2000);
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = std::uint8_t(i * 7919 + 13);
+
+    struct Case {
+        const char* name;
+        Bytes img;
+        int kind;  // the load it is checked for
+        int verdict;
+        int status;
+    };
+    std::vector<Case> cases = {
+        {"client scene for the client load", client, 0, XDSP_SCENE_FIT, XDSP_OK},
+        {"whole scene for the whole load", whole, 1, XDSP_SCENE_FIT, XDSP_OK},
+        {"whole scene for the client load", whole, 0, XDSP_SCENE_OTHER_KIND, XDSP_ERR_MODEL},
+        {"client scene for the whole load", client, 1, XDSP_SCENE_OTHER_KIND, XDSP_ERR_MODEL},
+        {"empty", Bytes(), 0, XDSP_SCENE_FOREIGN, XDSP_ERR_VERIFY},
+        {"shorter than the header", Bytes(client.begin(), client.begin() + 103), 0, XDSP_SCENE_FOREIGN,
+         XDSP_ERR_VERIFY},
+        {"bytes of no scene", noise, 0, XDSP_SCENE_FOREIGN, XDSP_ERR_MODEL},
+        {"header of zeros", Bytes(500, 0), 1, XDSP_SCENE_FOREIGN, XDSP_ERR_MODEL},
+    };
+    const auto add = [&](const char* name, const Bytes& from, int kind, const std::function<void(Bytes&)>& mutate,
+                         int verdict, int status) {
+        Bytes img = from;
+        mutate(img);
+        cases.push_back({name, img, kind, verdict, status});
+    };
+    add("another vendor", client, 0, [&](Bytes& i) { set_text(i, 24, 16, "tqrc"); }, XDSP_SCENE_FOREIGN,
+        XDSP_ERR_MODEL);
+    add("another customer", whole, 1, [&](Bytes& i) { set_text(i, 40, 16, "talvorinf"); }, XDSP_SCENE_FOREIGN,
+        XDSP_ERR_MODEL);
+    add("a kind that is neither", client, 0, [](Bytes& i) { i[0] = 7; }, XDSP_SCENE_FOREIGN, XDSP_ERR_MODEL);
+    add("another model", client, 0, [&](Bytes& i) { set_text(i, 56, 48, "KRVA524"); }, XDSP_SCENE_OTHER_MODEL,
+        XDSP_ERR_MODEL);
+    add("another model and the other kind", whole, 0, [&](Bytes& i) { set_text(i, 56, 48, "KRVA524"); },
+        XDSP_SCENE_OTHER_MODEL, XDSP_ERR_MODEL);
+    add("a model name that only starts like this one", client, 0,
+        [&](Bytes& i) { set_text(i, 56, 48, "KRVA6150"); }, XDSP_SCENE_OTHER_MODEL, XDSP_ERR_MODEL);
+    add("flipped body byte", client, 0, [](Bytes& i) { i[kHead + 20] ^= 0x01; }, XDSP_SCENE_DAMAGED,
+        XDSP_ERR_VERIFY);
+    add("the other kind and a flipped body byte", client, 1, [](Bytes& i) { i[kHead + 20] ^= 0x01; },
+        XDSP_SCENE_OTHER_KIND, XDSP_ERR_MODEL);
+    add("enciphered body", client, 0,
+        [](Bytes& i) {
+            aes_ecb_encrypt_blocks(i.data() + kHead, (i.size() - kHead) / 16 * 16);
+            i[4] = 1;
+            reseal(i);
+        },
+        XDSP_SCENE_FIT, XDSP_OK);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkedSim b({"KRVA615", Fixture::Defaults});
+        ASSERT_EQ(b.link_result(), 0);
+        std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[c.img.size() + 1]);
+        std::copy(c.img.begin(), c.img.end(), exact.get());
+        int verdict = -1;
+        EXPECT_EQ(xdsp_scene_check(exact.get(), int(c.img.size()), c.kind, &verdict), c.status);
+        EXPECT_EQ(verdict, c.verdict);
+        EXPECT_EQ(xdsp_scene_check(exact.get(), int(c.img.size()), c.kind, nullptr), c.status);
+        EXPECT_TRUE(b.sim().requests().empty());
+        EXPECT_EQ(load(c.kind, c.img), c.status);
+    }
+}
+
+TEST_F(SceneTest, CheckComparesNothingWhenItCannot)
+{
+    const Bytes client = saved_image(0);
+    int verdict = -1;
+    EXPECT_EQ(xdsp_scene_check(client.data(), int(client.size()), 0, &verdict), XDSP_ERR_NOT_CONNECTED);
+    EXPECT_EQ(verdict, XDSP_SCENE_FIT);
+
+    LinkedSim b({"KRVA615", Fixture::Defaults, /*link=*/false});
+    ASSERT_EQ(b.open_result(), 0);
+    // Open without a link is enough: the file is compared with the library.
+    EXPECT_EQ(xdsp_scene_check(client.data(), int(client.size()), 1, &verdict), XDSP_ERR_MODEL);
+    EXPECT_EQ(verdict, XDSP_SCENE_OTHER_KIND);
+    verdict = -1;
+    EXPECT_EQ(xdsp_scene_check(client.data(), int(client.size()), 2, &verdict), XDSP_ERR_RANGE);
+    EXPECT_EQ(verdict, XDSP_SCENE_FIT);
+    EXPECT_EQ(xdsp_scene_check(nullptr, 0, 0, &verdict), XDSP_ERR_VERIFY);
+    EXPECT_EQ(verdict, XDSP_SCENE_FOREIGN);
+    EXPECT_TRUE(b.sim().requests().empty());
+}
+
 TEST_F(SceneTest, BeatsResumeAfterARefusedImage)
 {
     Bytes img = saved_image(0);

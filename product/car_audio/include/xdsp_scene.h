@@ -50,6 +50,28 @@ typedef struct tSceneFileHead {
     char model[48];         /* the product name given to xdsp_open */
 } tSceneFileHead;
 
+/* What a scene file image is, as the load of one kind finds it (see
+ * xdsp_scene_check). */
+typedef enum XDSP_SCENE_VERDICT {
+    XDSP_SCENE_FIT = 0,         /* a scene of the asked kind for this library's model */
+    XDSP_SCENE_FOREIGN = 1,     /* no scene file of this family: shorter than the header,
+                                   another vendor or customer, or a kind that is neither */
+    XDSP_SCENE_OTHER_MODEL = 2, /* a scene of this family made for another model (header's model field) */
+    XDSP_SCENE_OTHER_KIND = 3,  /* a scene of this model, of the other kind */
+    XDSP_SCENE_DAMAGED = 4      /* the header fits, the body does not match its digest */
+} XDSP_SCENE_VERDICT;
+
+/* Checks an image of size bytes the way xdsp_client_scence_load (kind
+ * XDSP_SCENE_CLIENT) or xdsp_client_wholeScence_load (XDSP_SCENE_WHOLE)
+ * checks it before it sends anything, without the processor. Returns the
+ * status that load gives such an image: 0 for XDSP_SCENE_FIT, -4 for
+ * XDSP_SCENE_DAMAGED or an image shorter than the header, -13 for the other
+ * verdicts; -2 when the library is not open and -6 for a kind that is
+ * neither (the verdict is then XDSP_SCENE_FIT: nothing was compared). *verdict (when not NULL) receives
+ * the verdict; when several apply, the first in the order foreign, other
+ * model, other kind, damaged. Sends nothing and writes no log. */
+int xdsp_scene_check(const void* image, int size, int kind, int* verdict);
+
 /* Reads the current settings of the processor into a client-scene image and
  * hands it to cb once. Returns 0 when cb accepted the image (its result is
  * the image length) or cb is NULL; -1 when cb returned anything else, the

@@ -144,6 +144,41 @@ int scene_save(const SceneKind& k, tSceneWriteCallback cb, const char* func, int
 
 // ---- load ---------------------------------------------------------------------
 
+// The checks of an image that come before anything is sent. A file of
+// another family says nothing trustworthy about its model or kind, so that
+// is looked at first; a wrong model outranks a wrong kind, which the other
+// load would only refuse in turn.
+XDSP_SCENE_VERDICT verdict_of(const SceneKind& k, const std::uint8_t* img, int size)
+{
+    if (!img || size < kHead) return XDSP_SCENE_FOREIGN;
+    const XdspLibState& st = xdsp_state();
+    tSceneFileHead head;
+    std::memcpy(&head, img, sizeof head);
+    const std::uint32_t kind = xds_rd32(img);
+    if (!same_field(head.vendor, st.scene_vendor, sizeof head.vendor) ||
+        !same_field(head.customer, st.scene_customer, sizeof head.customer) ||
+        (kind != XDSP_SCENE_CLIENT && kind != XDSP_SCENE_WHOLE))
+        return XDSP_SCENE_FOREIGN;
+    if (!same_field(head.model, st.scene_model, sizeof head.model)) return XDSP_SCENE_OTHER_MODEL;
+    if (kind != static_cast<std::uint32_t>(k.kind)) return XDSP_SCENE_OTHER_KIND;
+    std::uint8_t digest[kXcryptDigestSize];
+    xcrypt_md5(img + kHead, size - kHead, digest);
+    if (std::memcmp(digest, head.md5, sizeof digest) != 0) return XDSP_SCENE_DAMAGED;
+    return XDSP_SCENE_FIT;
+}
+
+// The load's status for a verdict: a short image and a damaged body fail the
+// data check, everything else that does not fit is a file of another model.
+int status_of(XDSP_SCENE_VERDICT verdict, int size)
+{
+    switch (verdict) {
+    case XDSP_SCENE_FIT: return XDSP_OK;
+    case XDSP_SCENE_DAMAGED: return XDSP_ERR_VERIFY;
+    case XDSP_SCENE_FOREIGN: return size < kHead ? XDSP_ERR_VERIFY : XDSP_ERR_MODEL;
+    default: return XDSP_ERR_MODEL;
+    }
+}
+
 // Reads the processor again after a load that stopped half-way, so that the
 // model shows what the processor now holds. The progress values are put
 // back afterwards: the operation has failed and must not read as finished.
@@ -213,20 +248,12 @@ int scene_load(const SceneKind& k, const void* image, int size, const char* func
         return XDSP_ERR_VERIFY;
     }
     const auto* img = static_cast<const std::uint8_t*>(image);
-    tSceneFileHead head;
-    std::memcpy(&head, img, sizeof head);
-    if (xds_rd32(img) != static_cast<std::uint32_t>(k.kind)) return XDSP_ERR_MODEL;
-    if (!same_field(head.vendor, st.scene_vendor, sizeof head.vendor) ||
-        !same_field(head.customer, st.scene_customer, sizeof head.customer) ||
-        !same_field(head.model, st.scene_model, sizeof head.model))
-        return XDSP_ERR_MODEL;
+    const int checked = status_of(verdict_of(k, img, size), size);
+    if (checked != XDSP_OK) return checked;
 
     XdspKeepAliveSuspension suspension;
 
     const int length = size - kHead;
-    std::uint8_t digest[kXcryptDigestSize];
-    xcrypt_md5(img + kHead, length, digest);
-    if (std::memcmp(digest, head.md5, sizeof digest) != 0) return XDSP_ERR_VERIFY;
 
     std::vector<std::uint8_t> body;
     try {
@@ -278,6 +305,17 @@ int xdsp_client_scence_load(const void* image, int size)
 int xdsp_client_wholeScence_load(const void* image, int size)
 {
     return scene_load(kWhole, image, size, __func__, __LINE__);
+}
+
+int xdsp_scene_check(const void* image, int size, int kind, int* verdict)
+{
+    if (verdict) *verdict = XDSP_SCENE_FIT;
+    if (kind != XDSP_SCENE_CLIENT && kind != XDSP_SCENE_WHOLE) return XDSP_ERR_RANGE;
+    if (!xdsp_is_open()) return XDSP_ERR_NOT_CONNECTED;
+    const XDSP_SCENE_VERDICT v =
+        verdict_of(kind == XDSP_SCENE_WHOLE ? kWhole : kClient, static_cast<const std::uint8_t*>(image), size);
+    if (verdict) *verdict = v;
+    return status_of(v, size);
 }
 
 } // extern "C"

@@ -1,0 +1,296 @@
+// Saving scene files from the window against the simulated processor: the
+// name the file dialog gives the file, and which save paths become the next
+// dialog's start (in memory and in "./info.txt").
+#include "appdata.h"
+#include "lastpaths.h"
+#include "quelmoaudio.h"
+#include "dialogs/linkprocessdlg.h"
+#include "dialogs/nodevinfodlg.h"
+
+#include "fakehid.h"
+#include "mainwindow_sim.h"
+
+#include <QtTest>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr std::uint16_t kCmdClientSceneRead = 0x040a;
+constexpr std::uint16_t kCmdWholeSceneRead = 0x040c;
+
+// Answers the window's modal windows as a user would: the save dialog in a
+// folder with a typed name, the overwrite question with the given answer;
+// every error box is recorded and closed.
+class UserStandIn : public QObject
+{
+public:
+    QString folder;
+    QString typed;
+    bool replace = false;
+    QStringList questions;
+    QStringList boxes;
+    int dialogs = 0;
+
+    UserStandIn()
+    {
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, this, &UserStandIn::scan);
+        timer.start();
+    }
+
+private:
+    void scan()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* w : windows) {
+            if (!w->isVisible() || w->property("answered").toBool())
+                continue;
+            if (auto* box = qobject_cast<NoDevInfoDlg*>(w)) {
+                w->setProperty("answered", true);
+                const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
+                boxes << (label ? label->text() : QString());
+                box->reject();
+            } else if (auto* question = qobject_cast<QMessageBox*>(w)) {
+                w->setProperty("answered", true);
+                questions << question->text();
+                QObject* answer = question->button(replace ? QMessageBox::Yes : QMessageBox::No);
+                QMetaObject::invokeMethod(answer, "click", Qt::QueuedConnection);
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+                auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!edit)
+                    continue;
+                if (dialogs > 0) {  // asked again after a refused question: cancel
+                    w->setProperty("answered", true);
+                    dialog->reject();
+                    continue;
+                }
+                ++dialogs;
+                if (!folder.isEmpty())
+                    dialog->setDirectory(folder);
+                edit->setText(typed);
+                edit->setFocus();  // as after typing
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+        }
+    }
+
+    QTimer timer;
+};
+
+QByteArray pathsFile()
+{
+    QFile file(QStringLiteral("info.txt"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class SceneSaveTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void extensionFollowsTheFileName_data();
+    void extensionFollowsTheFileName();
+    void overwriteQuestionNamesTheFinalFile();
+    void failedSaveIsNotRemembered_data();
+    void failedSaveIsNotRemembered();
+
+private:
+    void save(int kind);
+    QString& remembered(int kind) const
+    {
+        return kind == LinkProcessDlg::SaveWholeScene ? lastSaveWholeScenePath : lastSaveLocalScenePath;
+    }
+
+    QTemporaryDir workDir;
+    std::unique_ptr<QTemporaryDir> files;
+    std::shared_ptr<dsp_sim::Processor> proc;
+    QuelmoAudio* window = nullptr;
+    std::unique_ptr<UserStandIn> user;
+};
+
+void SceneSaveTest::initTestCase()
+{
+    mainwindowsim::initSuite(workDir, 400, 200);
+}
+
+void SceneSaveTest::init()
+{
+    files = std::make_unique<QTemporaryDir>();
+    QVERIFY(files->isValid());
+    proc = mainwindowsim::plugIn("KRVA524", 0);
+    window = mainwindowsim::showWindow();
+    user = std::make_unique<UserStandIn>();
+    lastSaveLocalScenePath = QStringLiteral("/earlier/current.tqc");
+    lastSaveWholeScenePath = QStringLiteral("/earlier/whole.tqw");
+    saveLastPaths();
+}
+
+void SceneSaveTest::cleanup()
+{
+    user.reset();
+    mainwindowsim::closeWindow(window, proc);
+    files.reset();
+}
+
+void SceneSaveTest::save(int kind)
+{
+    if (kind == LinkProcessDlg::SaveWholeScene)
+        window->sl_saveas_total_preset_scene();
+    else
+        window->sl_saveas_local_preset_scene();
+}
+
+void SceneSaveTest::extensionFollowsTheFileName_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("folder");  // in the files' folder, where the dialog opens
+    QTest::addColumn<QString>("typed");   // "<abs>/" stands for the files' folder
+    QTest::addColumn<QString>("written"); // in the files' folder
+    const int current = LinkProcessDlg::SaveClientScene;
+    const int whole = LinkProcessDlg::SaveWholeScene;
+    QTest::newRow("current settings, folder with a dot typed") << current << "" << "scene1.tqw/x"
+                                                               << "scene1.tqw/x.tqc";
+    QTest::newRow("whole device, folder with a dot typed") << whole << "" << "scene1.tqw/x" << "scene1.tqw/x.tqw";
+    QTest::newRow("whole path typed, dots in two folders")
+        << whole << "" << "<abs>/v1.2/old.scenes/car" << "v1.2/old.scenes/car.tqw";
+    QTest::newRow("name typed in a folder with a dot") << current << "scene1.tqw" << "x" << "scene1.tqw/x.tqc";
+    QTest::newRow("extension typed") << current << "" << "v1.2/x.tqc" << "v1.2/x.tqc";
+    QTest::newRow("another extension typed") << whole << "scenes" << "car.bak" << "scenes/car.bak";
+}
+
+void SceneSaveTest::extensionFollowsTheFileName()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, folder);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+
+    mainwindowsim::linkWindow(window);
+    const QString expected = files->filePath(written);
+    const QString where = QFileInfo(expected).absolutePath();
+    QVERIFY(QDir().mkpath(where));
+    user->folder = files->filePath(folder);
+    user->typed = QString(typed).replace(QLatin1String("<abs>"), files->path());
+    save(kind);
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(expected), 10000);
+    QCOMPARE(QDir(where).entryList(QDir::Files), QStringList{QFileInfo(expected).fileName()});
+    QCOMPARE(saveSceneFileName, expected);
+    QCOMPARE(remembered(kind), expected);
+    QVERIFY(pathsFile().contains(QFile::encodeName(expected) + ';'));
+    QVERIFY(user->boxes.isEmpty());
+    QVERIFY(user->questions.isEmpty());
+}
+
+// The extension is added before the dialog asks about an existing file, so
+// the question is about the file that would be replaced.
+void SceneSaveTest::overwriteQuestionNamesTheFinalFile()
+{
+    mainwindowsim::linkWindow(window);
+    const QString where = files->filePath(QStringLiteral("scene1.tqw"));
+    QVERIFY(QDir().mkpath(where));
+    QFile existing(QDir(where).filePath(QStringLiteral("x.tqc")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("last week's scene");
+    existing.close();
+
+    user->folder = files->path();
+    user->typed = QStringLiteral("scene1.tqw/x");
+    user->replace = false;  // and then the dialog is cancelled
+    save(LinkProcessDlg::SaveClientScene);
+
+    QCOMPARE(user->questions.size(), 1);
+    QVERIFY2(user->questions[0].contains(QLatin1String("x.tqc")), qPrintable(user->questions[0]));
+    QVERIFY(saveSceneFileName.isEmpty());
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("last week's scene"));
+    QCOMPARE(QDir(where).entryList(QDir::Files), QStringList{QStringLiteral("x.tqc")});
+    QCOMPARE(lastSaveLocalScenePath, QStringLiteral("/earlier/current.tqc"));
+}
+
+void SceneSaveTest::failedSaveIsNotRemembered_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("kept");  // the path becomes the next start
+    const int current = LinkProcessDlg::SaveClientScene;
+    const int whole = LinkProcessDlg::SaveWholeScene;
+    QTest::newRow("named pipe") << current << "named pipe" << true << false;
+    QTest::newRow("path under a regular file") << whole << "under a file" << true << false;
+    QTest::newRow("processor refuses the scene") << whole << "refused" << true << false;
+    QTest::newRow("processor refuses the current settings") << current << "refused" << true << false;
+    // Without a link nothing is tried; the path the user chose is kept.
+    QTest::newRow("not linked") << current << "new file" << false << true;
+}
+
+void SceneSaveTest::failedSaveIsNotRemembered()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, target);
+    QFETCH(bool, linked);
+    QFETCH(bool, kept);
+
+    if (linked)
+        mainwindowsim::linkWindow(window);
+    const QString suffix = kind == LinkProcessDlg::SaveWholeScene ? QStringLiteral(".tqw") : QStringLiteral(".tqc");
+    QString chosen = files->filePath(QStringLiteral("scene") + suffix);
+    if (target == QLatin1String("named pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
+        user->replace = true;  // the dialog asks about the existing name
+    } else if (target == QLatin1String("under a file")) {
+        QFile plain(files->filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        chosen = plain.fileName() + QStringLiteral("/scene") + suffix;
+    } else if (target == QLatin1String("refused")) {
+        proc->add_fault(kind == LinkProcessDlg::SaveWholeScene ? kCmdWholeSceneRead : kCmdClientSceneRead,
+                        dsp_sim::Fault::answer(7), 2);
+    }
+    const QString before = remembered(kind);
+    const QByteArray fileBefore = pathsFile();
+    user->typed = chosen;
+    save(kind);
+
+    QTRY_COMPARE_WITH_TIMEOUT(user->boxes.size(), 1, 10000);
+    if (target == QLatin1String("named pipe") || target == QLatin1String("under a file"))
+        QVERIFY2(user->boxes[0].contains(QDir::toNativeSeparators(chosen)), qPrintable(user->boxes[0]));
+    QCOMPARE(saveSceneFileName, chosen);
+    if (kept) {
+        QCOMPARE(remembered(kind), chosen);
+        QVERIFY(pathsFile().contains(QFile::encodeName(chosen) + ';'));
+    } else {
+        QCOMPARE(remembered(kind), before);
+        QCOMPARE(pathsFile(), fileBefore);
+    }
+    struct stat st;
+    if (target == QLatin1String("named pipe")) {
+        QCOMPARE(::stat(QFile::encodeName(chosen).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+    } else {
+        QVERIFY(!QFile::exists(chosen));
+    }
+}
+
+QTEST_MAIN(SceneSaveTest)
+#include "test_scenesave.moc"
