@@ -56,7 +56,7 @@ void QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
         else if (fileFailed)
             showErrorDialog(sceneFileFailureText(file.writing, file.path, file.reason));
         else
-            showErrorDialog(deviceErrorText(ret));
+            showErrorDialog(operationErrorText(ret));
     };
     switch (kind) {
     case LinkProcessDlg::LoadClientScene:
