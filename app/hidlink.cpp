@@ -27,6 +27,9 @@ std::atomic<quint16> openedProduct{0};
 unsigned openCount = 0;
 // Why the last open failed; under hidMutex.
 hidlink::OpenFailure openFailure;
+// The reading thread closed the handle because the device had gone; cleared
+// by the next open. Under hidMutex.
+bool lostUnderHandle = false;
 
 // The reading thread holds hidMutex through each read (up to 3 ms) and takes
 // it again at once, and a mutex hands no turn to a thread that waits for it:
@@ -106,6 +109,7 @@ bool open(quint16 vendor, quint16 product)
     closeDeviceLocked();
     hidDevice = hid_open(vendor, product, nullptr);
     ++openCount;
+    lostUnderHandle = false;
     openFailure = OpenFailure{};
     if (hidDevice) {
         openedVendor.store(vendor);
@@ -143,6 +147,23 @@ bool isOpen()
     QMutexLocker turn(&hidTurn);
     QMutexLocker lock(&hidMutex);
     return hidDevice != nullptr;
+}
+
+bool deviceGone()
+{
+    bool open = false;
+    {
+        QMutexLocker turn(&hidTurn);
+        QMutexLocker lock(&hidMutex);
+        if (lostUnderHandle)
+            return true;
+        open = hidDevice != nullptr;
+    }
+    if (!open)
+        return false;
+    hid_device_info* listed = hid_enumerate(openedVendor.load(), openedProduct.load());
+    hid_free_enumeration(listed);
+    return listed == nullptr;
 }
 
 int writeFrame(const char* data, int length)
@@ -334,6 +355,7 @@ void HidReadThread::run()
                 qCDebug(lcHid).noquote() << " hid_read failed:" << QString::fromWCharArray(hid_error(hidDevice));
                 if (++failedReads >= 2) {
                     closeDeviceLocked();
+                    lostUnderHandle = true;
                     gone = true;
                 }
             } else {

@@ -55,6 +55,14 @@ bool open();  // the configured ids
 
 bool isOpen();
 
+// True when the device of the last open went away under its handle: the
+// reading thread found it gone and closed the handle, or the handle is still
+// open but the system no longer lists the device. A write that finds the
+// device unplugged fails at once, so an operation's failure can come before
+// the reading thread has noticed. False when nothing is open because the
+// handle was closed on purpose or never opened.
+bool deviceGone();
+
 // Why the last open() failed: hidapi's reason (hid_error(NULL), read right
 // after the failed hid_open), whether the device was listed by
 // hid_enumerate at that moment, and whether the reason is a permission

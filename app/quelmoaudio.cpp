@@ -359,15 +359,16 @@ void QuelmoAudio::sl_open_hid()
         return;
     ++linkAttempts;
     qCDebug(lcWindow) << "hid_open ErrorDlg";
-    if (errorBox)
-        delete errorBox.data();
+    // What the last attempt said is out of date once the next one starts;
+    // a box about a failed file or device operation stays.
+    dropLinkErrorBox();
 
     if (!libraryOpen) {
         // Without the library there is nothing to link with: say so.
         linkAttempts = 0;
         setLinkState(0);
         AppData::deviceLinked = false;
-        showErrorDialog(AppData::errorText(XDSP_ERR_MODEL));
+        showLinkErrorDialog(AppData::errorText(XDSP_ERR_MODEL));
         return;
     }
 
@@ -408,13 +409,28 @@ void QuelmoAudio::sl_hid_linkRes(bool res)
         const hidlink::OpenFailure failure = hidlink::lastOpenFailure();
         if (failure.listed)
             qCWarning(lcWindow).noquote() << "the processor is listed but cannot be opened:" << failure.reason;
-        showErrorDialog(openFailureText(failure.listed, failure.permissionDenied, failure.reason));
+        const bool ruleMissing = failure.listed && failure.permissionDenied;
+        showLinkErrorDialog(openFailureText(failure.listed, failure.permissionDenied, failure.reason),
+                            ruleMissing ? udevRuleCommandLines() : QString());
     }
 }
 
+// The rule is written in place rather than copied from a file, so the
+// command works from any folder, with or without the sources at hand. Its
+// text is the one of resources/udev/70-talvorine.rules.
 const char* const QuelmoAudio::kUdevRuleCommand =
-    "sudo install -m 644 resources/udev/70-talvorine.rules /etc/udev/rules.d/ && "
-    "sudo udevadm control --reload && sudo udevadm trigger";
+    "echo 'SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"1234\", ATTRS{idProduct}==\"1000\", TAG+=\"uaccess\"'"
+    " | sudo tee /etc/udev/rules.d/70-talvorine.rules > /dev/null"
+    " && sudo udevadm control --reload && sudo udevadm trigger";
+
+QString QuelmoAudio::udevRuleCommandLines()
+{
+    // A line that ends in a pipe or in && goes on on the next one, so the
+    // lines pasted into a shell are still the one command.
+    return QString::fromLatin1(kUdevRuleCommand)
+        .replace(QLatin1String(" | "), QLatin1String(" |\n"))
+        .replace(QLatin1String(" && "), QLatin1String(" &&\n"));
+}
 
 QString QuelmoAudio::openFailureText(bool listed, bool permissionDenied, const QString& reason)
 {
@@ -422,16 +438,24 @@ QString QuelmoAudio::openFailureText(bool listed, bool permissionDenied, const Q
         return AppData::errorText(XDSP_ERR_NO_DEVICE);
     QString text = tr("已找到处理器，但无法打开：%1").arg(reason);
     if (permissionDenied)
-        text += QLatin1Char('\n') + tr("请安装 udev 规则，然后重新插入处理器：%1").arg(QLatin1String(kUdevRuleCommand));
+        text += QLatin1Char('\n') + tr("请在终端中运行下面的命令安装 udev 规则，然后重新插入处理器：");
     return text;
 }
 
 QString QuelmoAudio::linkErrorText(int ret)
 {
-    const QString text = AppData::errorText(ret);
-    if (!text.isEmpty())
+    QString text;
+    if (ret == XDSP_ERR_TIMEOUT || ret == XDSP_ERR_NO_DATA) {
+        text = tr("处理器没有应答。");
+    } else {
+        text = AppData::errorText(ret);
+        if (text.isEmpty())
+            text = tr("连接失败，error：%1！").arg(ret);
+    }
+    // A processor of another model stays one: another attempt cannot help.
+    if (ret == XDSP_ERR_MODEL)
         return text;
-    return tr("连接失败，error：%1！").arg(ret);
+    return text + QLatin1Char('\n') + tr("按“%1”按钮可再次连接。").arg(tr("未连接"));
 }
 
 void QuelmoAudio::onHidLinkResult(int ret)
@@ -462,7 +486,7 @@ void QuelmoAudio::onHidLinkResult(int ret)
         if (linkProgressDlg)
             linkProgressDlg->hide();
         linkAttempts = 0;
-        showErrorDialog(linkErrorText(ret));
+        showLinkErrorDialog(linkErrorText(ret));
     }
 }
 
@@ -606,14 +630,35 @@ void QuelmoAudio::on_closeBtn_clicked()
 
 void QuelmoAudio::showErrorDialog(const QString& text)
 {
-    if (errorBox)
-        delete errorBox.data();
+    showErrorBox(text, QString(), false);
+}
+
+void QuelmoAudio::showLinkErrorDialog(const QString& text, const QString& command)
+{
+    showErrorBox(text, command, true);
+}
+
+void QuelmoAudio::showErrorBox(const QString& text, const QString& command, bool linkBox)
+{
+    dropLinkErrorBox();
     auto* box = new NoDevInfoDlg(nullptr);
-    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    // A link box is kept until the next attempt or box takes it away; any
+    // other box reports a failed operation and goes only when the user
+    // closes it.
+    box->setAttribute(Qt::WA_DeleteOnClose, !linkBox);
     box->setTitle(tr("错误提示"));
     box->setText(text);
+    if (!command.isEmpty())
+        box->setCommand(command);
     errorBox = box;
+    errorBoxIsLinkBox = linkBox;
     box->exec();
+}
+
+void QuelmoAudio::dropLinkErrorBox()
+{
+    if (errorBox && errorBoxIsLinkBox)
+        delete errorBox.data();
 }
 
 void QuelmoAudio::reportRefusedEdit(int status)

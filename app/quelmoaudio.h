@@ -102,9 +102,13 @@ public:
     // emits queued signals on the window.
     static void onDeviceReport(int type, void* data);
 
-    // Shows text in the window's modal error box, replacing the box shown
-    // before.
+    // Shows text in the window's modal error box: a failed file or device
+    // operation, told until the user closes the box.
     void showErrorDialog(const QString& text);
+    // The same for a failed link: the box goes when the next link attempt
+    // starts or the next box is shown. A command, when given, is shown in a
+    // field of its own for the user to copy.
+    void showLinkErrorDialog(const QString& text, const QString& command = QString());
 
     // Tells the user that the processor refused an edit; status is the
     // setter's result (0 does nothing). The box opens once the current event
@@ -130,6 +134,8 @@ public:
     static QString sceneFileFailureText(const SceneFileFailure& failure);
     // The command that installs the udev rule, as the README gives it.
     static const char* const kUdevRuleCommand;
+    // The same command in lines of its own, as the permission box shows it.
+    static QString udevRuleCommandLines();
 
     // Shows the library's values for the chosen model before any link.
     void initialRefresh();
@@ -277,6 +283,9 @@ private:
 
     void setLinkState(int state);
     void toggleMaximized();
+    void showErrorBox(const QString& text, const QString& command, bool linkBox);
+    // Deletes the error box held from a failed link, if any.
+    void dropLinkErrorBox();
     // The keep-alive lost the processor: long operations report their
     // failure, then the link is dropped as for a removal and an open attempt
     // follows after the retry delay.
@@ -388,6 +397,7 @@ private:
     QTimer* closeTimer = nullptr;
     bool closing = false;
     QPointer<NoDevInfoDlg> errorBox;
+    bool errorBoxIsLinkBox = false;
     DeviceNotifier* notifier = nullptr;
     bool libraryOpen = false;
     bool shuttingDown = false;

@@ -183,7 +183,10 @@ void QuelmoAudio::sl_reset_show()
     auto* dlg = new FactorySettingDlg(nullptr);
     connect(dlg, &FactorySettingDlg::si_factory_reset, worker, &MsgWorker::sl_factory_reset);
     connect(dlg, &FactorySettingDlg::si_sure, this, [this, dlg] {
-        dlg->deleteLater();
+        // The confirmation ends here, before the progress runs its own loop
+        // (where a deferred delete would wait for the whole reset); as it
+        // deletes itself on close, it goes once its loop has returned.
+        dlg->accept();
         runFactoryResetProgress();
     });
     dlg->exec();
@@ -209,7 +212,7 @@ void QuelmoAudio::onFactoryResetResult(int ret)
         sl_xdsp_dev_link_ret(1);
         refreshPhase();
     } else {
-        showErrorDialog(deviceErrorText(ret));
+        showErrorDialog(operationErrorText(ret));
     }
 }
 

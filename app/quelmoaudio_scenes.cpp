@@ -126,7 +126,7 @@ int QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
         else if (fileFailed)
             showErrorDialog(sceneFileFailureText(file));
         else
-            showErrorDialog(deviceErrorText(ret));
+            showErrorDialog(operationErrorText(ret));
     };
     switch (kind) {
     case LinkProcessDlg::LoadClientScene:

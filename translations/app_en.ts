@@ -1043,8 +1043,16 @@
         <translation>The processor was found but could not be opened: %1</translation>
     </message>
     <message>
-        <source>请安装 udev 规则，然后重新插入处理器：%1</source>
-        <translation>Install the udev rule, then plug the processor in again: %1</translation>
+        <source>请在终端中运行下面的命令安装 udev 规则，然后重新插入处理器：</source>
+        <translation>Run the command below in a terminal to install the udev rule, then plug the processor in again:</translation>
+    </message>
+    <message>
+        <source>处理器没有应答。</source>
+        <translation>The processor did not answer.</translation>
+    </message>
+    <message>
+        <source>按“%1”按钮可再次连接。</source>
+        <translation>Press the “%1” button to link again.</translation>
     </message>
     <message>
         <source>无法写入文件 %1：%2</source>

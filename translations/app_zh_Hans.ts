@@ -1043,8 +1043,16 @@
         <translation>已找到处理器，但无法打开：%1</translation>
     </message>
     <message>
-        <source>请安装 udev 规则，然后重新插入处理器：%1</source>
-        <translation>请安装 udev 规则，然后重新插入处理器：%1</translation>
+        <source>请在终端中运行下面的命令安装 udev 规则，然后重新插入处理器：</source>
+        <translation>请在终端中运行下面的命令安装 udev 规则，然后重新插入处理器：</translation>
+    </message>
+    <message>
+        <source>处理器没有应答。</source>
+        <translation>处理器没有应答。</translation>
+    </message>
+    <message>
+        <source>按“%1”按钮可再次连接。</source>
+        <translation>按“%1”按钮可再次连接。</translation>
     </message>
     <message>
         <source>无法写入文件 %1：%2</source>

@@ -1,6 +1,7 @@
 #include "deviceerrorbox.h"
 
 #include "appdata.h"
+#include "hidlink.h"
 #include "nodevinfodlg.h"
 #include "xdsp_product_v2.h"
 
@@ -19,11 +20,23 @@ QString deviceErrorText(int code)
     return AppData::errorText(XDSP_ERR_DATA);
 }
 
-void execDeviceErrorBox(const QString& title, int code)
+bool linkLost()
+{
+    return !AppData::deviceLinked || hidlink::deviceGone();
+}
+
+QString operationErrorText(int code)
+{
+    if (code == XDSP_ERR_NOT_CONNECTED || linkLost())
+        return AppData::errorText(XDSP_ERR_NO_DEVICE);
+    return deviceErrorText(code);
+}
+
+void execErrorBox(const QString& title, const QString& text)
 {
     auto* box = new NoDevInfoDlg;
     box->setTitle(title);
-    box->setText(deviceErrorText(code));
+    box->setText(text);
     box->exec();
 }
 
@@ -43,4 +56,9 @@ void RefusalBox::report(int status)
         show(status);
         if (self) waiting = false;
     });
+}
+
+void execDeviceErrorBox(const QString& title, int code)
+{
+    execErrorBox(title, deviceErrorText(code));
 }

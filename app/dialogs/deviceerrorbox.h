@@ -13,8 +13,22 @@
 // as the message box's "未连接到设备！", any other as the data-error text.
 QString deviceErrorText(int code);
 
-// Shows the message box modally (no parent), titled title, with
-// deviceErrorText(code).
+// Whether the link to the processor has gone: the window dropped it, or the
+// processor's HID device went away under its handle (a failed write can come
+// back before the removal has reached the window).
+bool linkLost();
+
+// The text of a failed long operation that began while linked (preset or
+// scene load, scene save, factory reset, firmware item). A lost link makes
+// every request of the operation fail, whatever code it gives (a write that
+// found no device, a reply that never came, no link): the text is then the
+// status text of a processor that is not connected, so the box names the
+// cause. Otherwise deviceErrorText(code).
+QString operationErrorText(int code);
+
+// Shows the message box modally (no parent), titled title, with text.
+void execErrorBox(const QString& title, const QString& text);
+// execErrorBox with deviceErrorText(code).
 void execDeviceErrorBox(const QString& title, int code);
 
 // The rule by which the user learns that the processor refused an edit: one

@@ -150,7 +150,7 @@ void DevSceneDlg::sl_load_preset_ret(int ret)
         markCurrentPreset();
         emit si_load_scene_success(true);
     } else {
-        showError(ret);
+        execErrorBox(tr("错误提示"), operationErrorText(ret));
     }
 }
 

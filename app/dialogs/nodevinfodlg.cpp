@@ -1,19 +1,44 @@
 #include "nodevinfodlg.h"
 #include "ui_nodevinfodlg.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
 
 bool NoDevInfoDlg::exists = false;
+
+namespace {
+
+constexpr int kBoxWidth = 400;
+constexpr int kBoxHeight = 120;
+constexpr int kMaxTextWidth = 760;
+constexpr int kMargin = 11;   // of the form's layout
+constexpr int kSpacing = 6;   // of the form's layout
+constexpr int kSlack = 8;     // the label's frame and rounding
+
+int widestLine(const QFontMetrics& metrics, const QString& text)
+{
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+} // namespace
 
 NoDevInfoDlg::NoDevInfoDlg(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::NoDevInfoDlgClass)
 {
     ui->setupUi(this);
+    // What a box says is often worth passing on (a path, a reason).
+    ui->label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
     setWindowTitle(tr("提示"));
-    setFixedSize(400, 120);
+    setFixedSize(kBoxWidth, kBoxHeight);
     exists = true;
 }
 
@@ -26,22 +51,63 @@ NoDevInfoDlg::~NoDevInfoDlg()
 void NoDevInfoDlg::setText(const QString& text)
 {
     ui->label->setText(text);
-    // A text wider than the box (a file's path and the reason, a command to
-    // run) widens it up to 760 pixels and wraps, rather than being cut off.
-    const QFontMetrics metrics(ui->label->font());
-    int widest = 0;
-    for (const QString& line : text.split(QLatin1Char('\n')))
-        widest = qMax(widest, metrics.horizontalAdvance(line));
-    const int margins = 2 * 11 + 2 * ui->label->margin() + 8;
-    if (widest + margins <= width())
-        return;
-    ui->label->setWordWrap(true);
-    const int boxWidth = qMin(widest + margins, 760);
-    const int boxHeight = qMax(height(), ui->label->heightForWidth(boxWidth - margins) + 2 * 11 + 16);
-    setFixedSize(boxWidth, boxHeight);
+    fitToContents();
 }
 
 void NoDevInfoDlg::setTitle(const QString& title)
 {
     setWindowTitle(title);
+}
+
+void NoDevInfoDlg::setCommand(const QString& command)
+{
+    if (!commandEdit) {
+        commandEdit = new QPlainTextEdit(this);
+        commandEdit->setObjectName(QStringLiteral("commandEdit"));
+        commandEdit->setReadOnly(true);
+        commandEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+        commandEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        commandEdit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        commandEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        ui->verticalLayout->addWidget(commandEdit);
+    }
+    commandEdit->setPlainText(command);
+    commandEdit->setVisible(!command.isEmpty());
+    fitToContents();
+}
+
+void NoDevInfoDlg::fitToContents()
+{
+    const int margins = 2 * kMargin + 2 * ui->label->margin() + kSlack;
+    const int textWidth = widestLine(QFontMetrics(ui->label->font()), ui->label->text()) + margins;
+    const bool hasCommand = commandEdit && !commandEdit->isHidden();
+
+    int commandWidth = 0;
+    int commandLines = 0;
+    int commandFrame = 0;
+    if (hasCommand) {
+        const QString command = commandEdit->toPlainText();
+        commandFrame = 2 * commandEdit->frameWidth() + 2 * int(commandEdit->document()->documentMargin());
+        commandWidth = widestLine(QFontMetrics(commandEdit->font()), command) + commandFrame + 2 * kMargin + kSlack;
+        commandLines = command.count(QLatin1Char('\n')) + 1;
+    }
+
+    // A command is never wrapped: the box may grow to the screen's width
+    // for it, and scrolls sideways beyond.
+    const QScreen* screen = this->screen();
+    const int screenWidth = screen ? screen->availableGeometry().width() - 2 * kMargin : kMaxTextWidth;
+    const int boxWidth = qMax(kBoxWidth, qMax(qMin(textWidth, kMaxTextWidth), qMin(commandWidth, screenWidth)));
+    if (!hasCommand && textWidth <= width())
+        return;
+
+    ui->label->setWordWrap(true);
+    int boxHeight = ui->label->heightForWidth(boxWidth - margins) + 2 * kMargin + 2 * kSlack;
+    if (hasCommand) {
+        int fieldHeight = QFontMetrics(commandEdit->font()).lineSpacing() * commandLines + commandFrame + kSlack;
+        if (commandWidth > boxWidth)
+            fieldHeight += commandEdit->horizontalScrollBar()->sizeHint().height();
+        commandEdit->setFixedHeight(fieldHeight);
+        boxHeight += kSpacing + fieldHeight;
+    }
+    setFixedSize(boxWidth, qMax(kBoxHeight, boxHeight));
 }

@@ -1,11 +1,14 @@
 // The program's message box: a title and one centred line of text, by
-// default "提示" and "未连接到设备！". Deletes itself on close unless the
-// opener clears Qt::WA_DeleteOnClose.
+// default "提示" and "未连接到设备！", and below it, when there is one, a
+// command for the user to run. Both can be selected and copied. Deletes
+// itself on close unless the opener clears Qt::WA_DeleteOnClose.
 #ifndef TALVORINE_NODEVINFODLG_H
 #define TALVORINE_NODEVINFODLG_H
 
 #include <QDialog>
 #include <QString>
+
+class QPlainTextEdit;
 
 namespace Ui {
 class NoDevInfoDlgClass;
@@ -21,6 +24,10 @@ public:
 
     void setText(const QString& text);
     void setTitle(const QString& title);
+    // Shows command below the text in a field of its own, each line as
+    // given and never wrapped, so what the user copies is what was given;
+    // an empty command removes the field.
+    void setCommand(const QString& command);
 
     // True after a box was made, false after one was destroyed (one flag for
     // all boxes: the last construction or destruction decides). The main
@@ -28,7 +35,12 @@ public:
     static bool exists;
 
 private:
+    // Widens the box for the text (up to 760 pixels, wrapping beyond) and
+    // for the command (up to the screen's width).
+    void fitToContents();
+
     Ui::NoDevInfoDlgClass* ui;
+    QPlainTextEdit* commandEdit = nullptr;
 };
 
 #endif // TALVORINE_NODEVINFODLG_H

@@ -310,6 +310,7 @@ void UpgradeDlg::on_upgradeBtn_clicked()
     connect(worker, &UpgradeDlgThread::sendUpgradeState, this, &UpgradeDlg::update_upgradeState);
     connect(worker, &UpgradeDlgThread::sendFinishState, this, &UpgradeDlg::upgradefinished);
     setRunning(true);
+    beginRunReport();
     upgradeThread->start();
     emit si_upgrade(firmware, QVector<int>(selection), otaBin);
 }
@@ -327,6 +328,7 @@ void UpgradeDlg::sl_retry()
     if (row < 0) return;
 
     setRunning(true);
+    beginRunReport();
     endRun(retryThread, retryWorker);
     auto* worker = new RetryUpgradeThread;
     retryThread = new QThread;
@@ -374,7 +376,22 @@ void UpgradeDlg::update_upgradeState(int ret)
         state->setEnabled(true);
         state->setText(tr("重试"));
     }
+    // Once the link is gone every item after the one it cut short fails as
+    // well: the loss is told once, and those rows just offer their retry.
+    if (lossReported)
+        return;
+    if (linkedAtStart && linkLost()) {
+        lossReported = true;
+        execErrorBox(tr("错误提示"), operationErrorText(ret));
+        return;
+    }
     execDeviceErrorBox(tr("错误提示"), ret);
+}
+
+void UpgradeDlg::beginRunReport()
+{
+    linkedAtStart = AppData::deviceLinked;
+    lossReported = false;
 }
 
 void UpgradeDlg::upgradefinished()

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -343,7 +344,7 @@ void LinkFailuresTest::silentProcessor()
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(user->boxes.size(), 1, 10000);
         QCOMPARE(user->boxes[0].title, QStringLiteral("错误提示"));
-        QVERIFY(!user->boxes[0].text.isEmpty());
+        QCOMPARE(user->boxes[0].text, QuelmoAudio::linkErrorText(XDSP_ERR_TIMEOUT));  // no answer
         QTRY_COMPARE(fakehid::open_handles(), 0);
         // No more attempts once the box has been shown.
         QTest::qWait(3 * QuelmoAudio::timings().retryMs);
@@ -394,7 +395,7 @@ void LinkFailuresTest::lossEndsARunningOperationFirst()
     QVERIFY(clock.elapsed() < 7000);  // ended by the loss, not by the time-out
     QTRY_COMPARE(window->currentLinkState(), 0);
     QCOMPARE(user->boxes.size(), 1);
-    QCOMPARE(user->boxes[0].text, deviceErrorText(XDSP_ERR_NOT_CONNECTED));
+    QCOMPARE(user->boxes[0].text, AppData::errorText(XDSP_ERR_NO_DEVICE));  // the processor is gone
     QVERIFY(boxesAtLoss >= 1);  // the operation spoke first
     QVERIFY(window->linkRetryTimer()->isActive());
     user->handler = nullptr;
@@ -468,7 +469,9 @@ void LinkFailuresTest::listedButNotOpened()
     const QString text = user->boxes[0].text;
     QVERIFY2(text.startsWith(QuelmoAudio::openFailureText(true, false, QString())), qPrintable(text));
     QVERIFY2(text.contains(QLatin1String("Permission denied")), qPrintable(text));
-    QVERIFY2(text.contains(QLatin1String(QuelmoAudio::kUdevRuleCommand)), qPrintable(text));
+    const auto* command = window->errorDialog()->findChild<QPlainTextEdit*>(QStringLiteral("commandEdit"));
+    QVERIFY(command);
+    QCOMPARE(command->toPlainText(), QuelmoAudio::udevRuleCommandLines());
     QFile readme(QStringLiteral(TALVORINE_SOURCE_DIR "/README.md"));
     QVERIFY(readme.open(QIODevice::ReadOnly));
     QVERIFY(readme.readAll().contains(QuelmoAudio::kUdevRuleCommand));  // the README's own line
@@ -530,7 +533,7 @@ void LinkFailuresTest::failedResultsHaveAText()
         window->sl_saveas_local_preset_scene();
     QVERIFY(fed);
     QTRY_COMPARE(user->boxes.size(), 1);
-    QCOMPARE(user->boxes[0].text, deviceErrorText(code));
+    QCOMPARE(user->boxes[0].text, operationErrorText(code));
     QVERIFY(!user->boxes[0].text.isEmpty());
     QVERIFY(user->questions.isEmpty());
     user->handler = nullptr;

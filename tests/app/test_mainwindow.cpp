@@ -216,7 +216,8 @@ void MainWindowTest::linkScenarios()
         if (window->linkProgressDialog())
             QVERIFY(!window->linkProgressDialog()->isVisible());
         QCOMPARE(boxes->titles.value(0), QStringLiteral("错误提示"));
-        QCOMPARE(boxes->texts.value(0), QuelmoAudio::linkErrorText(errorCode));
+        QCOMPARE(boxes->texts.value(0), plugged ? QuelmoAudio::linkErrorText(errorCode)
+                                                : QuelmoAudio::openFailureText(false, false, QString()));
         QVERIFY(!boxes->texts.value(0).isEmpty());
         if (plugged)
             QVERIFY(countOf(proc->requests(), kCmdGoodbye) >= 1);
