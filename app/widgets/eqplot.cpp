@@ -19,6 +19,7 @@ namespace {
 
 constexpr char kSupportLayer[] = "SUPPORT_LAYER";
 constexpr char kBqfLayer[] = "BQF_LAYER";
+constexpr char kMovingCurveLayer[] = "MOVING_CURVE_LAYER";
 constexpr double kMinQ = 0.404;
 constexpr double kMaxQ = 28.852;
 constexpr double kXoverHandleGain = -10.0;
@@ -110,6 +111,7 @@ CustomEqPlot::CustomEqPlot(QWidget* parent)
     : QCustomPlot(parent)
 {
     setupPlot();
+    bufferMovingLayers();
     curves = new ResponseCurveSet;
     curves->getAxisX(0, axisX);
     axisIncreasing = std::adjacent_find(std::begin(axisX), std::end(axisX),
@@ -184,6 +186,76 @@ void CustomEqPlot::setupPlot()
     valueLabel->setVisible(false);
 }
 
+// A gesture changes the current output's curve, the arrows, the label and
+// the handles, and nothing else: each of their layers keeps a buffer of its
+// own and is drawn alone over the one buffer of the grid, the axes and the
+// other outputs' curves. The moving curves lie above the axes and below the
+// arrows. The overlay layer holds nothing here (the plot has no selection
+// rectangle), so it shares the still buffer instead of keeping one.
+void CustomEqPlot::bufferMovingLayers()
+{
+    addLayer(QLatin1String(kMovingCurveLayer), layer(QStringLiteral("overlay")), limAbove);
+    layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
+    for (const char* name : {kMovingCurveLayer, kSupportLayer, kBqfLayer}) {
+        QCPLayer* moving = layer(QLatin1String(name));
+        moving->setMode(QCPLayer::lmBuffered);
+        movingLayers.append(moving);
+    }
+    // A full replot draws the moving layers as well.
+    connect(this, &QCustomPlot::beforeReplot, this, [this] { movingReplotQueued = false; });
+}
+
+void CustomEqPlot::replotMoving()
+{
+    if (movingReplotQueued || mReplotQueued) return;
+    movingReplotQueued = true;
+    QMetaObject::invokeMethod(this, [this] { drawMovingLayers(); }, Qt::QueuedConnection);
+}
+
+// A layer draws into the buffer the last full replot gave it: there must
+// have been one at the plot's present size, and no buffer may have been
+// invalidated since (a layer added or switched, an item or curve added to
+// a layer or taken off one).
+bool CustomEqPlot::movingLayersDrawable()
+{
+    return !mPaintBuffers.isEmpty() && !hasInvalidatedPaintBuffers() &&
+           mPaintBuffers.first()->size() == viewport().size();
+}
+
+void CustomEqPlot::drawMovingLayers()
+{
+    if (!movingReplotQueued) return;  // a full replot came first
+    movingReplotQueued = false;
+    if (mReplotQueued) return;        // one is on its way
+    if (!movingLayersDrawable()) {
+        replot();
+        return;
+    }
+    for (QCPLayer* moving : movingLayers)
+        moving->replot();
+}
+
+// A curve changes layer with a full replot: the buffer it leaves still
+// shows it.
+void CustomEqPlot::setCurveMoving(ChannelGraph* graph, bool moving)
+{
+    QCPLayer* target = moving ? movingLayers.first() : layer(QStringLiteral("main"));
+    if (!graph || graph->layer() == target) return;
+    graph->setLayer(target);
+    replot(rpQueuedReplot);
+}
+
+// The current output's curve moves with the gestures; the other curves
+// stay in the still buffer, except a joint partner's once it follows.
+void CustomEqPlot::setCurrentGraph(ChannelGraph* current)
+{
+    currentGraph = current;
+    for (int i = 0; i < graphCount(); ++i) {
+        ChannelGraph* g = qobject_cast<ChannelGraph*>(graph(i));
+        setCurveMoving(g, g == current);
+    }
+}
+
 BqfItem* CustomEqPlot::findBandItem(int bqfId, int channel) const
 {
     QCPLayer* bqfLayer = layer(QLatin1String(kBqfLayer));
@@ -220,7 +292,10 @@ void CustomEqPlot::updateChannelGraph(ChannelGraph* graph, bool flat)
     // Keys that strictly increase come out of a sort as they went in; the
     // sort of 800 points was most of the cost of each curve update.
     graph->setData(keys, values, axisIncreasing);
-    replot(rpQueuedReplot);
+    if (graph->layer() == movingLayers.first())
+        replotMoving();
+    else
+        replot(rpQueuedReplot);
 }
 
 void CustomEqPlot::redraw(int channel)
@@ -254,7 +329,7 @@ void CustomEqPlot::sl_bqfItem_selected(int channelId, int bqf_id)
     emit si_bqf_selected(item->bandId);
     placeQArrows();
     placeValueLabel();
-    replot(rpQueuedReplot);
+    replotMoving();
 }
 
 void CustomEqPlot::placeQArrows()
@@ -555,6 +630,7 @@ void CustomEqPlot::mirrorBandToPartner(int channel, int band, int enable, int ty
     ChannelGraph* g = partner >= 0 ? findChannelGraph(partner) : nullptr;
     if (!g) return;
     curves->setBqf(partner, band, enable, type, gain, Q, freq);
+    setCurveMoving(g, true);
     updateChannelGraph(g, false);
 }
 
@@ -569,6 +645,7 @@ void CustomEqPlot::mirrorXoverToPartner(int channel, int passType, int enable, i
         curves->setHighPass(partner, enable, function, freq, slope);
     else
         curves->setLowPass(partner, enable, function, freq, slope);
+    setCurveMoving(g, true);
     updateChannelGraph(g, false);
 }
 
@@ -655,7 +732,7 @@ void CustomEqPlot::selectChannel(int channel, bool flat)
     xdsp_audio_output_eq_get_type(channel, &mode);
     emit si_update_channel_type(mode);
     if (ChannelGraph* g = findChannelGraph(channel)) {
-        currentGraph = g;
+        setCurrentGraph(g);
         replot(rpQueuedReplot);
         return;
     }
@@ -663,7 +740,7 @@ void CustomEqPlot::selectChannel(int channel, bool flat)
     const BqfItem* hp = findBandItem(kHighPassId, channel);
     if (lp) curves->setLowPass(channel, lp->enable, lp->function, lp->freq, lp->slope);
     if (hp) curves->setHighPass(channel, hp->enable, hp->function, hp->freq, hp->slope);
-    currentGraph = createChannelGraph(channel, mode);
+    setCurrentGraph(createChannelGraph(channel, mode));
     updateChannelGraph(currentGraph, flat);
 }
 

@@ -85,6 +85,12 @@ public:
     BqfItem* findBandItem(int bqfId, int channel = -1) const;
     ChannelGraph* findChannelGraph(int channel) const;
     void updateChannelGraph(ChannelGraph* graph, bool flat);
+    // Queues a redraw of what a gesture moves (the current output's curve,
+    // its joint partner's once it follows, the arrows, the label and the
+    // handles) over the buffered picture of the rest. Before the first full
+    // replot, after a resize or a change of layers the whole plot is
+    // replotted instead.
+    void replotMoving();
     // No shown band handle is active (a gain-carrying type with a gain off
     // 0 dB, or another type that is enabled).
     bool allBandsFlat() const;
@@ -156,8 +162,17 @@ private:
     // The crossover last sent by the transfer timer, or the pressed one as it
     // stood at the press.
     SentXover sentXover;
+    // Buffered layers of what gestures move, bottom to top; the curves that
+    // move sit on the first.
+    QList<QCPLayer*> movingLayers;
+    bool movingReplotQueued = false;
 
     void setupPlot();
+    void bufferMovingLayers();
+    bool movingLayersDrawable();
+    void drawMovingLayers();
+    void setCurveMoving(ChannelGraph* graph, bool moving);
+    void setCurrentGraph(ChannelGraph* current);
     void placeQArrows();
     void placeValueLabel();
     void qArrowMoved(int edgePixel);
