@@ -18,10 +18,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
+#include <QMessageBox>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -151,5 +154,64 @@ private:
 };
 
 } // namespace mainwindowsim
+
+// Answers the modal windows that open as a user would. Every error box is
+// recorded and closed, or left open while holdBoxes is set; every question
+// is recorded and answered by onQuestion, or refused when there is none so
+// that no test waits for ever; every other window goes to handler, which
+// returns true once it has dealt with one.
+class UserStandIn : public QObject
+{
+public:
+    struct Box {
+        QString title;
+        QString text;
+        QPointer<NoDevInfoDlg> box;
+    };
+    QList<Box> boxes;
+    QStringList questions;
+    bool holdBoxes = false;
+    std::function<void(QMessageBox*)> onQuestion;
+    std::function<bool(QWidget*)> handler;
+
+    UserStandIn()
+    {
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, this, &UserStandIn::scan);
+        timer.start();
+    }
+
+private:
+    void scan()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* w : windows) {
+            if (!w->isVisible() || w->property("answered").toBool())
+                continue;
+            if (auto* box = qobject_cast<NoDevInfoDlg*>(w)) {
+                if (!box->property("seen").toBool()) {
+                    box->setProperty("seen", true);
+                    const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
+                    boxes.append({box->windowTitle(), label ? label->text() : QString(), box});
+                }
+                if (!holdBoxes) {
+                    box->setProperty("answered", true);
+                    box->reject();
+                }
+            } else if (auto* question = qobject_cast<QMessageBox*>(w)) {
+                question->setProperty("answered", true);
+                questions << question->text();
+                if (onQuestion)
+                    onQuestion(question);
+                else
+                    question->reject();
+            } else if (handler && handler(w)) {
+                w->setProperty("answered", true);
+            }
+        }
+    }
+
+    QTimer timer;
+};
 
 #endif // TALVORINE_TESTS_MAINWINDOW_SIM_H

@@ -47,53 +47,6 @@ constexpr std::uint16_t kCmdOtaData = 0x0502;
 
 FakeDeviceNotifier* gNotifier = nullptr;
 
-// Answers the windows that open as a user would. Error boxes are recorded
-// and closed, or left open while holdBoxes is set; every other window goes
-// to the handler, which returns true once it is done with it.
-class StandIn : public QObject
-{
-public:
-    struct Box {
-        QString text;
-        QPointer<NoDevInfoDlg> box;
-    };
-    QList<Box> boxes;
-    bool holdBoxes = false;
-    std::function<bool(QWidget*)> handler;
-
-    StandIn()
-    {
-        timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, &StandIn::scan);
-        timer.start();
-    }
-
-private:
-    void scan()
-    {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (QWidget* w : windows) {
-            if (!w->isVisible() || w->property("answered").toBool())
-                continue;
-            if (auto* box = qobject_cast<NoDevInfoDlg*>(w)) {
-                if (!box->property("seen").toBool()) {
-                    box->setProperty("seen", true);
-                    const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
-                    boxes.append({label ? label->text() : QString(), box});
-                }
-                if (!holdBoxes) {
-                    box->setProperty("answered", true);
-                    box->reject();
-                }
-            } else if (handler && handler(w)) {
-                w->setProperty("answered", true);
-            }
-        }
-    }
-
-    QTimer timer;
-};
-
 // Done after the stand-in's scan: what it starts may run a loop of its own.
 void later(const std::function<void()>& action)
 {
@@ -146,7 +99,7 @@ private:
     QTemporaryDir workDir;
     std::shared_ptr<dsp_sim::Processor> proc;
     QuelmoAudio* window = nullptr;
-    std::unique_ptr<StandIn> user;
+    std::unique_ptr<UserStandIn> user;
 };
 
 void FailureMessagesTest::initTestCase()
@@ -161,7 +114,7 @@ void FailureMessagesTest::init()
     fakehid::refuse_open(false);
     fakehid::unplug_at_write(0);
     fakehid::reset_counters();
-    user = std::make_unique<StandIn>();
+    user = std::make_unique<UserStandIn>();
     window = QuelmoAudio::getInstance();
     window->show();
 }

@@ -52,55 +52,6 @@ constexpr std::uint16_t kCmdFactoryReset = 0x0409;
 
 FakeDeviceNotifier* gNotifier = nullptr;
 
-// Answers the modal windows as a user would: every error box is recorded
-// and closed; the other windows go to the handler the test gave, which
-// returns true once it has dealt with one.
-class UserStandIn : public QObject
-{
-public:
-    struct Box {
-        QString title;
-        QString text;
-    };
-    QList<Box> boxes;
-    QStringList questions;
-    std::function<bool(QWidget*)> handler;
-
-    UserStandIn()
-    {
-        timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, &UserStandIn::scan);
-        timer.start();
-    }
-
-private:
-    void scan()
-    {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (QWidget* w : windows) {
-            if (!w->isVisible() || w->property("answered").toBool())
-                continue;
-            if (auto* box = qobject_cast<NoDevInfoDlg*>(w)) {
-                box->setProperty("answered", true);
-                const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
-                boxes.append({box->windowTitle(), label ? label->text() : QString()});
-                box->reject();
-            } else if (auto* question = qobject_cast<QMessageBox*>(w)) {
-                // No test expects a question: refusing it keeps the test
-                // from waiting for ever, and the test sees that nothing
-                // happened.
-                question->setProperty("answered", true);
-                questions << question->text();
-                question->reject();
-            } else if (handler && handler(w)) {
-                w->setProperty("answered", true);
-            }
-        }
-    }
-
-    QTimer timer;
-};
-
 // The stand-in acts after its scan: a click that opens a modal window runs
 // that window's event loop, and the scan must go on meanwhile.
 void clickLater(QPushButton* button)

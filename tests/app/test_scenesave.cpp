@@ -33,63 +33,38 @@ namespace {
 constexpr std::uint16_t kCmdClientSceneRead = 0x040a;
 constexpr std::uint16_t kCmdWholeSceneRead = 0x040c;
 
-// Answers the window's modal windows as a user would: the save dialog in a
-// folder with a typed name, the overwrite question with the given answer;
-// every error box is recorded and closed.
-class UserStandIn : public QObject
-{
-public:
+// The save dialog as a user answers it: in folder, the typed name, then OK;
+// still open after a refused overwrite question, it is cancelled. The
+// overwrite question gets the answer in replace.
+struct SaveAnswers {
     QString folder;
     QString typed;
     bool replace = false;
-    QStringList questions;
-    QStringList boxes;
     int dialogs = 0;
 
-    UserStandIn()
+    void answerQuestion(QMessageBox* question) const
     {
-        timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, &UserStandIn::scan);
-        timer.start();
+        QObject* button = question->button(replace ? QMessageBox::Yes : QMessageBox::No);
+        QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
     }
 
-private:
-    void scan()
+    bool answerDialog(QWidget* w)
     {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (QWidget* w : windows) {
-            if (!w->isVisible() || w->property("answered").toBool())
-                continue;
-            if (auto* box = qobject_cast<NoDevInfoDlg*>(w)) {
-                w->setProperty("answered", true);
-                const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
-                boxes << (label ? label->text() : QString());
-                box->reject();
-            } else if (auto* question = qobject_cast<QMessageBox*>(w)) {
-                w->setProperty("answered", true);
-                questions << question->text();
-                QObject* answer = question->button(replace ? QMessageBox::Yes : QMessageBox::No);
-                QMetaObject::invokeMethod(answer, "click", Qt::QueuedConnection);
-            } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-                auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                if (!edit)
-                    continue;
-                if (dialogs > 0) {  // asked again after a refused question: cancel
-                    w->setProperty("answered", true);
-                    dialog->reject();
-                    continue;
-                }
-                ++dialogs;
-                if (!folder.isEmpty())
-                    dialog->setDirectory(folder);
-                edit->setText(typed);
-                edit->setFocus();  // as after typing
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            }
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!edit)
+            return false;
+        if (dialogs++ > 0) {
+            dialog->reject();
+            return true;
         }
+        if (!folder.isEmpty())
+            dialog->setDirectory(folder);
+        edit->setText(typed);
+        edit->setFocus();  // as after typing
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        return false;  // not done with it: a refused overwrite question leaves it open
     }
-
-    QTimer timer;
 };
 
 QByteArray pathsFile()
@@ -127,6 +102,7 @@ private:
     std::shared_ptr<dsp_sim::Processor> proc;
     QuelmoAudio* window = nullptr;
     std::unique_ptr<UserStandIn> user;
+    SaveAnswers answers;
 };
 
 void SceneSaveTest::initTestCase()
@@ -140,7 +116,10 @@ void SceneSaveTest::init()
     QVERIFY(files->isValid());
     proc = mainwindowsim::plugIn("KRVA524", 0);
     window = mainwindowsim::showWindow();
+    answers = SaveAnswers();
     user = std::make_unique<UserStandIn>();
+    user->onQuestion = [this](QMessageBox* question) { answers.answerQuestion(question); };
+    user->handler = [this](QWidget* w) { return answers.answerDialog(w); };
     lastSaveLocalScenePath = QStringLiteral("/earlier/current.tqc");
     lastSaveWholeScenePath = QStringLiteral("/earlier/whole.tqw");
     saveLastPaths();
@@ -190,8 +169,8 @@ void SceneSaveTest::extensionFollowsTheFileName()
     const QString expected = files->filePath(written);
     const QString where = QFileInfo(expected).absolutePath();
     QVERIFY(QDir().mkpath(where));
-    user->folder = files->filePath(folder);
-    user->typed = QString(typed).replace(QLatin1String("<abs>"), files->path());
+    answers.folder = files->filePath(folder);
+    answers.typed = QString(typed).replace(QLatin1String("<abs>"), files->path());
     save(kind);
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(expected), 10000);
@@ -215,9 +194,9 @@ void SceneSaveTest::overwriteQuestionNamesTheFinalFile()
     existing.write("last week's scene");
     existing.close();
 
-    user->folder = files->path();
-    user->typed = QStringLiteral("scene1.tqw/x");
-    user->replace = false;  // and then the dialog is cancelled
+    answers.folder = files->path();
+    answers.typed = QStringLiteral("scene1.tqw/x");
+    answers.replace = false;  // and then the dialog is cancelled
     save(LinkProcessDlg::SaveClientScene);
 
     QCOMPARE(user->questions.size(), 1);
@@ -258,7 +237,7 @@ void SceneSaveTest::failedSaveIsNotRemembered()
     QString chosen = files->filePath(QStringLiteral("scene") + suffix);
     if (target == QLatin1String("named pipe")) {
         QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
-        user->replace = true;  // the dialog asks about the existing name
+        answers.replace = true;  // the dialog asks about the existing name
     } else if (target == QLatin1String("under a file")) {
         QFile plain(files->filePath(QStringLiteral("plain")));
         QVERIFY(plain.open(QIODevice::WriteOnly));
@@ -269,12 +248,12 @@ void SceneSaveTest::failedSaveIsNotRemembered()
     }
     const QString before = remembered(kind);
     const QByteArray fileBefore = pathsFile();
-    user->typed = chosen;
+    answers.typed = chosen;
     save(kind);
 
     QTRY_COMPARE_WITH_TIMEOUT(user->boxes.size(), 1, 10000);
     if (target == QLatin1String("named pipe") || target == QLatin1String("under a file"))
-        QVERIFY2(user->boxes[0].contains(QDir::toNativeSeparators(chosen)), qPrintable(user->boxes[0]));
+        QVERIFY2(user->boxes[0].text.contains(QDir::toNativeSeparators(chosen)), qPrintable(user->boxes[0].text));
     QCOMPARE(saveSceneFileName, chosen);
     if (kept) {
         QCOMPARE(remembered(kind), chosen);
