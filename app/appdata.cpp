@@ -15,9 +15,6 @@ const QString AppData::hidProductId = QStringLiteral("0x1000");
 struct hid_device_* hidDevice = nullptr;
 QMutex hidMutex;
 QString saveSceneFileName;
-QList<int> pendingBqfInts;
-QList<float> pendingBqfFloats;
-QMutex bqfMutex;
 QVector<int> delayGroups;
 
 namespace {

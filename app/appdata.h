@@ -78,7 +78,7 @@ public:
 };
 
 // Hand-off state between the GUI thread, the worker thread and the HID
-// reading thread. Each list pair is only touched under its mutex.
+// reading thread.
 struct hid_device_;
 extern struct hid_device_* hidDevice;   // open HID device; cleared by the reading thread
 extern QMutex hidMutex;                  // guards hidDevice, HID reads and writes
@@ -87,9 +87,6 @@ extern QMutex hidMutex;                  // guards hidDevice, HID reads and writ
 // save request is queued to the worker, read by the worker's scene callback.
 extern QString saveSceneFileName;
 
-extern QList<int> pendingBqfInts;        // output, band, enable, type
-extern QList<float> pendingBqfFloats;    // frequency Hz, gain dB, Q
-extern QMutex bqfMutex;
 
 // Delay group per output (0 none, 1..5), sized by the main window.
 extern QVector<int> delayGroups;

@@ -329,13 +329,6 @@ void MsgWorker::saveScene(bool whole)
     if (r != XDSP_OK) reportError(r);
 }
 
-void MsgWorker::sl_set_bqf_value()
-{
-    // The band itself is written by the window on the GUI thread; the worker
-    // only takes its turn on the hand-off lock.
-    QMutexLocker lock(&bqfMutex);
-}
-
 int onSceneWrite(const char* data, int length)
 {
     const QString target = saveSceneFileName;

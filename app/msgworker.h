@@ -49,7 +49,6 @@ public slots:
     void sl_load_wholeScene(QString fileName);
     void sl_save_wholeScene();
     void sl_factory_reset();
-    void sl_set_bqf_value();
 
 private:
     // si_process_start / si_process_error, delivered through the GUI

@@ -168,6 +168,7 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     // Before the form: its handlers post to the queue.
     writes = new WriteQueue(nullptr);
     ui->setupUi(this);
+    ui->eqPlot->setWriteQueue(writes);
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("QuelmoAudioClass"));
 
@@ -212,7 +213,6 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     connect(this, &QuelmoAudio::si_save_local_preset, worker, &MsgWorker::sl_save_clientScene);
     connect(this, &QuelmoAudio::si_load_wholescene_preset, worker, &MsgWorker::sl_load_wholeScene);
     connect(this, &QuelmoAudio::si_save_wholescene_preset, worker, &MsgWorker::sl_save_wholeScene);
-    connect(this, &QuelmoAudio::si_bqf_valueChanged, worker, &MsgWorker::sl_set_bqf_value);
     connect(this, &QuelmoAudio::si_xdsp_dev_link, worker, &MsgWorker::sl_xdsp_dev_link);
     connect(this, &QuelmoAudio::si_dev_write, worker, &MsgWorker::sl_Hid_write);
     connect(writes, &WriteQueue::si_written, this, &QuelmoAudio::onWriteDone);

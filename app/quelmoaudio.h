@@ -179,7 +179,6 @@ signals:
     void si_load_wholescene_preset(QString name);
     void si_save_wholescene_preset();
     void si_xdsp_dev_link(int link);
-    void si_bqf_valueChanged();
     void si_sourceReport();
     void si_mainvolReport();
     // The learning result travels by value: the library's record may be
@@ -391,6 +390,7 @@ private:
     // waiting go out before the goodbye.
     WriteQueue* writes = nullptr;
     void onWriteDone(const WriteTarget& target, int status);
+    void endBandEditorGesture(int band);
     void sendPendingWrites();
     QThread* workerThread = nullptr;
     QTimer* retryTimer = nullptr;

@@ -7,7 +7,6 @@
 #include "appdata.h"
 #include "widgets/bandeditor.h"
 #include "widgets/eqplot.h"
-#include "widgets/ui_bandeditor.h"
 #include "widgets/reseteqpassdlg.h"
 #include "widgets/restorebalancedlg.h"
 #include "widgets/xoverlab.h"
@@ -15,7 +14,6 @@
 
 #include <QKeyEvent>
 #include <QListView>
-#include <QMutexLocker>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QWheelEvent>
@@ -122,18 +120,15 @@ bool readFilter(int c, bool highPass, HeldFilter* f)
     return get(c, &f->enable, &f->characteristic, &f->freq, &f->slope) == XDSP_OK;
 }
 
-// The library holds the band so already, so a write would change nothing,
-// whatever asked for it (a handle, the Q arrows, Ctrl and the wheel). The
-// library keeps whole hertz.
-bool bandHeld(int c, int band, int enable, int type, float freq, float gain, float q)
+// The processor holds the band so already once the writes on their way are
+// through (the last value sent, else the library's copy), so a write would
+// change nothing, whatever asked for it (a handle, the Q arrows, Ctrl and
+// the wheel, a held editor slider). The processor keeps whole hertz.
+bool bandHeld(const WriteQueue& writes, int c, int band, int enable, int type, float freq, float gain, float q)
 {
-    int libEnable = 0;
-    int libType = 0;
-    float libFreq = 0.0f;
-    float libQ = 0.0f;
-    float libGain = 0.0f;
-    return xdsp_audio_output_eq_get_bqf(c, band, &libEnable, &libType, &libFreq, &libQ, &libGain) == XDSP_OK &&
-           libEnable == enable && libType == type && int(libFreq) == int(freq) && libQ == q && libGain == gain;
+    const std::optional<BandWrite> held = writes.heldBand(c, band);
+    return held && held->enable == enable && (type < 0 || held->type == type) && int(held->freq) == int(freq)
+           && held->q == q && held->gain == gain;
 }
 
 } // namespace
@@ -166,18 +161,6 @@ void QuelmoAudio::connectEqControls()
     connect(plot, &CustomEqPlot::si_xover_timer_changed, this, &QuelmoAudio::sl_xover_timer_valueChange);
     connect(plot, &CustomEqPlot::si_bqf_recovery, this, &QuelmoAudio::sl_bqf_recovery);
     connect(plot, &CustomEqPlot::si_update_channel_type, this, &QuelmoAudio::sl_set_eq_type);
-    connect(plot, &CustomEqPlot::si_bqf_refused, this, [this](int status, int band) {
-        if (EqCtrlWidget* editor = bandEditor(band)) {
-            // A slider still held would write the refused gain again every
-            // 300 ms, behind the box that reports it.
-            editor->gainTimer->stop();
-            editor->gainCommitted = true;
-            // The Q box shows the library's Q again; the refused Q may be
-            // entered once more.
-            editor->lastQ = editor->ui->qDoublespin->value();
-        }
-        reportRefusedEdit(status);
-    });
     for (int band = 0; band < kBands; ++band) {
         EqCtrlWidget* editor = bandEditor(band);
         if (!editor)
@@ -445,6 +428,15 @@ void QuelmoAudio::sl_xover_timer_valueChange(int enable, int type, int function,
 
 // --- Bands -------------------------------------------------------------------------------
 
+// A band write was refused: the band's editor, which shows the processor's
+// band again, ends its gesture (a slider still held would write the refused
+// gain again every 300 ms, behind the box that reports it).
+void QuelmoAudio::endBandEditorGesture(int band)
+{
+    if (EqCtrlWidget* editor = bandEditor(band))
+        editor->endGesture();
+}
+
 void QuelmoAudio::sl_bqf_selected(int bqfId)
 {
     for (EqCtrlWidget* editor : findChildren<EqCtrlWidget*>()) {
@@ -466,43 +458,22 @@ void QuelmoAudio::sl_bqf_timer_valueChange(int eq_enable, int bqfID, int enable,
 {
     const int c = AppData::currentChannel.load();
     // Only a change goes out: a handle clicked or held still writes nothing.
-    if (bandHeld(c, bqfID, enable, type, freq, gain, Q))
+    if (bandHeld(*writes, c, bqfID, enable, type, freq, gain, Q))
         return;
     sl_bqf_valueChange(eq_enable, bqfID, enable, type, freq, gain, Q);
-    {
-        QMutexLocker lock(&bqfMutex);
-        pendingBqfInts.clear();
-        pendingBqfFloats.clear();
-        pendingBqfInts << c << bqfID << enable << type;
-        pendingBqfFloats << freq << gain << Q;
-    }
-    emit si_bqf_valueChanged();
-    const int status = xdsp_audio_output_eq_set_bqf(c, bqfID, enable, type, freq, Q, gain);
-    if (status != XDSP_OK) {
-        ui->eqPlot->showLibraryBand(c, bqfID);
-        reportRefusedEdit(status);
-        return;
-    }
-    int joint = 0;
-    if (xdsp_output_joint_get(&joint) == XDSP_OK && joint != 0) {
-        const int partner = partnerChannel(c);
-        if (partner != -1)
-            xdsp_audio_output_eq_set_bqf(partner, bqfID, enable, type, freq, Q, gain);
-    }
+    // The worker writes the band and the joint partner's; a refusal comes
+    // back to onWriteDone.
+    writes->post(BandWrite{c, bqfID, enable, type, freq, Q, gain});
 }
 
 void QuelmoAudio::sl_timer_update_eqPlot(int channel_id, int bqfID, int enable, int type, float freq, float Q,
                                          float gain)
 {
+    // A slider held still writes nothing more; the plot shows every value
+    // as it comes (si_ui_bqf_valueChanged).
+    if (bandHeld(*writes, channel_id, bqfID, enable, type, freq, gain, Q))
+        return;
     ui->eqPlot->sl_update_curv_bqf(channel_id, bqfID, enable, type, freq, Q, gain);
-    {
-        QMutexLocker lock(&bqfMutex);
-        pendingBqfInts.clear();
-        pendingBqfFloats.clear();
-        pendingBqfInts << AppData::currentChannel.load() << bqfID << enable << type;
-        pendingBqfFloats << freq << gain << Q;
-    }
-    emit si_bqf_valueChanged();
 }
 
 void QuelmoAudio::sl_EqCtrlWidget_gainDoublespin_Enter()

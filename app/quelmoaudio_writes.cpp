@@ -35,8 +35,10 @@ void QuelmoAudio::onWriteDone(const WriteTarget& target, int status)
         }
         break;
     case WriteTarget::Band:
-        if (current)
+        if (current) {
             ui->eqPlot->showLibraryBand(c, target.index);
+            endBandEditorGesture(target.index);
+        }
         break;
     case WriteTarget::EqSwitch:
         if (current)

@@ -75,22 +75,20 @@ int send(const CrossoverWrite& w)
 
 int send(const EqSwitchWrite& w)
 {
-    if (!w.on || !w.flatten)
-        return xdsp_audio_output_eq_set_enable(w.output, w.on ? 1 : 0);
-    auto switchOn = [](int output) {
-        if (!bandsStoredFlat(output)) {
+    auto flattenAndSwitch = [](int output, bool flatten, bool on) {
+        if (flatten && !bandsStoredFlat(output)) {
             const int status = xdsp_audio_output_eq_recovery(output);
             if (status != XDSP_OK)
                 return status;
         }
-        return xdsp_audio_output_eq_set_enable(output, 1);
+        return xdsp_audio_output_eq_set_enable(output, on ? 1 : 0);
     };
-    const int status = switchOn(w.output);
-    if (status != XDSP_OK)
+    const int status = flattenAndSwitch(w.output, w.flatten, w.on);
+    if (status != XDSP_OK || !w.on || !w.flatten)
         return status;
     const int partner = jointPartner(w.output);
     if (partner != -1)
-        switchOn(partner);
+        flattenAndSwitch(partner, true, true);
     return status;
 }
 
@@ -106,7 +104,28 @@ DeviceWrite merged(const DeviceWrite& prev, const DeviceWrite& next)
     const auto* before = std::get_if<OutputStateWrite>(&prev);
     if (auto* state = std::get_if<OutputStateWrite>(&result); state && before)
         state->gainToPartner = state->gainToPartner || before->gainToPartner;
+    const auto* switchBefore = std::get_if<EqSwitchWrite>(&prev);
+    if (auto* eq = std::get_if<EqSwitchWrite>(&result); eq && switchBefore)
+        eq->flatten = eq->flatten || switchBefore->flatten;
     return result;
+}
+
+const EqSwitchWrite* flatteningSwitch(const DeviceWrite& w)
+{
+    const auto* eq = std::get_if<EqSwitchWrite>(&w);
+    return eq && eq->flatten ? eq : nullptr;
+}
+
+// The output's band writes waiting before its flattening switch at at go
+// behind it, in their order.
+void putBandsBehind(std::deque<DeviceWrite>& waiting, std::deque<DeviceWrite>::iterator at)
+{
+    const int output = std::get<EqSwitchWrite>(*at).output;
+    auto isBandOfOutput = [output](const DeviceWrite& w) {
+        const auto* band = std::get_if<BandWrite>(&w);
+        return band && band->output == output;
+    };
+    std::stable_partition(waiting.begin(), at + 1, [&](const DeviceWrite& w) { return !isBandOfOutput(w); });
 }
 
 } // namespace
@@ -137,13 +156,17 @@ void WriteQueue::post(const DeviceWrite& write)
     QMutexLocker lock(&mutex);
     if (refused.contains(target))
         return;
-    for (DeviceWrite& w : waiting) {
-        if (WriteTarget::of(w) == target) {
-            w = merged(w, write);
+    for (auto it = waiting.begin(); it != waiting.end(); ++it) {
+        if (WriteTarget::of(*it) == target) {
+            *it = merged(*it, write);
+            if (flatteningSwitch(*it))
+                putBandsBehind(waiting, it);
             return;
         }
     }
     waiting.push_back(write);
+    if (flatteningSwitch(write))
+        putBandsBehind(waiting, waiting.end() - 1);
     // One call per queued write, so the writes take their turns among the
     // worker's other requests in the order in which they were posted.
     QMetaObject::invokeMethod(this, &WriteQueue::sendNext, Qt::QueuedConnection);
@@ -159,6 +182,44 @@ std::optional<DeviceWrite> WriteQueue::latest(const WriteTarget& target) const
     if (inFlight && WriteTarget::of(*inFlight) == target)
         return inFlight;
     return std::nullopt;
+}
+
+bool WriteQueue::flattening(int output) const
+{
+    auto flattens = [output](const DeviceWrite& w) {
+        const EqSwitchWrite* eq = flatteningSwitch(w);
+        return eq && eq->output == output;
+    };
+    return (inFlight && flattens(*inFlight)) || std::any_of(waiting.begin(), waiting.end(), flattens);
+}
+
+std::optional<BandWrite> WriteQueue::heldBand(int output, int band) const
+{
+    BandWrite held{output, band};
+    if (xdsp_audio_output_eq_get_bqf(output, band, &held.enable, &held.type, &held.freq, &held.q, &held.gain)
+        != XDSP_OK)
+        return std::nullopt;
+    if (const auto w = latestOf<BandWrite>(WriteTarget::band(output, band))) {
+        // A type the editor cannot name (-1) leaves the band's type as it is.
+        const int type = w->type < 0 ? held.type : w->type;
+        held = *w;
+        held.type = type;
+        return held;
+    }
+    QMutexLocker lock(&mutex);
+    if (flattening(output)) {
+        held.enable = 0;
+        held.gain = 0.0f;
+    }
+    return held;
+}
+
+bool WriteQueue::heldEqOn(int output) const
+{
+    if (const auto w = latestOf<EqSwitchWrite>(WriteTarget::eqSwitch(output)))
+        return w->on;
+    int on = 0;
+    return xdsp_audio_output_eq_get_enable(output, &on) == XDSP_OK && on != 0;
 }
 
 void WriteQueue::resume(const WriteTarget& target)

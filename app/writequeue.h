@@ -10,6 +10,8 @@
 // the processor gets the value in flight and then the latest, never every
 // step in between, and targets keep the order in which they were first
 // posted: a switch-on posted before the band that needs it goes out first.
+// A switch that flattens an output's bands takes the output's band writes
+// still waiting before it behind it, since the flattening would undo them.
 //
 // A write the processor refuses (or does not answer) drops the value still
 // waiting for its target, and the target takes no writes until the window has
@@ -83,7 +85,9 @@ struct CrossoverWrite {
 // An output's equaliser on or bypassed. flatten: the switch-on of a band
 // edit on a bypassed output: the output's bands are flattened first (unless
 // the library already holds them flat), and the joint partner is switched on
-// the same way.
+// the same way. A switch-off that takes the place of such a switch-on keeps
+// the flattening (the window shows the bands flat from the switch-on on) and
+// leaves the partner as it is.
 struct EqSwitchWrite {
     int output = 0;
     bool on = false;
@@ -163,6 +167,14 @@ public:
         return std::nullopt;
     }
 
+    // The band as the processor holds it once the queue is through: the
+    // value waiting or in flight, else the library's copy, disabled at 0 dB
+    // while a switch that flattens the output is on its way. None when the
+    // library cannot give the band.
+    std::optional<BandWrite> heldBand(int output, int band) const;
+    // The output's equaliser on (true) or bypassed, the same way.
+    bool heldEqOn(int output) const;
+
     // The window has shown the processor's value of a refused target again:
     // the target takes writes again.
     void resume(const WriteTarget& target);
@@ -180,6 +192,8 @@ signals:
 private:
     // One call per write queued: sends the oldest.
     void sendNext();
+    // Under the mutex.
+    bool flattening(int output) const;
 
     mutable QMutex mutex;
     QWaitCondition drained;

@@ -285,8 +285,21 @@ void EqCtrlWidget::on_gainDoublespin_valueChanged(double value)
                   value);
 }
 
+void EqCtrlWidget::endGesture()
+{
+    sliderGestureEnded = gainTimer->isActive();
+    gainTimer->stop();
+    gainCommitted = true;
+    lastQ = ui->qDoublespin->value();
+}
+
 void EqCtrlWidget::on_verticalSlider_valueChanged(int value)
 {
+    if (sliderGestureEnded) {
+        // The mouse still drags the slider: it stays on the shown gain.
+        setGainUi(ui->gainDoublespin->value());
+        return;
+    }
     selectBand();
     const double gain = value / 10.0;
     {
@@ -429,10 +442,16 @@ bool EqCtrlWidget::eventFilter(QObject* watched, QEvent* event)
         if (watched == slider && slider->isEnabled()) {
             gainTimer->start();
             gainCommitted = false;
+            sliderGestureEnded = false;
         }
         return false;
     case QEvent::MouseButtonRelease:
-        if (watched == slider && slider->isEnabled()) sliderReleased();
+        if (watched == slider && slider->isEnabled()) {
+            if (sliderGestureEnded)
+                sliderGestureEnded = false;
+            else
+                sliderReleased();
+        }
         return false;
     case QEvent::Wheel:
         if (watched == slider && slider->isEnabled()) {

@@ -30,6 +30,7 @@ public:
     QTimer* gainTimer = nullptr;    // 300 ms while the slider is held
     double lastQ = 0.0;             // last Q reported from the Q box
     int qIndex = -1;                // the Q box's rung on the Q step ladder
+    bool sliderGestureEnded = false; // until the held slider is let go
 
     void setBandNumber(int band);
     void setBandSelected(bool selected);
@@ -38,6 +39,10 @@ public:
     void setBand(int eqEnable, int channel, int band, int enable, int type, float freq, float Q,
                  float gain);
     void focusFreqSpin();
+    // A write of this band was refused and the editor shows the processor's
+    // band again: a slider still held stays there and writes nothing more
+    // until it is let go, and the refused Q may be entered once more.
+    void endGesture();
 
     // Combo index -> XDSP_BQF_TYPE (5 and 6 for the second-order shelves), -1 otherwise.
     static int typeOfIndex(int index);

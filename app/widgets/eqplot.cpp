@@ -3,6 +3,7 @@
 #include "appdata.h"
 #include "widgets/bandrules.h"
 #include "widgets/qsteptable.h"
+#include "writequeue.h"
 
 #include "xdsp_eq.h"
 #include "xdsp_output.h"
@@ -55,28 +56,6 @@ void editRule(int enable, int type, float gain, int* shownEnable, float* shownGa
     }
 }
 
-int eqEnableOf(int channel)
-{
-    int on = 0;
-    xdsp_audio_output_eq_get_enable(channel, &on);
-    return on;
-}
-
-// Every band of the output is held disabled at 0 dB: flattening it changes
-// nothing (it only disables bands and sets their gain to 0 dB). False when
-// a band cannot be read.
-bool libraryBandsFlat(int channel)
-{
-    for (int band = 0; band < AppData::eqBandCount(); ++band) {
-        int enable = 0;
-        float gain = 0.0f;
-        if (xdsp_audio_output_eq_get_bqf(channel, band, &enable, nullptr, nullptr, nullptr, &gain) != 0 ||
-            enable != 0 || gain != 0.0f)
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ log ticker
@@ -110,6 +89,7 @@ QVector<QString> QCPAxislog10Ticker::createLabelVector(const QVector<double>& ti
 CustomEqPlot::CustomEqPlot(QWidget* parent)
     : QCustomPlot(parent)
 {
+    writes = new WriteQueue(this);
     setupPlot();
     bufferMovingLayers();
     curves = new ResponseCurveSet;
@@ -121,6 +101,16 @@ CustomEqPlot::CustomEqPlot(QWidget* parent)
 CustomEqPlot::~CustomEqPlot()
 {
     delete curves;
+}
+
+void CustomEqPlot::setWriteQueue(WriteQueue* queue)
+{
+    writes = queue;
+}
+
+int CustomEqPlot::heldEqState(int channel) const
+{
+    return writes->heldEqOn(channel) ? 1 : 0;
 }
 
 void CustomEqPlot::setupPlot()
@@ -520,8 +510,7 @@ void CustomEqPlot::sl_data_update2dev()
     }
     // A crossover goes to the worker only when it changed since it was
     // pressed or last sent: a handle held still, or clicked, writes nothing.
-    // (A band is checked against the library by the window, which writes it
-    // itself.)
+    // (The window checks a band against what the processor will hold.)
     const SentXover now = sentValues(*h);
     if (now == sentXover) return;
     sentXover = now;
@@ -553,17 +542,19 @@ int CustomEqPlot::writePartner(int channel) const
     return AppData::partnerOutput(channel);
 }
 
-// Reads a band and puts its Q on the step ladder; a Q that moves is written
+// Reads a band as the processor holds it once the writes on their way are
+// through, and puts its Q on the step ladder; a Q that moves is written
 // back (to the partner as well while the joint is on). A band the library
 // cannot give is shown as a disabled peak and nothing is written for it.
 bool CustomEqPlot::readBand(int channel, int band, Band* b)
 {
-    Band v;
-    if (xdsp_audio_output_eq_get_bqf(channel, band, &v.enable, &v.type, &v.freq, &v.q, &v.gain) !=
-        0) {
+    if (!heldBand(channel, band, b)) {
         *b = Band();
         return false;
     }
+    // A Q on its way to the processor is on the ladder already: only a Q
+    // the library holds is ever corrected.
+    Band v = *b;
     const float snapped = snapQ(v.q);
     // The correction is not the user's edit: when the processor refuses it
     // the band keeps the library's Q and nobody is told.
@@ -575,6 +566,18 @@ bool CustomEqPlot::readBand(int channel, int band, Band* b)
         v.q = snapped;
     }
     *b = v;
+    return true;
+}
+
+bool CustomEqPlot::heldBand(int channel, int band, Band* b) const
+{
+    const std::optional<BandWrite> held = writes->heldBand(channel, band);
+    if (!held) return false;
+    b->enable = held->enable;
+    b->type = held->type;
+    b->freq = held->freq;
+    b->q = held->q;
+    b->gain = held->gain;
     return true;
 }
 
@@ -591,7 +594,7 @@ void CustomEqPlot::takeBand(BqfItem* h, const Band& b)
 
 void CustomEqPlot::fullReload(int channel)
 {
-    const bool eqOn = eqEnableOf(channel) != 0;
+    const bool eqOn = heldEqState(channel) != 0;
     // The load rule decides what each band shows, so the band nodes count.
     curves->setEqEnable(channel, 1);
     for (int band = 0; band < kBandCount; ++band) {
@@ -661,7 +664,7 @@ ChannelGraph* CustomEqPlot::createChannelGraph(int channel, int mode)
 
 void CustomEqPlot::createBandItems(int channel, bool flat)
 {
-    const int eqOn = eqEnableOf(channel);
+    const int eqOn = heldEqState(channel);
     bool anyEnabled = false;
     curves->setEqEnable(channel, 1);
     const QFont font(QStringLiteral("Microsoft Yahei"), 8);
@@ -880,10 +883,10 @@ void CustomEqPlot::reloadAfterEqReset(int channel)
 int CustomEqPlot::updateEqEnable(int band, int channel)
 {
     const int current = AppData::currentChannel;
-    int on = eqEnableOf(channel);
+    int on = heldEqState(channel);
     if (allBandsFlat()) {
         if (on) {
-            xdsp_audio_output_eq_set_enable(current, 0);
+            writes->post(EqSwitchWrite{current, false, false});
             curves->setEqEnable(current, 0);
             on = 0;
         }
@@ -891,24 +894,17 @@ int CustomEqPlot::updateEqEnable(int band, int channel)
         return on;
     }
     if (!on) {
-        // Switching a bypassed equaliser on starts from flat bands. Bands
-        // already flat (a reset or untuned output) need no flattening: that
-        // saves the first step of a drag one awaited request.
-        if (!libraryBandsFlat(channel))
-            xdsp_audio_output_eq_recovery(channel);
-        xdsp_audio_output_eq_set_enable(current, 1);
-        const int partner = jointState() != 0 ? writePartner(current) : -1;
-        if (partner != -1) {
-            if (!libraryBandsFlat(partner))
-                xdsp_audio_output_eq_recovery(partner);
-            xdsp_audio_output_eq_set_enable(partner, 1);
-        }
+        // Switching a bypassed equaliser on starts from flat bands (the
+        // worker flattens them, and the joint partner's, before the switch,
+        // and the edited band's write goes out behind it). The other bands
+        // are shown as they will then be held.
+        writes->post(EqSwitchWrite{current, true, true});
         curves->setEqEnable(current, 1);
         on = 1;
         for (int id = 0; id < AppData::eqBandCount(); ++id) {
             if (id == band) continue;
             Band b;
-            readBand(channel, id, &b);
+            if (!heldBand(channel, id, &b)) b = Band();
             BqfItem* h = findBandItem(id, channel);
             if (h) {
                 takeBand(h, b);
@@ -1039,35 +1035,28 @@ void CustomEqPlot::sl_update_curv_bqf(int channelId, int bqfId, int enable, int 
     placeValueLabel();
     updateEqEnable(bqfId, channelId);
 
-    const int status = xdsp_audio_output_eq_set_bqf(channelId, bqfId, enable, type, freq, Q, gain);
-    if (status != 0) {
-        showLibraryBand(channelId, bqfId);
-        emit si_bqf_refused(status, bqfId);
-        return;
-    }
-    const int partner = jointState() != 0 ? writePartner(channelId) : -1;
-    if (partner != -1) xdsp_audio_output_eq_set_bqf(partner, bqfId, enable, type, freq, Q, gain);
-
-    followLibraryBands(channelId);
+    // The worker writes the band (and the joint partner's) with the slot's
+    // own values; a refusal comes back to the window.
+    writes->post(BandWrite{channelId, bqfId, enable, type, freq, Q, gain});
+    followHeldBands(channelId);
     redraw(channelId);
 }
 
-// The equaliser follows the bands as the library now holds them.
-void CustomEqPlot::followLibraryBands(int channelId)
+// The equaliser follows the bands as the processor will hold them.
+void CustomEqPlot::followHeldBands(int channelId)
 {
     bool anyActive = false;
     for (int band = 0; band < AppData::eqBandCount() && !anyActive; ++band) {
-        int en = 0, ty = 0;
-        float f = 0.0f, q = 0.0f, g = 0.0f;
-        if (xdsp_audio_output_eq_get_bqf(channelId, band, &en, &ty, &f, &q, &g) != 0) continue;
-        anyActive = en == 1 && (!isGainCarryingType(ty) || !isFlatGain(g));
+        Band b;
+        if (!heldBand(channelId, band, &b)) continue;
+        anyActive = b.enable == 1 && (!isGainCarryingType(b.type) || !isFlatGain(b.gain));
     }
     const int current = AppData::currentChannel;
-    const int on = eqEnableOf(current);
-    if ((on == 0 && anyActive) || (on == 1 && !anyActive)) {
-        if (xdsp_audio_output_eq_set_enable(current, anyActive ? 1 : 0) == 0)
-            curves->setEqEnable(current, anyActive ? 1 : 0);
-        emit si_bqf_recovery(eqEnableOf(current) != 0);
+    const bool on = heldEqState(current) != 0;
+    if (on != anyActive) {
+        writes->post(EqSwitchWrite{current, anyActive, false});
+        curves->setEqEnable(current, anyActive ? 1 : 0);
+        emit si_bqf_recovery(anyActive);
     }
 }
 
@@ -1084,10 +1073,8 @@ void CustomEqPlot::showLibraryBand(int channel, int band)
     endGesture();
     if (!findChannelGraph(channel)) return;
     Band b;
-    if (xdsp_audio_output_eq_get_bqf(channel, band, &b.enable, &b.type, &b.freq, &b.q, &b.gain) !=
-        0)
-        return;
-    followLibraryBands(channel);
+    if (!heldBand(channel, band, &b)) return;
+    followHeldBands(channel);
     if (BqfItem* h = findBandItem(band, channel)) {
         takeBand(h, b);
         int shownEnable = 0;
@@ -1096,7 +1083,7 @@ void CustomEqPlot::showLibraryBand(int channel, int band)
         curves->setBqf(channel, band, shownEnable, b.type, shownGain, b.q, b.freq);
         h->position->setCoords(b.freq, shownGain);
     }
-    emit si_bqf_changed(eqEnableOf(channel), band, b.enable, b.type, b.freq, b.gain, b.q);
+    emit si_bqf_changed(heldEqState(channel), band, b.enable, b.type, b.freq, b.gain, b.q);
     placeQArrows();
     placeValueLabel();
     redraw(channel);

@@ -14,6 +14,7 @@
 #include <QPen>
 
 class QTimer;
+class WriteQueue;
 
 // Top frequency of the plot in Hz: 20000 until the plot is built, then the
 // model's (AppData::maxFrequency). The handles clamp their drags to it.
@@ -57,6 +58,13 @@ public:
     float axisX[kPoints] = {};
     float curveLine[kPoints] = {};
 
+    // The queue the plot's band and equaliser-switch writes go through (on
+    // the worker thread in the program). The plot's reads of bands and
+    // switches take what the queue will leave the processor holding. A
+    // plot starts with a queue of its own on its thread.
+    void setWriteQueue(WriteQueue* queue);
+    WriteQueue* writeQueue() const { return writes; }
+
     // ---- entry points of the main window
     // Makes the output current: its 33 handles and its curve. flat (the
     // tuning is locked) puts the handles off the plot and the curve at 0 dB.
@@ -73,8 +81,8 @@ public:
     // Reloads and redraws every shown curve but the current output's.
     void refreshOtherChannels();
     // After a refused band write: ends the drag or arrow press under way and
-    // shows the band as the library holds it (handle, curve, label, editor),
-    // with the equaliser following the library's bands.
+    // shows the band as the processor holds it (handle, curve, label,
+    // editor), with the equaliser following the bands.
     void showLibraryBand(int channel, int band);
     // Ends the drag or Q-arrow press under way: its transfer timer stops and
     // the rest of the gesture sends nothing.
@@ -106,9 +114,6 @@ signals:
     void si_bqf_timer_changed(int eq_enable, int bqfid, int enable, int type, float freq,
                               float gain, float qVlaue);
     void si_xover_timer_changed(int enable, int type, int func, float freq, int slope);
-    // A band write of the plot's own was refused with status; the band shows
-    // the library's values again.
-    void si_bqf_refused(int status, int bqfid);
 
 public slots:
     void sl_bqfItem_selected(int channelId, int bqf_id);
@@ -166,6 +171,7 @@ private:
     // move sit on the first.
     QList<QCPLayer*> movingLayers;
     bool movingReplotQueued = false;
+    WriteQueue* writes = nullptr;
 
     void setupPlot();
     void bufferMovingLayers();
@@ -182,13 +188,15 @@ private:
     static SentXover sentValues(const BqfItem& h);
 
     bool readBand(int channel, int band, Band* b);
+    bool heldBand(int channel, int band, Band* b) const;
+    int heldEqState(int channel) const;
     static void takeBand(BqfItem* h, const Band& b);
     void fullReload(int channel);
     void createBandItems(int channel, bool flat);
     ChannelGraph* createChannelGraph(int channel, int mode);
     void redraw(int channel);
     int updateEqEnable(int band, int channel);
-    void followLibraryBands(int channel);
+    void followHeldBands(int channel);
     void refreshJoinedPartner(int channel);
     void mirrorBandToPartner(int channel, int band, int enable, int type, float gain, float Q,
                              float freq);

@@ -4,6 +4,7 @@
 // the window closes or the link drops with writes still on their way.
 #include "appdata.h"
 #include "quelmoaudio.h"
+#include "widgets/bandeditor.h"
 #include "widgets/eqplot.h"
 #include "writequeue.h"
 
@@ -27,6 +28,7 @@ namespace {
 
 constexpr std::uint16_t kChannelRecord = 0x0201;
 constexpr std::uint16_t kMasterVolume = 0x0301;
+constexpr std::uint16_t kBandWrite = 0x0307;
 
 // Step i of a gesture; every step changes the value.
 using Step = std::function<void(QuelmoAudio*, int)>;
@@ -51,6 +53,33 @@ void masterSlider(QuelmoAudio* w, int i)
 void highPassDrag(QuelmoAudio* w, int i)
 {
     emit child<CustomEqPlot>(w, "eqPlot")->si_xover_timer_changed(1, 1, 0, 100.0f + 10.0f * float(i), 3);
+}
+
+// Band 4 (id 3) of output 0 as its handle's transfer timer reports a drag.
+void bandDrag(QuelmoAudio* w, int i)
+{
+    emit child<CustomEqPlot>(w, "eqPlot")->si_bqf_timer_changed(1, 3, 1, XDSP_BQF_PEAK, 1000.0f, 1.0f + 0.5f * float(i),
+                                                                   1.414f);
+}
+
+// Band 4's editor slider held: a move, then the editor's 300 ms tick.
+void editorSlider(QuelmoAudio* w, int i)
+{
+    EqCtrlWidget* editor = child<EqCtrlWidget>(w, "eqWidget4");
+    QSlider* slider = editor->findChild<QSlider*>(QStringLiteral("verticalSlider"));
+    if (i == 0)
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, 5));
+    slider->setValue(10 + 5 * i);
+    QVERIFY(QMetaObject::invokeMethod(editor->gainTimer, "timeout", Qt::DirectConnection));
+}
+
+// A control by its object name, or "parent/child".
+QWidget* control(QuelmoAudio* w, const QString& path)
+{
+    QWidget* at = w;
+    for (const QString& name : path.split(QLatin1Char('/')))
+        at = at->findChild<QWidget*>(name);
+    return at;
 }
 
 }  // namespace
@@ -116,6 +145,12 @@ void MainWindowWritesTest::gestureNeverWaits_data()
                                    << QStringList{"master -1.0 mute 0", "master -20.0 mute 0"};
     QTest::newRow("crossover drag") << Step(highPassDrag) << int(kChannelRecord) << "hFreqSpin" << 290.0
                                     << QStringList{"hp 0 100", "hp 0 290"};
+    QTest::newRow("band drag") << Step(bandDrag) << int(kBandWrite) << "eqWidget4/gainDoublespin" << 10.5
+                               << QStringList{"band 0/3 1.0", "band 0/3 10.5"};
+    // The output's equaliser is off: the switch-on goes out first, and the
+    // band held on the worker behind it.
+    QTest::newRow("editor slider") << Step(editorSlider) << int(kBandWrite) << "eqWidget4/gainDoublespin" << 10.5
+                                   << QStringList{"eq 0 on", "band 0/3 1.0", "band 0/3 10.5"};
 }
 
 // The processor holds its answer to the first step: a step that waited for
@@ -130,20 +165,22 @@ void MainWindowWritesTest::gestureNeverWaits()
 
     proc->add_fault(std::uint16_t(command), dsp_sim::Fault::hold(), 1);
     step(window, 0);
-    QTRY_COMPARE(writelog::requests(*proc).size(), 1);
+    QTRY_VERIFY(writelog::requests(*proc).size() >= 1);
+    QTest::qWait(20);
     QElapsedTimer clock;
     clock.start();
     for (int i = 1; i < 20; ++i)
         step(window, i);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
-    QCOMPARE(window->findChild<QWidget*>(control)->property("value").toDouble(), shown);
-    QCOMPARE(writelog::requests(*proc).size(), 1);
+    QCOMPARE(::control(window, control)->property("value").toDouble(), shown);
+    const int before = command == kBandWrite ? sent.size() - 2 : 0;
+    QCOMPARE(writelog::requests(*proc).size(), before + 1);
 
     proc->release_held();
     QTRY_VERIFY(window->writeQueue()->idle());
     QVERIFY(proc->wait_idle());
     QCOMPARE(writelog::requests(*proc), sent);
-    QCOMPARE(window->findChild<QWidget*>(control)->property("value").toDouble(), shown);
+    QCOMPARE(::control(window, control)->property("value").toDouble(), shown);
 }
 
 void MainWindowWritesTest::pendingWritesAtClose_data()
@@ -159,7 +196,7 @@ void MainWindowWritesTest::pendingWritesAtClose()
 {
     QFETCH(bool, closeButton);
     proc->set_timing(dsp_sim::Timing::fixed(std::chrono::milliseconds(20)));
-    for (const Step& step : {Step(gainSlider), Step(masterSlider), Step(highPassDrag)}) {
+    for (const Step& step : {Step(gainSlider), Step(masterSlider), Step(highPassDrag), Step(bandDrag)}) {
         for (int i = 0; i < 10; ++i)
             step(window, i);
     }
@@ -174,13 +211,13 @@ void MainWindowWritesTest::pendingWritesAtClose()
     const QStringList requests = writelog::requests(*proc);
     QCOMPARE(requests.count(QStringLiteral("goodbye")), 1);
     QCOMPARE(requests.last(), QStringLiteral("goodbye"));
-    for (const char* last : {"out 0 -10.0 mute 0 inv 0", "master -10.0 mute 0", "hp 0 190"})
+    for (const char* last : {"out 0 -10.0 mute 0 inv 0", "master -10.0 mute 0", "hp 0 190", "band 0/3 5.5"})
         QVERIFY2(requests.contains(QLatin1String(last)), qPrintable(requests.join(QLatin1String(" | "))));
 }
 
 // The processor falls silent with a gain write in flight and the master
-// volume waiting: the loss makes the library write its model only, so the
-// master volume falls through to the model as every edit without a link
+// volume and a band waiting: the loss makes the library write its model
+// only, so they fall through to the model as every edit without a link
 // does; the write in flight ends with its time-out and is reported once.
 void MainWindowWritesTest::pendingWritesAtLinkLoss()
 {
@@ -193,8 +230,10 @@ void MainWindowWritesTest::pendingWritesAtLinkLoss()
     QTRY_COMPARE(writelog::requests(*proc).size(), 1);  // unanswered
     for (int i = 1; i < 5; ++i)
         gainSlider(window, i);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         masterSlider(window, i);
+        bandDrag(window, i);
+    }
 
     xdsp_keepalive_manual(1);
     xdsp_keepalive_step(60);  // more than 5 s without a byte
@@ -209,6 +248,9 @@ void MainWindowWritesTest::pendingWritesAtLinkLoss()
     xdsp_dev_sys_get_main_volume(&master, &mute);
     QCOMPARE(master, -5.0f);
     QCOMPARE(child<QDoubleSpinBox>(window, "totalVolumeDSB")->value(), -5.0);
+    float bandGain = 0.0f;
+    xdsp_audio_output_eq_get_bqf(0, 3, nullptr, nullptr, nullptr, nullptr, &bandGain);
+    QCOMPARE(bandGain, 3.0f);
     float gain = 0.0f;
     xdsp_audio_output_gain_get(0, nullptr, &gain, nullptr);
     QCOMPARE(gain, gainBefore);

@@ -4,6 +4,7 @@
 #include "appdata.h"
 #include "widgets/curveset.h"
 #include "widgets/eqplot.h"
+#include "writequeue.h"
 #include "widgets/plothandle.h"
 
 #include "effectRespCurv.h"
@@ -430,6 +431,7 @@ void TestPlot::dragGainsTakeProcessorSteps()
     QCOMPARE(h->gain, 0.0f);
     QCOMPARE(h->position->value(), 0.0);
     QCOMPARE(recovery.last().at(0).toBool(), false);
+    p.plot.writeQueue()->drain();
     int on = -1;
     xdsp_audio_output_eq_get_enable(0, &on);
     QCOMPARE(on, 0);

@@ -5,6 +5,7 @@
 #include "appdata.h"
 #include "widgets/bandeditor.h"
 #include "widgets/eqplot.h"
+#include "writequeue.h"
 
 #include "xdsp_eq.h"
 #include "xdsp_output.h"
@@ -184,6 +185,7 @@ void TestPlotChannels::bandEditorEditReachesLibraryAndPartner()
     QSignalSpy recovery(plot.get(), &CustomEqPlot::si_bqf_recovery);
 
     editor.findChild<QDoubleSpinBox*>(QStringLiteral("gainDoublespin"))->setValue(-7.5);
+    plot->writeQueue()->drain();
     const Band b = libraryBand(0, 4);
     QCOMPARE(b.enable, 1);
     QCOMPARE(b.type, int(XDSP_BQF_PEAK));
@@ -200,6 +202,7 @@ void TestPlotChannels::bandEditorEditReachesLibraryAndPartner()
 
     // Back to 0 dB: the last active band switches the equaliser off.
     editor.findChild<QDoubleSpinBox*>(QStringLiteral("gainDoublespin"))->setValue(0.0);
+    plot->writeQueue()->drain();
     QCOMPARE(libraryBand(0, 4).enable, 0);
     QCOMPARE(libraryEqOn(0), 0);
     QCOMPARE(recovery.last().at(0).toBool(), false);
@@ -219,6 +222,7 @@ void TestPlotChannels::editorOfASecondOrderShelfKeepsItsType()
     editor.findChild<QDoubleSpinBox*>(QStringLiteral("gainDoublespin"))->setValue(-3.0);
     QCOMPARE(edits.count(), 1);
     QCOMPARE(edits.first().at(3).toInt(), -1);  // the combo has no entry for it
+    plot->writeQueue()->drain();
     const Band b = libraryBand(0, 6);
     QCOMPARE(b.type, int(XDSP_BQF_LS2));
     QCOMPARE(b.gain, -3.0f);
@@ -239,6 +243,7 @@ void TestPlotChannels::lastFlatBandSwitchesEqualiserOff()
     // As a drag to 0 dB reports it: the handle has just turned itself off.
     h->enable = 0;
     emit h->si_bqf_change(0, 3, 1000.0f, 0.0f);
+    plot->writeQueue()->drain();
     QCOMPARE(libraryEqOn(0), 0);
     QCOMPARE(recovery.last().at(0).toBool(), false);
     QCOMPARE(changed.count(), 1);
@@ -248,6 +253,7 @@ void TestPlotChannels::lastFlatBandSwitchesEqualiserOff()
     // One step of a drag back up switches it on again and draws the band.
     h->enable = 1;
     emit h->si_bqf_change(0, 3, 1000.0f, 4.0f);
+    plot->writeQueue()->drain();
     QCOMPARE(libraryEqOn(0), 1);
     QCOMPARE(recovery.last().at(0).toBool(), true);
     QVERIFY(peak(values(*plot, 0)) > 3.5);
@@ -265,6 +271,7 @@ void TestPlotChannels::bandOfBypassedOutputStartsFromFlat()
     QSignalSpy recovery(plot.get(), &CustomEqPlot::si_bqf_recovery);
     h->enable = 1;
     emit h->si_bqf_change(0, 3, 1000.0f, 3.0f);
+    plot->writeQueue()->drain();
     QCOMPARE(libraryEqOn(0), 1);
     QCOMPARE(recovery.last().at(0).toBool(), true);
     const Band other = libraryBand(0, 7);
@@ -289,6 +296,7 @@ void TestPlotChannels::reloadedBandsCountAfterTheEqualiserWasOff()
     BqfItem* h = plot->findBandItem(3);
     h->enable = 0;
     emit h->si_bqf_change(0, 3, 1000.0f, 0.0f);
+    plot->writeQueue()->drain();
     QCOMPARE(libraryEqOn(0), 0);
     // New bands arrive in the library (a preset, a scene) and the output is
     // shown again: its bands are drawn.

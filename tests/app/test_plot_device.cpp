@@ -9,10 +9,12 @@
 #include "widgets/bandeditor.h"
 #include "widgets/eqplot.h"
 #include "widgets/qsteptable.h"
+#include "writequeue.h"
 
 #include "fakehid.h"
 #include "mainwindow_sim.h"
 #include "xdsp_eq.h"
+#include "xdsp_link_internal.h"
 #include "xdsp_product_v2.h"
 
 #include <QtTest>
@@ -118,7 +120,8 @@ private slots:
     void refusedBandWriteShowsTheLibrary_data();
     void refusedBandWriteShowsTheLibrary();
     void refusedQCorrectionIsSilent();
-    void refusedCrossoverDragEndsTheGesture();
+    void refusedHeldGestureEnds_data();
+    void refusedHeldGestureEnds();
     void clickLeavesTheBand_data();
     void clickLeavesTheBand();
     void qArrowTakesOnlyTheSelectedBand();
@@ -149,6 +152,12 @@ private:
     int bandWrites() const { return writes(kBandWrite); }
     HeldBand heldBand(int band) const { return decode(proc->state().outputs[0].bands[band]); }
     void viewsShowTheProcessor(int band) const;
+    // The worker has sent every write of the gestures so far.
+    void settle() const
+    {
+        QTRY_VERIFY(window->writeQueue()->idle());
+        QVERIFY(proc->wait_idle());
+    }
     // Output 0 made current again, as a click on another output and back.
     void reshowOutput0()
     {
@@ -185,6 +194,7 @@ void PlotDeviceTest::init()
 
 void PlotDeviceTest::cleanup()
 {
+    xdsp_link_set_reply_timeout_ms(4000);
     mainwindowsim::closeWindow(window, proc);
 }
 
@@ -222,7 +232,7 @@ void PlotDeviceTest::viewsShowTheProcessor(int band) const
 void PlotDeviceTest::qEditsReachTheProcessor_data()
 {
     QTest::addColumn<QString>("gesture");
-    QTest::addColumn<int>("writes");  // band writes the gesture makes
+    QTest::addColumn<int>("writes");  // band writes the gesture makes at most
     QTest::newRow("Ctrl+wheel up") << QStringLiteral("wheel up") << 3;  // one per notch
     QTest::newRow("Ctrl+wheel down") << QStringLiteral("wheel down") << 3;
     QTest::newRow("right arrow outward") << QStringLiteral("right arrow") << 2;  // a tick and the release
@@ -243,6 +253,7 @@ void PlotDeviceTest::qEditsReachTheProcessor()
     QCOMPARE(p->selectedItem, handle());
     tick(p->transferTimer);
     release(p, at);
+    settle();
     QCOMPARE(bandWrites(), 0);
 
     if (gesture.endsWith(QLatin1String("arrow"))) {
@@ -262,10 +273,12 @@ void PlotDeviceTest::qEditsReachTheProcessor()
         for (int notch = 0; notch < 3; ++notch)
             ctrlWheel(p, gesture.endsWith(QLatin1String("up")) ? 120 : -120);
     }
+    settle();
     const float q = handle()->q;
     QVERIFY2(q != 1.414f, "the gesture changed the Q");
     QCOMPARE(snapQ(q), q);
-    QCOMPARE(bandWrites(), writes);
+    // Steps the worker has not sent yet go out as the last one.
+    QVERIFY2(bandWrites() >= 1 && bandWrites() <= writes, qPrintable(QString::number(bandWrites())));
     QCOMPARE(heldBand(kBand).qMilli, qRound(q * 1000.0f));
     QCOMPARE(libraryBand(0, kBand).q, q);
     viewsShowTheProcessor(kBand);
@@ -273,6 +286,7 @@ void PlotDeviceTest::qEditsReachTheProcessor()
     proc->clear_log();
     reshowOutput0();
     p->sl_bqfItem_selected(0, kBand);
+    settle();
     QCOMPARE(bandWrites(), 0);
     QCOMPARE(handle()->q, q);
     viewsShowTheProcessor(kBand);
@@ -304,6 +318,7 @@ void PlotDeviceTest::bandDraggedFlatSwitchesTheEqualiserOff()
     press(p, from);
     move(p, flat);
     release(p, flat);
+    settle();
     QCOMPARE(handle()->gain, 0.0f);
     QCOMPARE(handle()->enable, 0);
     QCOMPARE(int(dsp_sim::wire::u16(processorBand().data() + dsp_sim::band_rec::kGain)), 600);
@@ -342,6 +357,7 @@ void PlotDeviceTest::dragSwitchesABypassedEqualiserOn()
     press(p, from);
     move(p, from + QPointF(0, -40));
     release(p, from + QPointF(0, -40));
+    settle();
 
     QList<int> sent;
     for (const dsp_sim::LogEntry& e : proc->log()) {
@@ -425,11 +441,11 @@ void PlotDeviceTest::refusedBandWriteShowsTheLibrary()
         tick(ed->gainTimer);
         QTest::mouseRelease(slider, Qt::LeftButton, {}, mid);
     }
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    settle();
     QVERIFY2(bandWrites() >= 1, "the gesture wrote the band");
     QVERIFY(!p->transferTimer->isActive());
     QVERIFY(!ed->gainTimer->isActive());
-
-    QTRY_COMPARE(boxes.texts.size(), 1);
     QTest::qWait(50);
     QCOMPARE(boxes.texts.size(), 1);
     QVERIFY(!window->refusalBoxPending());
@@ -477,40 +493,86 @@ void PlotDeviceTest::refusedQCorrectionIsSilent()
     QVERIFY(!window->refusalBoxPending());
 }
 
-// A crossover handle is written from the worker, and its refusal comes back
-// queued: the gesture ends there, so the handle's transfer timer sends
-// nothing more behind the box and no second box follows once it is closed.
-// Handle and label show the filter the processor kept.
-void PlotDeviceTest::refusedCrossoverDragEndsTheGesture()
+void PlotDeviceTest::refusedHeldGestureEnds_data()
 {
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<bool>("noAnswer");  // else refused
+    for (const char* g : {"crossover handle", "band handle", "held gain slider"}) {
+        QTest::addRow("%s, refused", g) << QString::fromLatin1(g) << false;
+        QTest::addRow("%s, not answered", g) << QString::fromLatin1(g) << true;
+    }
+}
+
+// Handles and the held editor slider are written from the worker, and a
+// refusal (or a time-out) comes back queued while the gesture is still
+// held: the gesture ends there, so its timer sends nothing more behind the
+// box and no second box follows once it is closed. Handle, label and
+// editor show what the processor kept.
+void PlotDeviceTest::refusedHeldGestureEnds()
+{
+    QFETCH(QString, gesture);
+    QFETCH(bool, noAnswer);
+    const bool crossover = gesture == "crossover handle";
+    const bool slider = gesture == "held gain slider";
+    const std::uint16_t command = crossover ? kChannelWrite : kBandWrite;
     CustomEqPlot* p = plot();
+    EqCtrlWidget* ed = editor(kBand);
+    QSlider* gain = field<QSlider>(ed, "verticalSlider");
+    const QPoint mid(gain->width() / 2, gain->height() / 2);
     p->replot();
-    BqfItem* h = p->findBandItem(CustomEqPlot::kHighPassId);
+    BqfItem* h = crossover ? p->findBandItem(CustomEqPlot::kHighPassId) : handle();
     QVERIFY(h);
     const QPointF from = h->position->pixelPosition();
-    proc->add_fault(0x0201, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
+    const dsp_sim::BandRecord before = processorBand();
+    if (noAnswer) {
+        xdsp_link_set_reply_timeout_ms(300);
+        proc->add_fault(command, dsp_sim::Fault::drop(), 1);
+    } else {
+        proc->add_fault(command, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
+    }
     mainwindowsim::BoxWatcher boxes(400);
-    press(p, from);
+    QTimer* timer = slider ? ed->gainTimer : p->transferTimer;
+    if (slider)
+        p->sl_bqfItem_selected(0, kBand);
+    else
+        press(p, from);
     const QString label = p->valueLabel->text();
     const QPointF labelAt = p->valueLabel->position->pixelPosition();
+    if (slider)
+        QTest::mousePress(gain, Qt::LeftButton, {}, mid);
     const float kept = h->freq;
-    move(p, from + QPointF(40, 0));
-    QVERIFY(p->valueLabel->text() != label);
-    QVERIFY(p->transferTimer->isActive());
+    if (slider) {
+        gain->setValue(-90);
+        QCOMPARE(h->gain, -9.0f);  // shown at once
+    } else {
+        move(p, from + QPointF(40, crossover ? 0 : -20));
+        QVERIFY(p->valueLabel->text() != label);
+    }
+    QVERIFY(timer->isActive());
+    tick(timer);  // the first write, refused in the worker
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty(), 5000);
-    QVERIFY(!p->transferTimer->isActive());
+    QVERIFY(!timer->isActive());
     QCOMPARE(h->freq, kept);
     QCOMPARE(h->position->key(), double(kept));
     QCOMPARE(p->valueLabel->text(), label);
     QCOMPARE(p->valueLabel->position->pixelPosition(), labelAt);
+    if (!crossover) {
+        QCOMPARE(processorBand(), before);
+        QCOMPARE(h->gain, 6.0f);
+        QCOMPARE(gain->value(), 60);
+        QCOMPARE(field<QDoubleSpinBox>(ed, "gainDoublespin")->value(), 6.0);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
     proc->clear_log();
     QTest::qWait(3 * p->transferTimer->interval());
-    release(p, from + QPointF(40, 0));
+    if (slider)
+        QTest::mouseRelease(gain, Qt::LeftButton, {}, mid);
+    else
+        release(p, from + QPointF(40, 0));
     QTest::qWait(100);
     QCOMPARE(boxes.texts.size(), 1);
     for (const dsp_sim::LogEntry& e : proc->log())
-        QVERIFY2(e.command != 0x0201, "the refused drag went on writing");
+        QVERIFY2(e.command != command, "the refused gesture went on writing");
 }
 
 void PlotDeviceTest::clickLeavesTheBand_data()
@@ -538,6 +600,7 @@ void PlotDeviceTest::clickLeavesTheBand()
     if (state == 1) {
         // Switched off with its lamp: the processor keeps the gain.
         field<QPushButton>(editor(kBand), "stateBtn")->click();
+        settle();
         QCOMPARE(heldBand(kBand).enable, 0);
         QCOMPARE(heldBand(kBand).gainTenths, 60);
     }
@@ -558,6 +621,7 @@ void PlotDeviceTest::clickLeavesTheBand()
         move(p, at);
     }
     release(p, at);
+    settle();
 
     const HeldBand held = heldBand(band);
     if (!moveAndBack) {
@@ -613,6 +677,7 @@ void PlotDeviceTest::qArrowTakesOnlyTheSelectedBand()
             QVERIFY2(arrow->pressed, qPrintable(where));
             move(p, to);
             release(p, to);
+            settle();
             QCOMPARE(p->selectedItem, p->findBandItem(kSelected));
             const HeldBand was = decode(before[kSelected]);
             const HeldBand now = heldBand(kSelected);

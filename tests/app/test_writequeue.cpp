@@ -214,10 +214,15 @@ void TestWriteQueue::orderAndLatest_data()
     QTest::newRow("a switch-on goes out before the band posted after it")
         << DeviceWrite(bandEdit(0, 3, 1.0f)) << std::vector<DeviceWrite>{kSwitchOn, bandEdit(0, 3, 2.0f)}
         << 0 << QStringList{"band 0/3 1.0", "eq 0 flatten", "eq 0 on", "band 0/3 2.0"};
-    QTest::newRow("a band waiting before the switch-on stays before it")
+    // The flattening would undo it; other outputs' bands keep their place.
+    QTest::newRow("a band waiting before the switch-on goes out behind it")
         << DeviceWrite(bandEdit(0, 3, 1.0f))
-        << std::vector<DeviceWrite>{bandEdit(0, 4, 1.0f), kSwitchOn, bandEdit(0, 4, 2.0f)}
-        << 0 << QStringList{"band 0/3 1.0", "band 0/4 2.0", "eq 0 flatten", "eq 0 on"};
+        << std::vector<DeviceWrite>{bandEdit(0, 4, 1.0f), bandEdit(1, 4, 1.0f), kSwitchOn, bandEdit(0, 4, 2.0f)}
+        << 0 << QStringList{"band 0/3 1.0", "band 1/4 1.0", "eq 0 flatten", "eq 0 on", "band 0/4 2.0"};
+    QTest::newRow("a switch-off in place of a flattening switch-on still flattens")
+        << DeviceWrite(bandEdit(0, 3, 1.0f))
+        << std::vector<DeviceWrite>{kSwitchOn, bandEdit(0, 4, 2.0f), EqSwitchWrite{0, false, false}}
+        << 0 << QStringList{"band 0/3 1.0", "eq 0 flatten", "eq 0 bypass", "band 0/4 2.0"};
     QTest::newRow("outputs, bands and passes are targets of their own")
         << DeviceWrite(gainEdit(0, -1.0f))
         << std::vector<DeviceWrite>{bandEdit(0, 3, 1.0f), bandEdit(1, 3, 2.0f), bandEdit(0, 4, 3.0f),
