@@ -33,7 +33,9 @@ NoDevInfoDlg::NoDevInfoDlg(QWidget* parent)
     , ui(new Ui::NoDevInfoDlgClass)
 {
     ui->setupUi(this);
-    // What a box says is often worth passing on (a path, a reason).
+    // What a box says is often worth passing on (a path, a reason). It is
+    // shown as it stands: a file name may hold what reads as markup.
+    ui->label->setTextFormat(Qt::PlainText);
     ui->label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);

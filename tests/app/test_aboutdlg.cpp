@@ -194,6 +194,14 @@ void TestAboutDlg::messageBoxTitleAndText()
     box.setText(AppData::errorText(-10));
     QCOMPARE(box.windowTitle(), QStringLiteral("错误提示"));
     QCOMPARE(labelText(&box, "label"), QStringLiteral("超时！"));
+
+    // A path is shown and copied as it stands, even one that reads as markup.
+    const QString path = QStringLiteral("/tmp/<b>scene</b>.tqc could not be read");
+    box.setText(path);
+    auto* label = box.findChild<QLabel*>(QStringLiteral("label"));
+    QVERIFY(label);
+    label->setSelection(0, path.size());
+    QCOMPARE(label->selectedText(), path);
 }
 
 void TestAboutDlg::messageBoxFitsLongTexts()
