@@ -10,6 +10,7 @@
 #include "quelmoaudio.h"
 
 #include "dsp_sim.h"
+#include "library_sim.h"
 #include "fakehid.h"
 #include "xdsp_product_v2.h"
 #include "xdsp_scene.h"
@@ -154,10 +155,8 @@ private:
 
     QThread workerThread;
     MsgWorker* worker = nullptr;
-    std::shared_ptr<dsp_sim::Processor> processor;
-    std::unique_ptr<HidReadThread> reader;
+    LibraryOnSim sim;
     std::unique_ptr<QTemporaryDir> dir;
-    bool libraryOpen = false;
 };
 
 void TestMsgWorker::initTestCase()
@@ -184,31 +183,14 @@ void TestMsgWorker::init()
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     saveSceneFileName.clear();
-    dsp_sim::Options options;
-    options.model = "KRVA615";
-    processor = fakehid::plug_in(options);
-    const tCommCfg cfg{onDeviceWrite, nullptr, 4000};
-    QCOMPARE(xdsp_open("KRVA615", 3, &cfg), 0);
-    libraryOpen = true;
-    reader = std::make_unique<HidReadThread>();
-    reader->start(QThread::HighestPriority);
-    QVERIFY(hidlink::open());
+    QVERIFY(sim.open("KRVA615"));
     takeTraces();
 }
 
 void TestMsgWorker::cleanup()
 {
     drainWorker();
-    if (libraryOpen) xdsp_close();
-    libraryOpen = false;
-    reader.reset();
-    {
-        QMutexLocker lock(&hidMutex);
-        if (hidDevice) hid_close(hidDevice);
-        hidDevice = nullptr;
-    }
-    fakehid::unplug();
-    processor.reset();
+    sim.close();
     saveSceneFileName.clear();
 }
 
@@ -355,11 +337,11 @@ void TestMsgWorker::longOperations()
         QVERIFY(f.resize(MsgWorker::kMaxSceneFileSize + 1));  // sparse
         argument = f.fileName();
     } else if (file == QLatin1String("other-model")) {
-        processor->set_device_name("KRVA524");
+        sim.processor->set_device_name("KRVA524");
     } else if (file.endsWith(QLatin1String(".tqc")) || file.endsWith(QLatin1String(".tqw"))) {
         saveSceneFileName = path(qPrintable(file));
     }
-    processor->clear_log();
+    sim.processor->clear_log();
 
     Outcome out;
     if (slot == QLatin1String("sl_xdsp_dev_link"))
@@ -377,8 +359,8 @@ void TestMsgWorker::longOperations()
     // A file that cannot be read sends nothing to the processor.
     if (result == -3) {
         QVERIFY(!AppData::errorText(result).isEmpty());  // the user is told why
-        QVERIFY(processor->wait_idle());
-        for (std::uint16_t c : processor->requests())
+        QVERIFY(sim.processor->wait_idle());
+        for (std::uint16_t c : sim.processor->requests())
             QVERIFY2(c != 0x040b && c != 0x040d, "scene packets were sent");
     }
     if (kind == LinkProcessDlg::SaveClientScene || kind == LinkProcessDlg::SaveWholeScene) {
@@ -470,11 +452,11 @@ void TestMsgWorker::failedSaveNeverReachesHundred()
     link();
     saveSceneFileName = path("a.tqw");
     const QByteArray target = QFile::encodeName(saveSceneFileName);
-    processor->set_request_hook([target](const dsp_sim::LogEntry& e) {
+    sim.processor->set_request_hook([target](const dsp_sim::LogEntry& e) {
         if (e.dir == dsp_sim::LogEntry::Dir::Request && e.command == 0x040c) ::mkfifo(target.constData(), 0600);
     });
     const Outcome out = run(LinkProcessDlg::SaveWholeScene, "sl_save_wholeScene");
-    processor->set_request_hook(nullptr);
+    sim.processor->set_request_hook(nullptr);
     QCOMPARE(out.events, (QStringList{QStringLiteral("start"), QStringLiteral("error -1")}));
     QCOMPARE(out.result, -1);
     QVERIFY(percentNow() < 100);
@@ -590,7 +572,7 @@ void TestMsgWorker::unusablePathsAnswerAtOnce()
     }
     const bool saving = kind == LinkProcessDlg::SaveClientScene || kind == LinkProcessDlg::SaveWholeScene;
     if (saving) saveSceneFileName = chosen;
-    processor->clear_log();
+    sim.processor->clear_log();
 
     // Should a load ever wait in open() on the pipe, it gets a writer later,
     // so that the fault fails this test instead of hanging the suite.
@@ -620,8 +602,8 @@ void TestMsgWorker::unusablePathsAnswerAtOnce()
     QCOMPARE(failure.reason.isEmpty(), cause != SceneFileFailure::SystemError);
     QVERIFY(QuelmoAudio::sceneFileFailureText(failure).contains(QDir::toNativeSeparators(chosen)));
 
-    QVERIFY(processor->wait_idle());
-    for (std::uint16_t c : processor->requests())
+    QVERIFY(sim.processor->wait_idle());
+    for (std::uint16_t c : sim.processor->requests())
         QVERIFY2(c < 0x040a || c > 0x040d, "the processor was asked for a scene");
     struct stat st;
     if (target == QLatin1String("named pipe")) {
@@ -730,7 +712,7 @@ void TestMsgWorker::refusedFilesAreNamed()
         QCOMPARE(f.write(bytes), qint64(bytes.size()));
         if (file == QLatin1String("too large")) QVERIFY(f.resize(MsgWorker::kMaxSceneFileSize + 1));
     }
-    processor->clear_log();
+    sim.processor->clear_log();
 
     const Outcome out = whole ? run(LinkProcessDlg::LoadWholeScene, "sl_load_wholeScene", Q_ARG(QString, name))
                               : run(LinkProcessDlg::LoadClientScene, "sl_load_clientScene", Q_ARG(QString, name));
@@ -739,8 +721,8 @@ void TestMsgWorker::refusedFilesAreNamed()
     QCOMPARE(out.events, QStringList{QStringLiteral("error %1").arg(out.result)});
     SceneFileFailure failure;
     QVERIFY(takeSceneFileFailure(out.result, &failure));
-    QVERIFY(processor->wait_idle());
-    for (std::uint16_t c : processor->requests())
+    QVERIFY(sim.processor->wait_idle());
+    for (std::uint16_t c : sim.processor->requests())
         QVERIFY2(c != 0x040b && c != 0x040d, "scene packets were sent");
 
     const QString shown = QDir::toNativeSeparators(name);
@@ -850,20 +832,20 @@ void TestMsgWorker::framesQueuedToTheWorkerReachTheDevice()
     const std::vector<std::uint8_t> payload(150, 0x11);  // three reports
     const std::vector<std::uint8_t> frame = dsp_sim::codec::encode(0x0203, 0, payload);
     const QByteArray bytes(reinterpret_cast<const char*>(frame.data()), int(frame.size()));
-    processor->clear_log();
+    sim.processor->clear_log();
     fakehid::reset_counters();
     QMetaObject::invokeMethod(worker, "sl_Hid_write", Qt::QueuedConnection, Q_ARG(QByteArray, bytes));
     drainWorker();
-    QVERIFY(processor->wait_idle());
+    QVERIFY(sim.processor->wait_idle());
     QCOMPARE(fakehid::counters().writes, 3ul);
     QCOMPARE(fakehid::counters().bad_writes, 0ul);
     bool seen = false;
-    for (const dsp_sim::LogEntry& e : processor->log())
+    for (const dsp_sim::LogEntry& e : sim.processor->log())
         seen = seen || (e.dir == dsp_sim::LogEntry::Dir::Request && e.command == 0x0203 && e.payload == payload);
     QVERIFY(seen);
 
     // Without an open device the frame is dropped.
-    reader->requestClose();
+    sim.reader->requestClose();
     QTRY_VERIFY(!hidlink::isOpen());
     fakehid::reset_counters();
     QMetaObject::invokeMethod(worker, "sl_Hid_write", Qt::QueuedConnection, Q_ARG(QByteArray, bytes));
