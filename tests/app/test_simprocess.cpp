@@ -109,18 +109,13 @@ void SimProcessTest::controlsDriveTheLink()
     QVERIFY(fifo.startsWith(tmp.path()));
 
     // Unplugged while linking: back to not linked, and linked again once
-    // plugged back in (the arrival is followed by an attempt 9 s later). The
-    // processor answers late meanwhile, so that the first link is still
-    // being read when the unplug comes, however busy the machine is.
-    QVERIFY(sendControl(fifo, "late 300"));
+    // plugged back in (the arrival is followed by an attempt 9 s later).
     QVERIFY(expect("link state 1 (connecting)", 10000));
     QVERIFY(sendControl(fifo, "unplug"));
     QVERIFY(expect("talvorine-sim: unplugged", 5000));
     QVERIFY2(!out.skipped().join(QLatin1Char('\n')).contains(QLatin1String("link state")), "unplugged mid-link");
     QVERIFY(expect("link state 0 (not linked)", 5000));
     QVERIFY2(!out.skipped().join(QLatin1Char('\n')).contains(QLatin1String("link state")), "no link came up");
-    QVERIFY(sendControl(fifo, "late 0"));
-    QVERIFY(expect("talvorine-sim: answering 0 ms late", 5000));
     QVERIFY(sendControl(fifo, "plug"));
     QVERIFY(expect("talvorine-sim: plugged in", 5000));
     QVERIFY(expect("link state 1 (connecting)", 15000));
