@@ -220,13 +220,11 @@ void QuelmoAudio::on_totalMuteBtn_toggled(bool checked)
 
 void QuelmoAudio::refreshMasterVolume()
 {
-    // A write still on its way is what the processor will hold. The queue is
-    // asked first: a write that ends in between has updated the library.
-    const auto w = writes->latestOf<MasterVolumeWrite>(WriteTarget::masterVolume());
     float gain = 0.0f;
     int mute = 0;
     xdsp_dev_sys_get_main_volume(&gain, &mute);
-    if (w) {
+    // A write still on its way is what the processor will hold.
+    if (const auto w = writes->latestOf<MasterVolumeWrite>(WriteTarget::masterVolume())) {
         gain = w->gain;
         mute = w->mute;
     }

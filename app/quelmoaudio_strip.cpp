@@ -409,15 +409,13 @@ void QuelmoAudio::on_phaseBtn_toggled(bool checked)
 
 void QuelmoAudio::refreshGainStrip(int channel)
 {
-    // A write still on its way is what the processor will hold. The queue is
-    // asked first: a write that ends in between has updated the library.
-    const auto w = writes->latestOf<OutputStateWrite>(WriteTarget::outputState(channel));
     int invert = 0;
     int mute = 0;
     float gain = 0.0f;
     if (xdsp_audio_output_gain_get(channel, &invert, &gain, &mute) != XDSP_OK)
         return;
-    if (w) {
+    // A write still on its way is what the processor will hold.
+    if (const auto w = writes->latestOf<OutputStateWrite>(WriteTarget::outputState(channel))) {
         invert = w->invert;
         gain = w->gain;
         mute = w->mute;

@@ -195,24 +195,19 @@ bool WriteQueue::flattening(int output) const
 
 std::optional<BandWrite> WriteQueue::heldBand(int output, int band) const
 {
-    // The queue is asked before the library: a write that ends in between
-    // has updated the library by the time it leaves the queue.
-    const auto w = latestOf<BandWrite>(WriteTarget::band(output, band));
-    bool flat = false;
-    if (!w) {
-        QMutexLocker lock(&mutex);
-        flat = flattening(output);
-    }
     BandWrite held{output, band};
     if (xdsp_audio_output_eq_get_bqf(output, band, &held.enable, &held.type, &held.freq, &held.q, &held.gain)
         != XDSP_OK)
         return std::nullopt;
-    if (w) {
+    if (const auto w = latestOf<BandWrite>(WriteTarget::band(output, band))) {
         // A type the editor cannot name (-1) leaves the band's type as it is.
         const int type = w->type < 0 ? held.type : w->type;
         held = *w;
         held.type = type;
-    } else if (flat) {
+        return held;
+    }
+    QMutexLocker lock(&mutex);
+    if (flattening(output)) {
         held.enable = 0;
         held.gain = 0.0f;
     }

@@ -446,12 +446,12 @@ bool EqCtrlWidget::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     case QEvent::MouseButtonRelease:
-        // A gesture ended by a refusal ends with any release, also when the
-        // refusal has disabled the slider meanwhile.
-        if (watched == slider && sliderGestureEnded)
-            sliderGestureEnded = false;
-        else if (watched == slider && slider->isEnabled())
-            sliderReleased();
+        if (watched == slider && slider->isEnabled()) {
+            if (sliderGestureEnded)
+                sliderGestureEnded = false;
+            else
+                sliderReleased();
+        }
         return false;
     case QEvent::Wheel:
         if (watched == slider && slider->isEnabled()) {
