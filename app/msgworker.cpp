@@ -80,15 +80,15 @@ bool unusableScenePath(const QString& path, bool writing, SceneFileFailure* fail
     return true;
 }
 
-// Keeps the failure of a path that a scene save cannot write; true when the
-// path is refused.
-bool refuseSavePath(const QString& path, bool whole, int status)
+// Keeps the failure of a path that a scene command cannot use; true when
+// the path is refused.
+bool refuseScenePath(const QString& path, bool writing, bool whole, int status)
 {
     SceneFileFailure failure;
-    if (!unusableScenePath(path, true, &failure))
+    if (!unusableScenePath(path, writing, &failure))
         return false;
     failure.status = status;
-    failure.writing = true;
+    failure.writing = writing;
     failure.whole = whole;
     failure.path = path;
     qCDebug(lcWorker).noquote() << "scene file path refused:" << path << int(failure.cause) << failure.reason;
@@ -243,8 +243,8 @@ void MsgWorker::loadScene(const QString& fileName, bool whole)
         reportError(failure.status);
     };
 
-    if (unusableScenePath(fileName, false, &failure)) {
-        refuse(failure.cause, failure.reason);
+    if (refuseScenePath(fileName, false, whole, XDSP_ERR_DATA)) {
+        reportError(XDSP_ERR_DATA);
         return;
     }
     // Should the path have turned into a pipe since it was looked at, the
@@ -320,7 +320,7 @@ void MsgWorker::saveScene(bool whole)
     // A target the file cannot go to is refused before the processor is
     // read, which takes a while.
     const QString target = saveSceneFileName;
-    if (!target.isEmpty() && refuseSavePath(target, whole, XDSP_ERR_FAILED)) {
+    if (!target.isEmpty() && refuseScenePath(target, true, whole, XDSP_ERR_FAILED)) {
         reportError(XDSP_ERR_FAILED);
         return;
     }
@@ -335,7 +335,7 @@ int onSceneWrite(const char* data, int length)
     if (target.isEmpty() || !data || length < 0) return -1;
     // The target may have changed since the save began; the file is never
     // put in place of anything but a regular file.
-    if (refuseSavePath(target, false, XDSP_ERR_FAILED)) return -1;
+    if (refuseScenePath(target, true, false, XDSP_ERR_FAILED)) return -1;
     QSaveFile file(target);
     // The library fails the save with XDSP_ERR_FAILED when this returns
     // anything but length.

@@ -372,7 +372,6 @@ private:
     // Scene files (quelmoaudio_scenes.cpp): kind is the progress kind; the
     // result is the progress window's (100 when done).
     int runSceneProgress(int kind, const QString& fileName);
-    void saveSceneAs(int kind, QString& lastPath);
 
     Ui::QuelmoAudioClass* ui;
 

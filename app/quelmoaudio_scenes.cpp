@@ -188,7 +188,20 @@ void QuelmoAudio::sl_saveas_local_preset_scene()
 {
     saveSceneFileName = askSceneSaveFile(this, tr("保存场景文件"), lastSaveLocalScenePath, tr("场景文件 (*.tqc)"),
                                          QStringLiteral("tqc"));
-    saveSceneAs(LinkProcessDlg::SaveClientScene, lastSaveLocalScenePath);
+    if (saveSceneFileName.isEmpty())
+        return;
+    const QString target = saveSceneFileName;
+    if (!AppData::deviceLinked) {
+        lastSaveLocalScenePath = target;
+        saveLastPaths();
+        showErrorDialog(tr("未连接到设备！"));
+        return;
+    }
+    // Only a file that was written becomes the next dialog's start.
+    if (runSceneProgress(LinkProcessDlg::SaveClientScene, target) == 100) {
+        lastSaveLocalScenePath = target;
+        saveLastPaths();
+    }
 }
 
 void QuelmoAudio::sl_load_total_preset_scene()
@@ -210,25 +223,18 @@ void QuelmoAudio::sl_saveas_total_preset_scene()
 {
     saveSceneFileName = askSceneSaveFile(this, tr("保存整机场景文件"), lastSaveWholeScenePath,
                                          tr("场景文件 (*.tqw);;所有文件(*.*)"), QStringLiteral("tqw"));
-    saveSceneAs(LinkProcessDlg::SaveWholeScene, lastSaveWholeScenePath);
-}
-
-// Saves the scene of kind into the chosen saveSceneFileName (none: the
-// dialog was cancelled). Without a link the path is remembered as chosen;
-// with one, only a file that was written becomes the next dialog's start.
-void QuelmoAudio::saveSceneAs(int kind, QString& lastPath)
-{
-    const QString target = saveSceneFileName;
-    if (target.isEmpty())
+    if (saveSceneFileName.isEmpty())
         return;
+    const QString target = saveSceneFileName;
     if (!AppData::deviceLinked) {
-        lastPath = target;
+        lastSaveWholeScenePath = target;
         saveLastPaths();
         showErrorDialog(tr("未连接到设备！"));
         return;
     }
-    if (runSceneProgress(kind, target) == 100) {
-        lastPath = target;
+    // Only a file that was written becomes the next dialog's start.
+    if (runSceneProgress(LinkProcessDlg::SaveWholeScene, target) == 100) {
+        lastSaveWholeScenePath = target;
         saveLastPaths();
     }
 }

@@ -284,11 +284,6 @@ void UpgradeDlg::setRunning(bool running)
     ui->upgradeBtn->setVisible(!running);
     ui->tips->setVisible(running);
     upgrading = running;
-    // A run reports a lost link once, and only when it began linked.
-    if (running) {
-        linkedAtStart = AppData::deviceLinked;
-        lossReported = false;
-    }
 }
 
 void UpgradeDlg::endRun(QThread*& thread, QObject*& worker)
@@ -315,6 +310,7 @@ void UpgradeDlg::on_upgradeBtn_clicked()
     connect(worker, &UpgradeDlgThread::sendUpgradeState, this, &UpgradeDlg::update_upgradeState);
     connect(worker, &UpgradeDlgThread::sendFinishState, this, &UpgradeDlg::upgradefinished);
     setRunning(true);
+    beginRunReport();
     upgradeThread->start();
     emit si_upgrade(firmware, QVector<int>(selection), otaBin);
 }
@@ -332,6 +328,7 @@ void UpgradeDlg::sl_retry()
     if (row < 0) return;
 
     setRunning(true);
+    beginRunReport();
     endRun(retryThread, retryWorker);
     auto* worker = new RetryUpgradeThread;
     retryThread = new QThread;
@@ -385,10 +382,16 @@ void UpgradeDlg::update_upgradeState(int ret)
         return;
     if (linkedAtStart && linkLost()) {
         lossReported = true;
-        execErrorBox(tr("错误提示"), AppData::errorText(XDSP_ERR_NO_DEVICE));
+        execErrorBox(tr("错误提示"), operationErrorText(ret));
         return;
     }
     execDeviceErrorBox(tr("错误提示"), ret);
+}
+
+void UpgradeDlg::beginRunReport()
+{
+    linkedAtStart = AppData::deviceLinked;
+    lossReported = false;
 }
 
 void UpgradeDlg::upgradefinished()

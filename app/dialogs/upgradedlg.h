@@ -76,6 +76,8 @@ private:
     void resetRow(int row);
     void markUpgrading(int row);
     void setRunning(bool running);
+    // A run reports a lost link once, and only when it began linked.
+    void beginRunReport();
     // Quits and joins a finished run's thread, then deletes it and its worker.
     static void endRun(QThread*& thread, QObject*& worker);
 

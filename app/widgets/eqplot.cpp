@@ -903,8 +903,8 @@ int CustomEqPlot::updateEqEnable(int band, int channel)
         on = 1;
         for (int id = 0; id < AppData::eqBandCount(); ++id) {
             if (id == band) continue;
-            Band b;  // a band the processor holds nothing for is flat
-            heldBand(channel, id, &b);
+            Band b;
+            if (!heldBand(channel, id, &b)) b = Band();
             BqfItem* h = findBandItem(id, channel);
             if (h) {
                 takeBand(h, b);

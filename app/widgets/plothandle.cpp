@@ -105,19 +105,13 @@ void BqfItem::mouseReleaseEvent(QMouseEvent* event, const QPointF& startPos)
     emit si_stop_data2dev();
 }
 
-// The box of the two-digit size label with its padding, placed at the
-// handle's point at (0, 0): every handle has the same size whatever its text.
-QRect BqfItem::handleBox(const QFontMetrics& metrics) const
-{
-    const QRect textRect = metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip | mTextAlignment, sizeLabel);
-    QRect box = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(), mPadding.bottom());
-    box.moveTopLeft(getTextDrawPoint(QPointF(0, 0), box, mPositionAlignment).toPoint());
-    return box;
-}
-
 QRectF BqfItem::hitBox() const
 {
-    return QRectF(handleBox(QFontMetrics(mainFont()))).translated(position->pixelPosition());
+    const QFontMetrics metrics(font());
+    const QRect textRect = metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip | mTextAlignment, mText);
+    QRect box = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(), mPadding.bottom());
+    box.moveTopLeft(getTextDrawPoint(position->pixelPosition(), box, mPositionAlignment).toPoint());
+    return box;
 }
 
 void BqfItem::draw(QCPPainter* painter)
@@ -127,9 +121,15 @@ void BqfItem::draw(QCPPainter* painter)
     transform.translate(pos.x(), pos.y());
     if (!qFuzzyIsNull(mRotation)) transform.rotate(mRotation);
     painter->setFont(mainFont());
-    const QRect textBoxRect = handleBox(painter->fontMetrics());
-    const QRect textRect = textBoxRect.adjusted(mPadding.left(), mPadding.top(), -mPadding.right(),
-                                                -mPadding.bottom());
+    // The box is that of the two-digit size label, so every handle has the
+    // same size whatever its text.
+    QRect textRect = painter->fontMetrics().boundingRect(0, 0, 0, 0,
+                                                         Qt::TextDontClip | mTextAlignment, sizeLabel);
+    QRect textBoxRect = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(),
+                                          mPadding.bottom());
+    const QPointF textPos = getTextDrawPoint(QPointF(0, 0), textBoxRect, mPositionAlignment);
+    textRect.moveTopLeft(textPos.toPoint() + QPoint(mPadding.left(), mPadding.top()));
+    textBoxRect.moveTopLeft(textPos.toPoint());
     const int clipPad = qCeil(mainPen().widthF());
     const QRect boundingRect = textBoxRect.adjusted(-clipPad, -clipPad, clipPad, clipPad);
     if (!transform.mapRect(boundingRect).intersects(painter->transform().mapRect(clipRect())))

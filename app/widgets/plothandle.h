@@ -40,8 +40,9 @@ public:
     bool moved = false;
 
     bool isCrossover() const { return bandId > 30; }
-    // The box a press lands in: the handle as it is drawn (without the
-    // plot's selection tolerance around it).
+    // The box a press lands in: the shown text grown by the padding, centred
+    // on the position (the base text item's hit area, without the plot's
+    // selection tolerance around it).
     QRectF hitBox() const;
 
 signals:
@@ -59,7 +60,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event, const QPointF& startPos) override;
 
 private:
-    QRect handleBox(const QFontMetrics& metrics) const;
     // The plot hands a press inside the selected band to it first.
     friend class CustomEqPlot;
 
