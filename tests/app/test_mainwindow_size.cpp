@@ -12,8 +12,6 @@
 
 #include <QtTest>
 
-#include <memory>
-
 #include <QGridLayout>
 #include <QPushButton>
 #include <QTranslator>
@@ -54,10 +52,7 @@ private slots:
     void maximisedFitsTheScreenAndRestores();
 
 private:
-    void showTranslated(int model, const QString& translation);
-
     QTemporaryDir workDir;
-    std::unique_ptr<QTranslator> translator;
     QuelmoAudio* window = nullptr;
 };
 
@@ -75,20 +70,7 @@ void MainWindowSizeTest::cleanup()
 {
     delete window;
     window = nullptr;
-    translator.reset();  // it takes itself out of the application
     fakehid::unplug();
-}
-
-// Shows the window of model index model in translation.
-void MainWindowSizeTest::showTranslated(int model, const QString& translation)
-{
-    translator = std::make_unique<QTranslator>();
-    QVERIFY(translator->load(QStringLiteral(":/qt/%1.qm").arg(translation)));
-    QVERIFY(QCoreApplication::installTranslator(translator.get()));
-    AppData::setModelType(model);
-    window = QuelmoAudio::getInstance();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
 }
 
 void MainWindowSizeTest::minimumSizeFitsTheStartingSize_data()
@@ -104,9 +86,13 @@ void MainWindowSizeTest::minimumSizeFitsTheStartingSize()
 {
     QFETCH(int, model);
     QFETCH(QString, translation);
-    showTranslated(model, translation);
-    if (QTest::currentTestFailed())
-        return;
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/qt/%1.qm").arg(translation)));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    AppData::setModelType(model);
+    window = QuelmoAudio::getInstance();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
     const QSize minimum = window->minimumSize();
     QVERIFY2(minimum.width() <= 1280, qPrintable(QString::number(minimum.width())));
     QVERIFY2(minimum.height() <= 728, qPrintable(QString::number(minimum.height())));
@@ -118,6 +104,9 @@ void MainWindowSizeTest::minimumSizeFitsTheStartingSize()
         QVERIFY2(w->mapTo(window, w->rect().bottomRight()).y() < window->height(), name);
     }
     QCOMPARE(window->findChild<QWidget*>(QStringLiteral("eqPlot"))->minimumHeight(), 150);
+    delete window;
+    window = nullptr;
+    QCoreApplication::removeTranslator(&translator);
 }
 
 void MainWindowSizeTest::maximisedFitsTheScreenAndRestores_data()
@@ -137,9 +126,13 @@ void MainWindowSizeTest::maximisedFitsTheScreenAndRestores()
     QFETCH(int, model);
     QFETCH(QString, translation);
     QFETCH(QSize, screen);
-    showTranslated(model, translation);
-    if (QTest::currentTestFailed())
-        return;
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/qt/%1.qm").arg(translation)));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    AppData::setModelType(model);
+    window = QuelmoAudio::getInstance();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
     const QSize normalMinimum = window->minimumSize();
     const QSize normalSize = window->size();
     RestoreProbe probe;
@@ -165,6 +158,9 @@ void MainWindowSizeTest::maximisedFitsTheScreenAndRestores()
     QCOMPARE(probe.minimumAtRestore, normalMinimum);
     QTRY_COMPARE(window->size(), normalSize);
     QCOMPARE(window->minimumSize(), normalMinimum);
+    delete window;
+    window = nullptr;
+    QCoreApplication::removeTranslator(&translator);
 }
 
 QTEST_MAIN(MainWindowSizeTest)

@@ -10,7 +10,6 @@
 #include "quelmoaudio.h"
 
 #include "dsp_sim.h"
-#include "library_sim.h"
 #include "fakehid.h"
 #include "xdsp_product_v2.h"
 #include "xdsp_scene.h"
@@ -155,8 +154,10 @@ private:
 
     QThread workerThread;
     MsgWorker* worker = nullptr;
-    LibraryOnSim sim;
+    std::shared_ptr<dsp_sim::Processor> processor;
+    std::unique_ptr<HidReadThread> reader;
     std::unique_ptr<QTemporaryDir> dir;
+    bool libraryOpen = false;
 };
 
 void TestMsgWorker::initTestCase()
@@ -183,14 +184,31 @@ void TestMsgWorker::init()
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     saveSceneFileName.clear();
-    QVERIFY(sim.open("KRVA615"));
+    dsp_sim::Options options;
+    options.model = "KRVA615";
+    processor = fakehid::plug_in(options);
+    const tCommCfg cfg{onDeviceWrite, nullptr, 4000};
+    QCOMPARE(xdsp_open("KRVA615", 3, &cfg), 0);
+    libraryOpen = true;
+    reader = std::make_unique<HidReadThread>();
+    reader->start(QThread::HighestPriority);
+    QVERIFY(hidlink::open());
     takeTraces();
 }
 
 void TestMsgWorker::cleanup()
 {
     drainWorker();
-    sim.close();
+    if (libraryOpen) xdsp_close();
+    libraryOpen = false;
+    reader.reset();
+    {
+        QMutexLocker lock(&hidMutex);
+        if (hidDevice) hid_close(hidDevice);
+        hidDevice = nullptr;
+    }
+    fakehid::unplug();
+    processor.reset();
     saveSceneFileName.clear();
 }
 
@@ -337,11 +355,11 @@ void TestMsgWorker::longOperations()
         QVERIFY(f.resize(MsgWorker::kMaxSceneFileSize + 1));  // sparse
         argument = f.fileName();
     } else if (file == QLatin1String("other-model")) {
-        sim.processor->set_device_name("KRVA524");
+        processor->set_device_name("KRVA524");
     } else if (file.endsWith(QLatin1String(".tqc")) || file.endsWith(QLatin1String(".tqw"))) {
         saveSceneFileName = path(qPrintable(file));
     }
-    sim.processor->clear_log();
+    processor->clear_log();
 
     Outcome out;
     if (slot == QLatin1String("sl_xdsp_dev_link"))
@@ -359,8 +377,8 @@ void TestMsgWorker::longOperations()
     // A file that cannot be read sends nothing to the processor.
     if (result == -3) {
         QVERIFY(!AppData::errorText(result).isEmpty());  // the user is told why
-        QVERIFY(sim.processor->wait_idle());
-        for (std::uint16_t c : sim.processor->requests())
+        QVERIFY(processor->wait_idle());
+        for (std::uint16_t c : processor->requests())
             QVERIFY2(c != 0x040b && c != 0x040d, "scene packets were sent");
     }
     if (kind == LinkProcessDlg::SaveClientScene || kind == LinkProcessDlg::SaveWholeScene) {
@@ -452,11 +470,11 @@ void TestMsgWorker::failedSaveNeverReachesHundred()
     link();
     saveSceneFileName = path("a.tqw");
     const QByteArray target = QFile::encodeName(saveSceneFileName);
-    sim.processor->set_request_hook([target](const dsp_sim::LogEntry& e) {
+    processor->set_request_hook([target](const dsp_sim::LogEntry& e) {
         if (e.dir == dsp_sim::LogEntry::Dir::Request && e.command == 0x040c) ::mkfifo(target.constData(), 0600);
     });
     const Outcome out = run(LinkProcessDlg::SaveWholeScene, "sl_save_wholeScene");
-    sim.processor->set_request_hook(nullptr);
+    processor->set_request_hook(nullptr);
     QCOMPARE(out.events, (QStringList{QStringLiteral("start"), QStringLiteral("error -1")}));
     QCOMPARE(out.result, -1);
     QVERIFY(percentNow() < 100);
@@ -572,7 +590,7 @@ void TestMsgWorker::unusablePathsAnswerAtOnce()
     }
     const bool saving = kind == LinkProcessDlg::SaveClientScene || kind == LinkProcessDlg::SaveWholeScene;
     if (saving) saveSceneFileName = chosen;
-    sim.processor->clear_log();
+    processor->clear_log();
 
     // Should a load ever wait in open() on the pipe, it gets a writer later,
     // so that the fault fails this test instead of hanging the suite.
@@ -602,8 +620,8 @@ void TestMsgWorker::unusablePathsAnswerAtOnce()
     QCOMPARE(failure.reason.isEmpty(), cause != SceneFileFailure::SystemError);
     QVERIFY(QuelmoAudio::sceneFileFailureText(failure).contains(QDir::toNativeSeparators(chosen)));
 
-    QVERIFY(sim.processor->wait_idle());
-    for (std::uint16_t c : sim.processor->requests())
+    QVERIFY(processor->wait_idle());
+    for (std::uint16_t c : processor->requests())
         QVERIFY2(c < 0x040a || c > 0x040d, "the processor was asked for a scene");
     struct stat st;
     if (target == QLatin1String("named pipe")) {
@@ -712,7 +730,7 @@ void TestMsgWorker::refusedFilesAreNamed()
         QCOMPARE(f.write(bytes), qint64(bytes.size()));
         if (file == QLatin1String("too large")) QVERIFY(f.resize(MsgWorker::kMaxSceneFileSize + 1));
     }
-    sim.processor->clear_log();
+    processor->clear_log();
 
     const Outcome out = whole ? run(LinkProcessDlg::LoadWholeScene, "sl_load_wholeScene", Q_ARG(QString, name))
                               : run(LinkProcessDlg::LoadClientScene, "sl_load_clientScene", Q_ARG(QString, name));
@@ -721,8 +739,8 @@ void TestMsgWorker::refusedFilesAreNamed()
     QCOMPARE(out.events, QStringList{QStringLiteral("error %1").arg(out.result)});
     SceneFileFailure failure;
     QVERIFY(takeSceneFileFailure(out.result, &failure));
-    QVERIFY(sim.processor->wait_idle());
-    for (std::uint16_t c : sim.processor->requests())
+    QVERIFY(processor->wait_idle());
+    for (std::uint16_t c : processor->requests())
         QVERIFY2(c != 0x040b && c != 0x040d, "scene packets were sent");
 
     const QString shown = QDir::toNativeSeparators(name);
@@ -832,20 +850,20 @@ void TestMsgWorker::framesQueuedToTheWorkerReachTheDevice()
     const std::vector<std::uint8_t> payload(150, 0x11);  // three reports
     const std::vector<std::uint8_t> frame = dsp_sim::codec::encode(0x0203, 0, payload);
     const QByteArray bytes(reinterpret_cast<const char*>(frame.data()), int(frame.size()));
-    sim.processor->clear_log();
+    processor->clear_log();
     fakehid::reset_counters();
     QMetaObject::invokeMethod(worker, "sl_Hid_write", Qt::QueuedConnection, Q_ARG(QByteArray, bytes));
     drainWorker();
-    QVERIFY(sim.processor->wait_idle());
+    QVERIFY(processor->wait_idle());
     QCOMPARE(fakehid::counters().writes, 3ul);
     QCOMPARE(fakehid::counters().bad_writes, 0ul);
     bool seen = false;
-    for (const dsp_sim::LogEntry& e : sim.processor->log())
+    for (const dsp_sim::LogEntry& e : processor->log())
         seen = seen || (e.dir == dsp_sim::LogEntry::Dir::Request && e.command == 0x0203 && e.payload == payload);
     QVERIFY(seen);
 
     // Without an open device the frame is dropped.
-    sim.reader->requestClose();
+    reader->requestClose();
     QTRY_VERIFY(!hidlink::isOpen());
     fakehid::reset_counters();
     QMetaObject::invokeMethod(worker, "sl_Hid_write", Qt::QueuedConnection, Q_ARG(QByteArray, bytes));

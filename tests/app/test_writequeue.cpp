@@ -7,7 +7,6 @@
 
 #include "dsp_sim.h"
 #include "fakehid.h"
-#include "library_sim.h"
 #include "writelog.h"
 #include "xdsp_link_internal.h"
 #include "xdsp_product_v2.h"
@@ -75,7 +74,8 @@ private:
 
     QThread thread;
     WriteQueue* queue = nullptr;
-    LibraryOnSim sim;
+    std::shared_ptr<dsp_sim::Processor> processor;
+    std::unique_ptr<HidReadThread> reader;
 };
 
 void TestWriteQueue::initTestCase()
@@ -94,7 +94,14 @@ void TestWriteQueue::cleanupTestCase()
 
 void TestWriteQueue::init()
 {
-    QVERIFY(sim.open("KRVA615"));
+    dsp_sim::Options options;
+    options.model = "KRVA615";
+    processor = fakehid::plug_in(options);
+    const tCommCfg cfg{onDeviceWrite, nullptr, 4000};
+    QCOMPARE(xdsp_open("KRVA615", 3, &cfg), 0);
+    reader = std::make_unique<HidReadThread>();
+    reader->start(QThread::HighestPriority);
+    QVERIFY(hidlink::open());
     QCOMPARE(xdsp_dev_link(1, 0), 0);
     // Outputs 0 and 1 are a left/right pair; output 1 is muted and inverted,
     // which a gain edit of output 0 leaves as it is.
@@ -102,8 +109,8 @@ void TestWriteQueue::init()
     QCOMPARE(xdsp_audio_output_speaker_set(1, XDSP_SPK_FRONT_RIGHT, XDSP_BAND_TWEETER), 0);
     QCOMPARE(xdsp_audio_output_gain_set(1, 1, -3.0f, 1), 0);
     QCOMPARE(xdsp_audio_output_eq_set_bqf(0, 5, 1, XDSP_BQF_PEAK, 500.0f, 1.0f, 6.0f), 0);
-    QVERIFY(sim.processor->wait_idle());
-    sim.processor->clear_log();
+    QVERIFY(processor->wait_idle());
+    processor->clear_log();
 }
 
 void TestWriteQueue::cleanup()
@@ -112,17 +119,25 @@ void TestWriteQueue::cleanup()
     for (const WriteTarget& t : {WriteTarget::outputState(0), WriteTarget::masterVolume()})
         queue->resume(t);
     xdsp_link_set_reply_timeout_ms(4000);
-    sim.close();
+    xdsp_close();
+    reader.reset();
+    {
+        QMutexLocker lock(&hidMutex);
+        if (hidDevice) hid_close(hidDevice);
+        hidDevice = nullptr;
+    }
+    fakehid::unplug();
+    processor.reset();
 }
 
 void TestWriteQueue::postBehindFirst(const DeviceWrite& first, const std::vector<DeviceWrite>& rest, bool hold)
 {
     if (hold) {
         const std::uint16_t command = std::holds_alternative<BandWrite>(first) ? kBandRecord : kChannelRecord;
-        sim.processor->add_fault(command, dsp_sim::Fault::hold(), 1);
+        processor->add_fault(command, dsp_sim::Fault::hold(), 1);
     }
     queue->post(first);
-    QTRY_VERIFY(!writelog::requests(*sim.processor).isEmpty());
+    QTRY_VERIFY(!writelog::requests(*processor).isEmpty());
     for (const DeviceWrite& w : rest)
         queue->post(w);
 }
@@ -166,16 +181,16 @@ void TestWriteQueue::writeAndPartner()
     QFETCH(QStringList, sent);
     QFETCH(int, status);
     if (joint) QCOMPARE(xdsp_output_joint_set(joint), 0);
-    QVERIFY(sim.processor->wait_idle());
-    sim.processor->clear_log();
+    QVERIFY(processor->wait_idle());
+    processor->clear_log();
 
     QSignalSpy written(queue, &WriteQueue::si_written);
     queue->post(write);
     QTRY_COMPARE(written.size(), 1);
     QCOMPARE(written.first().at(0).value<WriteTarget>(), WriteTarget::of(write));
     QCOMPARE(written.first().at(1).toInt(), status);
-    QVERIFY(sim.processor->wait_idle());
-    QCOMPARE(writelog::requests(*sim.processor), sent);
+    QVERIFY(processor->wait_idle());
+    QCOMPARE(writelog::requests(*processor), sent);
     queue->resume(WriteTarget::of(write));
 }
 
@@ -231,14 +246,14 @@ void TestWriteQueue::orderAndLatest()
     QFETCH(int, joint);
     QFETCH(QStringList, sent);
     if (joint) QCOMPARE(xdsp_output_joint_set(joint), 0);
-    QVERIFY(sim.processor->wait_idle());
-    sim.processor->clear_log();
+    QVERIFY(processor->wait_idle());
+    processor->clear_log();
 
     postBehindFirst(first, rest);
-    sim.processor->release_held();
+    processor->release_held();
     queue->drain();
-    QVERIFY(sim.processor->wait_idle());
-    QCOMPARE(writelog::requests(*sim.processor), sent);
+    QVERIFY(processor->wait_idle());
+    QCOMPARE(writelog::requests(*processor), sent);
 }
 
 // While writes are on their way the library's copy lags; the queue knows the
@@ -254,7 +269,7 @@ void TestWriteQueue::latestIsWhatTheProcessorWillHold()
     QVERIFY(queue->latest(target) == DeviceWrite(gainEdit(0, -3.0f)));
     QVERIFY(!queue->latest(WriteTarget::outputState(1)));
     QVERIFY(!queue->idle());
-    sim.processor->release_held();
+    processor->release_held();
     queue->drain();
     QVERIFY(queue->idle());
     QVERIFY(!queue->latest(target));
@@ -274,13 +289,13 @@ void TestWriteQueue::refusalDropsTheTargetsWaitingValue()
     QFETCH(bool, noAnswer);
     if (noAnswer) {
         xdsp_link_set_reply_timeout_ms(300);
-        sim.processor->add_fault(kChannelRecord, dsp_sim::Fault::drop(), 1);
+        processor->add_fault(kChannelRecord, dsp_sim::Fault::drop(), 1);
     } else {
-        sim.processor->add_fault(kChannelRecord, dsp_sim::Fault::answer(dsp_sim::status::kRefused), 1);
+        processor->add_fault(kChannelRecord, dsp_sim::Fault::answer(dsp_sim::status::kRefused), 1);
     }
     QSignalSpy written(queue, &WriteQueue::si_written);
     postBehindFirst(gainEdit(0, -1.0f), {gainEdit(0, -2.0f), MasterVolumeWrite{-5.0f, 0}}, !noAnswer);
-    sim.processor->release_held();
+    processor->release_held();
     QTRY_COMPARE(written.size(), 2);
     QVERIFY(written.at(0).at(1).toInt() != 0);
     QCOMPARE(written.at(1).at(1).toInt(), 0);
@@ -290,8 +305,8 @@ void TestWriteQueue::refusalDropsTheTargetsWaitingValue()
     queue->resume(WriteTarget::outputState(0));
     queue->post(gainEdit(0, -4.0f));
     queue->drain();
-    QVERIFY(sim.processor->wait_idle());
-    QCOMPARE(writelog::requests(*sim.processor),
+    QVERIFY(processor->wait_idle());
+    QCOMPARE(writelog::requests(*processor),
              (QStringList{"out 0 -1.0 mute 0 inv 0", "master -5.0 mute 0", "out 0 -4.0 mute 0 inv 0"}));
     float gain = 0.0f;
     xdsp_audio_output_gain_get(0, nullptr, &gain, nullptr);
