@@ -234,7 +234,10 @@ void DevSceneDlg::sl_delete()
 {
     if (!selectedItem) return;
     QTableWidgetItem* item = selectedItem;
-    if (!confirmDelete(item->row(), item->text()) || item != selectedItem) return;
+    // The link may have gone while the question was open (this dialog is
+    // then closed with it).
+    if (!confirmDelete(item->row(), item->text()) || item != selectedItem || !AppData::deviceLinked || !isVisible())
+        return;
     const int r = xdsp_dev_preset_del(selectedItem->row());
     if (r == XDSP_OK)
         selectedItem->setText(QString());
