@@ -70,10 +70,11 @@ void QuelmoAudio::toggleLock()
     }
 }
 
+// Clearing the data is a factory reset: it asks as the option menu's reset
+// does, and only a confirmed answer resets.
 void QuelmoAudio::clearLockedData()
 {
     if (!AppData::deviceLinked)
         return;
-    emit si_factory_reset();
-    runFactoryResetProgress();
+    sl_reset_show();
 }

@@ -199,6 +199,9 @@ void QuelmoAudio::runFactoryResetProgress()
     connect(worker, &MsgWorker::si_process_error, progress, &LinkProcessDlg::sl_error);
     connect(worker, &MsgWorker::si_process_start, progress, &LinkProcessDlg::sl_query_start);
     connect(progress, &LinkProcessDlg::si_factory_reset_ret, this, [this, progress](int ret) {
+        // Ended: a later link's start or failure is not the reset's.
+        disconnect(worker, nullptr, progress, nullptr);
+        disconnect(progress, nullptr, this, nullptr);
         progress->close();
         progress->deleteLater();
         onFactoryResetResult(ret);

@@ -115,7 +115,14 @@ int QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
     progress->startProcess(static_cast<LinkProcessDlg::Kind>(kind));
     connect(worker, &MsgWorker::si_process_error, progress, &LinkProcessDlg::sl_error);
     connect(worker, &MsgWorker::si_process_start, progress, &LinkProcessDlg::sl_query_start);
-    auto onResult = [this, progress, &result](int ret) {
+    const bool saving = kind == LinkProcessDlg::SaveClientScene || kind == LinkProcessDlg::SaveWholeScene;
+    auto onResult = [this, progress, &result, saving, fileName](int ret) {
+        // The operation has ended: what the worker reports from now on (the
+        // start and the failure of a later link) is not its own, and neither
+        // is a later result of this progress window, while the box below
+        // runs its own loop inside the progress window's.
+        disconnect(worker, nullptr, progress, nullptr);
+        disconnect(progress, nullptr, this, nullptr);
         result = ret;
         progress->close();
         progress->deleteLater();
@@ -125,6 +132,9 @@ int QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
             sl_xdsp_dev_link_ret(1);
         else if (fileFailed)
             showErrorDialog(sceneFileFailureText(file));
+        else if (saving && ret == XDSP_ERR_TIMEOUT && !linkLost())
+            showErrorDialog(tr("场景文件 %1 没有保存：处理器没有应答，未写入任何内容。")
+                                .arg(QDir::toNativeSeparators(fileName)));
         else
             showErrorDialog(operationErrorText(ret));
     };

@@ -443,6 +443,18 @@
         <source>错误提示</source>
         <translation>Error</translation>
     </message>
+    <message>
+        <source>确定删除场景 %1 吗？删除后无法恢复。</source>
+        <translation>Delete preset %1? It cannot be restored.</translation>
+    </message>
+    <message>
+        <source>确定删除场景 %1“%2”吗？删除后无法恢复。</source>
+        <translation>Delete preset %1 “%2”? It cannot be restored.</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>DevSceneDlgClass</name>
@@ -503,6 +515,18 @@
     <message>
         <source>密码错误</source>
         <translation>Wrong Password</translation>
+    </message>
+    <message>
+        <source>输入六位密码</source>
+        <translation>Six-character password</translation>
+    </message>
+    <message>
+        <source>再次输入密码</source>
+        <translation>The password again</translation>
+    </message>
+    <message>
+        <source>两次输入的密码不一致</source>
+        <translation>The two entries differ</translation>
     </message>
 </context>
 <context>
@@ -713,6 +737,10 @@
     <message>
         <source>密码错误</source>
         <translation>Wrong Password</translation>
+    </message>
+    <message>
+        <source>两次输入的密码不一致</source>
+        <translation>The two entries differ</translation>
     </message>
 </context>
 <context>
@@ -1098,6 +1126,10 @@
         <source>场景文件 %1 已损坏（校验和不符）。</source>
         <translation>The scene file %1 is damaged: its checksum does not match.</translation>
     </message>
+    <message>
+        <source>场景文件 %1 没有保存：处理器没有应答，未写入任何内容。</source>
+        <translation>The scene file %1 was not saved: the processor did not answer, and nothing was written.</translation>
+    </message>
 </context>
 <context>
     <name>QuelmoAudioClass</name>
@@ -1332,6 +1364,14 @@
         <source>重命名</source>
         <translation>Rename</translation>
     </message>
+    <message>
+        <source>名称只能包含字母、数字和汉字，最多 20 个字母或 10 个汉字。</source>
+        <translation>A name holds letters, digits and Chinese characters only: at most 20 letters or 10 Chinese characters.</translation>
+    </message>
+    <message>
+        <source>空格、连字符等符号不能保存，已去掉；名称将按框中所示保存。</source>
+        <translation>Spaces, hyphens and other marks cannot be stored and were dropped; the name is saved as the field shows it.</translation>
+    </message>
 </context>
 <context>
     <name>RenameDlgClass</name>
@@ -1529,6 +1569,34 @@
     <message>
         <source>重试</source>
         <translation>Retry</translation>
+    </message>
+    <message>
+        <source>它不是普通文件，而是文件夹、管道、设备或套接字</source>
+        <translation>it is not a regular file but a folder, a pipe, a device or a socket</translation>
+    </message>
+    <message>
+        <source>它不是固件文件</source>
+        <translation>it is not a firmware image</translation>
+    </message>
+    <message>
+        <source>文件过大（%1 字节，固件文件最多 %2 字节）</source>
+        <translation>it is too large (%1 bytes; a firmware image has at most %2)</translation>
+    </message>
+    <message>
+        <source>无法读取该文件（%1）</source>
+        <translation>it cannot be read (%1)</translation>
+    </message>
+    <message>
+        <source>文件已损坏（长度或校验和不符）</source>
+        <translation>it is damaged (its length or checksum is wrong)</translation>
+    </message>
+    <message>
+        <source>它是型号 %1 的固件，当前型号为 %2</source>
+        <translation>it is firmware for the %1, and the current model is the %2</translation>
+    </message>
+    <message>
+        <source>未采用固件文件 %1：%2。</source>
+        <translation>The firmware file %1 was not taken: %2.</translation>
     </message>
 </context>
 <context>

@@ -443,6 +443,18 @@
         <source>错误提示</source>
         <translation>錯誤提示</translation>
     </message>
+    <message>
+        <source>确定删除场景 %1 吗？删除后无法恢复。</source>
+        <translation>確定刪除場景 %1 嗎？刪除後無法恢復。</translation>
+    </message>
+    <message>
+        <source>确定删除场景 %1“%2”吗？删除后无法恢复。</source>
+        <translation>確定刪除場景 %1「%2」嗎？刪除後無法恢復。</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
 </context>
 <context>
     <name>DevSceneDlgClass</name>
@@ -503,6 +515,18 @@
     <message>
         <source>密码错误</source>
         <translation>密碼錯誤</translation>
+    </message>
+    <message>
+        <source>输入六位密码</source>
+        <translation>輸入六位密碼</translation>
+    </message>
+    <message>
+        <source>再次输入密码</source>
+        <translation>再次輸入密碼</translation>
+    </message>
+    <message>
+        <source>两次输入的密码不一致</source>
+        <translation>兩次輸入的密碼不一致</translation>
     </message>
 </context>
 <context>
@@ -713,6 +737,10 @@
     <message>
         <source>密码错误</source>
         <translation>密碼錯誤</translation>
+    </message>
+    <message>
+        <source>两次输入的密码不一致</source>
+        <translation>兩次輸入的密碼不一致</translation>
     </message>
 </context>
 <context>
@@ -1098,6 +1126,10 @@
         <source>场景文件 %1 已损坏（校验和不符）。</source>
         <translation>場景檔案 %1 已損壞（校驗和不符）。</translation>
     </message>
+    <message>
+        <source>场景文件 %1 没有保存：处理器没有应答，未写入任何内容。</source>
+        <translation>場景檔案 %1 沒有儲存：處理器沒有應答，未寫入任何內容。</translation>
+    </message>
 </context>
 <context>
     <name>QuelmoAudioClass</name>
@@ -1332,6 +1364,14 @@
         <source>重命名</source>
         <translation>重命名</translation>
     </message>
+    <message>
+        <source>名称只能包含字母、数字和汉字，最多 20 个字母或 10 个汉字。</source>
+        <translation>名稱只能包含字母、數字和漢字，最多 20 個字母或 10 個漢字。</translation>
+    </message>
+    <message>
+        <source>空格、连字符等符号不能保存，已去掉；名称将按框中所示保存。</source>
+        <translation>空格、連字元等符號不能儲存，已去掉；名稱將按框中所示儲存。</translation>
+    </message>
 </context>
 <context>
     <name>RenameDlgClass</name>
@@ -1529,6 +1569,34 @@
     <message>
         <source>重试</source>
         <translation>重試</translation>
+    </message>
+    <message>
+        <source>它不是普通文件，而是文件夹、管道、设备或套接字</source>
+        <translation>它不是普通檔案，而是資料夾、管道、裝置或通訊端</translation>
+    </message>
+    <message>
+        <source>它不是固件文件</source>
+        <translation>它不是韌體檔案</translation>
+    </message>
+    <message>
+        <source>文件过大（%1 字节，固件文件最多 %2 字节）</source>
+        <translation>檔案過大（%1 位元組，韌體檔案最多 %2 位元組）</translation>
+    </message>
+    <message>
+        <source>无法读取该文件（%1）</source>
+        <translation>無法讀取該檔案（%1）</translation>
+    </message>
+    <message>
+        <source>文件已损坏（长度或校验和不符）</source>
+        <translation>檔案已損壞（長度或校驗和不符）</translation>
+    </message>
+    <message>
+        <source>它是型号 %1 的固件，当前型号为 %2</source>
+        <translation>它是型號 %1 的韌體，當前型號為 %2</translation>
+    </message>
+    <message>
+        <source>未采用固件文件 %1：%2。</source>
+        <translation>未採用韌體檔案 %1：%2。</translation>
     </message>
 </context>
 <context>

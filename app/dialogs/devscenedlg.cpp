@@ -11,6 +11,8 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTableWidget>
 
 namespace {
@@ -145,7 +147,13 @@ void DevSceneDlg::sl_load()
 
 void DevSceneDlg::sl_load_preset_ret(int ret)
 {
-    if (auto* progress = qobject_cast<LinkProcessDlg*>(sender())) progress->close();
+    if (auto* progress = qobject_cast<LinkProcessDlg*>(sender())) {
+        // Ended: a later link's start or failure, handed on by this dialog,
+        // is not the load's.
+        disconnect(this, nullptr, progress, nullptr);
+        disconnect(progress, nullptr, this, nullptr);
+        progress->close();
+    }
     if (ret == 100) {
         markCurrentPreset();
         emit si_load_scene_success(true);
@@ -207,9 +215,29 @@ void DevSceneDlg::renamePreset(const QString& name)
         showError(r);
 }
 
+// Asks which preset goes before anything reaches the processor.
+bool DevSceneDlg::confirmDelete(int row, const QString& name)
+{
+    const QString text = name.isEmpty() ? tr("确定删除场景 %1 吗？删除后无法恢复。").arg(row + 1)
+                                        : tr("确定删除场景 %1“%2”吗？删除后无法恢复。").arg(row + 1).arg(name);
+    QMessageBox ask(QMessageBox::Question, tr("删除"), text, QMessageBox::NoButton, this);
+    ask.setTextFormat(Qt::PlainText);
+    QPushButton* yes = ask.addButton(tr("删除"), QMessageBox::DestructiveRole);
+    QPushButton* no = ask.addButton(tr("取消"), QMessageBox::RejectRole);
+    ask.setDefaultButton(no);
+    ask.setEscapeButton(no);
+    ask.exec();
+    return ask.clickedButton() == yes;
+}
+
 void DevSceneDlg::sl_delete()
 {
     if (!selectedItem) return;
+    QTableWidgetItem* item = selectedItem;
+    // The link may have gone while the question was open (this dialog is
+    // then closed with it).
+    if (!confirmDelete(item->row(), item->text()) || item != selectedItem || !AppData::deviceLinked || !isVisible())
+        return;
     const int r = xdsp_dev_preset_del(selectedItem->row());
     if (r == XDSP_OK)
         selectedItem->setText(QString());

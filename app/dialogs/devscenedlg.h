@@ -64,6 +64,7 @@ private:
     void savePresetAs(const QString& name);
     void renamePreset(const QString& name);
     void showError(int code);
+    bool confirmDelete(int row, const QString& name);
 
     Ui::DevSceneDlgClass* ui;
     QMenu* menu = nullptr;

@@ -14,7 +14,14 @@ EnterJmValue::EnterJmValue(QWidget* parent)
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
-    connect(ui->lineEdit, &MyLineEdit::si_Enter, this, &EnterJmValue::on_pushButton_2_clicked);
+    // Enter in the first field goes on to the second while locking.
+    connect(ui->lineEdit, &MyLineEdit::si_Enter, this, [this] {
+        if (!locked)
+            ui->lineEdit_2->setFocus();
+        else
+            on_pushButton_2_clicked();
+    });
+    connect(ui->lineEdit_2, &MyLineEdit::si_Enter, this, &EnterJmValue::on_pushButton_2_clicked);
 }
 
 EnterJmValue::~EnterJmValue()
@@ -28,9 +35,14 @@ void EnterJmValue::setLockMode(int newLocked)
     if (locked) {
         ui->pushButton->setText(tr("清除数据"));
         setWindowTitle(tr("解密"));
+        ui->lineEdit->setPlaceholderText(tr("输入六位密码"));
+        ui->lineEdit_2->hide();
     } else {
         ui->pushButton->setText(tr("取消"));
         setWindowTitle(tr("加密"));
+        ui->lineEdit->setPlaceholderText(tr("输入六位密码"));
+        ui->lineEdit_2->setPlaceholderText(tr("再次输入密码"));
+        ui->lineEdit_2->show();
     }
     ui->pushButton_2->setText(tr("确认"));
 }
@@ -54,6 +66,9 @@ void EnterJmValue::on_pushButton_2_clicked()
     if (!locked) {
         if (!acceptable) {
             ui->lineEdit->showMessage(tr("请输入六位字符"));
+        } else if (ui->lineEdit_2->isReadOnly() || ui->lineEdit_2->text() != text) {
+            // Nothing is sent until both entries agree.
+            ui->lineEdit_2->showMessage(tr("两次输入的密码不一致"));
         } else if (requestLock(1)) {
             emit si_sure();
             close();

@@ -1,5 +1,6 @@
 // The lock password dialog: locks an unlocked processor with a password of
-// six letters and digits, or unlocks a locked one. Success (the lock state
+// six letters and digits, typed twice (a typo would lock the tuning for
+// good), or unlocks a locked one with it typed once. Success (the lock state
 // the processor reports afterwards is the one asked for) emits si_sure and
 // closes; in locked mode the left button asks for the device's data to be
 // cleared instead (si_clearJm). The password is never logged and lives only

@@ -17,7 +17,8 @@ MyLineEdit::~MyLineEdit() = default;
 
 bool MyLineEdit::isMessage(const QString& text)
 {
-    return text == tr("请输入六位字符") || text == tr("加密失败") || text == tr("密码错误");
+    return text == tr("请输入六位字符") || text == tr("加密失败") || text == tr("密码错误")
+           || text == tr("两次输入的密码不一致");
 }
 
 void MyLineEdit::rememberText(const QString& text)

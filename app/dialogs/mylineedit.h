@@ -1,8 +1,7 @@
-// The password field of the lock dialog: up to six ASCII letters and digits,
-// shown as typed (there is no second entry, so the user must see the password
-// that will lock the processor). The dialog shows its messages in the field
-// itself (read-only); a click into the field brings back what was typed,
-// editable.
+// A password field of the lock dialog: up to six ASCII letters and digits,
+// shown as typed, so the user reads the password that will lock the
+// processor. The dialog shows its messages in the field itself (read-only);
+// a click into the field brings back what was typed, editable.
 #ifndef TALVORINE_MYLINEEDIT_H
 #define TALVORINE_MYLINEEDIT_H
 
@@ -20,7 +19,7 @@ public:
 
     // Puts message into the field and makes the field read-only.
     void showMessage(const QString& message);
-    // True when text is one of the dialog's three messages.
+    // True when text is one of the dialog's messages.
     static bool isMessage(const QString& text);
 
 signals:

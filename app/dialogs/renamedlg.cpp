@@ -1,7 +1,6 @@
 #include "renamedlg.h"
 #include "ui_renamedlg.h"
 
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 
 namespace {
@@ -20,7 +19,6 @@ const QString RenameDlg::forbiddenPunctuation = QString::fromUtf8(
 RenameDlg::RenameDlg(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::RenameDlgClass)
-    , nameExpression(QStringLiteral("[a-zA-Z0-9\\x{4e00}-\\x{9fa5}]+"))
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -28,8 +26,29 @@ RenameDlg::RenameDlg(QWidget* parent)
     setWindowTitle(tr("重命名"));
     ui->lineEdit->setContextMenuPolicy(Qt::NoContextMenu);
     connect(ui->lineEdit, &QLineEdit::returnPressed, this, &RenameDlg::sl_editFinished);
-    ui->lineEdit->setValidator(new QRegularExpressionValidator(nameExpression, ui->lineEdit));
+    // No validator: it would refuse a pasted name whole. Every change is
+    // reduced to what can be stored instead (sl_trimName).
     connect(ui->lineEdit, &QLineEdit::textChanged, this, &RenameDlg::sl_trimName);
+    showHint(false);
+}
+
+void RenameDlg::showHint(bool dropped)
+{
+    const QString allowed = tr("名称只能包含字母、数字和汉字，最多 20 个字母或 10 个汉字。");
+    ui->hintLabel->setText(dropped ? tr("空格、连字符等符号不能保存，已去掉；名称将按框中所示保存。") + QLatin1Char('\n') + allowed
+                                   : allowed);
+}
+
+QString RenameDlg::storableCharacters(const QString& name)
+{
+    QString kept;
+    kept.reserve(name.size());
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        const bool asciiLetterOrDigit = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+        if (asciiLetterOrDigit || isCommonHan(c) || forbiddenPunctuation.contains(c)) kept.append(c);
+    }
+    return kept;
 }
 
 RenameDlg::~RenameDlg()
@@ -79,9 +98,14 @@ void RenameDlg::on_cancelBtn_clicked()
 
 void RenameDlg::sl_trimName(const QString& text)
 {
-    const int cursor = ui->lineEdit->cursorPosition();
-    QString fitted = text;
+    int cursor = ui->lineEdit->cursorPosition();
+    // Characters dropped before the cursor move it back with them.
+    const int droppedBeforeCursor = cursor - storableCharacters(text.left(cursor)).size();
+    QString fitted = storableCharacters(text);
+    const bool dropped = fitted.size() != text.size();
+    cursor -= droppedBeforeCursor;
     while (!nameFits(fitted)) fitted.chop(1);
+    showHint(dropped);
     if (fitted == text) return;
     const QSignalBlocker block(ui->lineEdit);
     ui->lineEdit->setText(fitted);

@@ -1,11 +1,14 @@
 // Entry of a preset name: ASCII letters, digits and common Chinese
 // characters, at most 20 bytes in GBK (10 Chinese characters or 20 letters
-// and digits). Text that does not fit is cut from the end as it is typed.
+// and digits). The field always shows the name as it will be stored: any
+// other character typed or pasted (a space, a hyphen) is dropped at once,
+// text from a forbidden mark on and text that does not fit are cut from the
+// end, and the hint below the field says what is allowed and what was
+// dropped.
 #ifndef TALVORINE_RENAMEDLG_H
 #define TALVORINE_RENAMEDLG_H
 
 #include <QDialog>
-#include <QRegularExpression>
 #include <QString>
 
 namespace Ui {
@@ -29,6 +32,9 @@ public:
     // True when name holds none of the forbidden marks and counts at most
     // 20 bytes (a character U+4E00..U+9FA5 two, any other one).
     static bool nameFits(const QString& name);
+    // name without the characters a name cannot hold; the forbidden marks
+    // stay, for nameFits to cut the name before them.
+    static QString storableCharacters(const QString& name);
 
 signals:
     void si_eidtFinished(QString scene_name);
@@ -40,8 +46,9 @@ private slots:
     void sl_trimName(const QString& text);
 
 private:
+    void showHint(bool dropped);
+
     Ui::RenameDlgClass* ui;
-    QRegularExpression nameExpression;
 };
 
 #endif // TALVORINE_RENAMEDLG_H

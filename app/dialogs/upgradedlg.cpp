@@ -21,8 +21,16 @@
 #include <QSignalBlocker>
 #include <QThread>
 
-#include <climits>
+#include <QDir>
+#include <QLayoutItem>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::atomic<UpgradeDlg*> UpgradeDlg::activeDialog{nullptr};
 
@@ -97,12 +105,24 @@ void UpgradeDlg::otaProgress(int percent)
 
 void UpgradeDlg::openWithPath(const QString& path)
 {
-    ui->lineEdit->setText(path);
+    // The remembered path starts the file dialog; it is shown only once it
+    // has been adopted. A folder or a missing file (the start value, or a
+    // file since moved) is passed over without a word.
+    startPath = path;
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) {
+        qDebug() << "file size is 0";
+        return;
+    }
     loadFirmwareFile(path);
 }
 
 void UpgradeDlg::showDeviceVersions()
 {
+    while (QLayoutItem* item = ui->msgLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
     char text[XDSP_MCU_VERSION_TEXT] = {};
     const int r = xdsp_dev_get_mcu_version(text);
     text[sizeof text - 1] = '\0';
@@ -126,44 +146,119 @@ void UpgradeDlg::showDeviceVersions()
 void UpgradeDlg::on_pushButton_clicked()
 {
     if (upgrading) return;
-    const QString path =
-        QFileDialog::getOpenFileName(this, tr("选择固件文件"), ui->lineEdit->text(), QStringLiteral("*bin"));
+    const QString start = ui->lineEdit->text().isEmpty() ? startPath : ui->lineEdit->text();
+    const QString path = QFileDialog::getOpenFileName(this, tr("选择固件文件"), start, QStringLiteral("*bin"));
     if (path.isEmpty()) return;
-    ui->lineEdit->setText(path);
-    emit si_newPath(path);
-    loadFirmwareFile(path);
+    // Only an adopted image is shown, remembered and sent.
+    if (loadFirmwareFile(path)) emit si_newPath(path);
 }
 
-void UpgradeDlg::loadFirmwareFile(const QString& path)
+QString UpgradeDlg::rejectionText(const QString& path, Rejection why, const QString& detail)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0) {
-        qDebug() << "file size is 0";
-        return;
+    const QString file = QDir::toNativeSeparators(path);
+    QString reason;
+    switch (why) {
+    case Rejection::NotRegular:
+        reason = tr("它不是普通文件，而是文件夹、管道、设备或套接字");
+        break;
+    case Rejection::NotImage:
+        reason = tr("它不是固件文件");
+        break;
+    case Rejection::TooLarge:
+        reason = tr("文件过大（%1 字节，固件文件最多 %2 字节）").arg(detail).arg(kMaxImageBytes);
+        break;
+    case Rejection::Unreadable:
+        reason = tr("无法读取该文件（%1）").arg(detail);
+        break;
+    case Rejection::Damaged:
+        reason = tr("文件已损坏（长度或校验和不符）");
+        break;
+    case Rejection::OtherModel:
+        reason = tr("它是型号 %1 的固件，当前型号为 %2").arg(detail, AppData::currentModelName());
+        break;
     }
-    if (info.size() > INT_MAX) {
-        qDebug() << "xdsp bin parse failed\n";
-        return;
+    return tr("未采用固件文件 %1：%2。").arg(file, reason);
+}
+
+namespace {
+
+// An image's header as its maker writes it: a model name in the first text
+// field (printable, zero-padded), a payload length that an image can have and
+// at most eight items. A file with such a header that does not parse is a
+// damaged image (cut short, or with a wrong checksum); any other is no image.
+bool looksLikeImageHeader(const QByteArray& bytes)
+{
+    if (bytes.size() < 40 || std::uint8_t(bytes[36]) > XDSP_OTA_MAX_ITEMS) return false;
+    std::uint32_t payload = 0;
+    for (int i = 3; i >= 0; --i) payload = (payload << 8) | std::uint8_t(bytes[32 + i]);
+    if (payload > std::uint32_t(UpgradeDlg::kMaxImageBytes)) return false;
+    int length = 0;
+    while (length < 16 && bytes[length] != '\0') {
+        const char c = bytes[length];
+        if (c < 0x21 || c > 0x7E) return false;
+        ++length;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray bytes = file.readAll();
+    if (length == 0 || length == 16) return false;
+    for (int i = length; i < 16; ++i)
+        if (bytes[i] != '\0') return false;
+    return true;
+}
+
+} // namespace
+
+bool UpgradeDlg::loadFirmwareFile(const QString& path)
+{
+    const auto reject = [&path](Rejection why, const QString& detail = QString()) {
+        qDebug() << "firmware image not adopted:" << path;
+        execErrorBox(tr("错误提示"), rejectionText(path, why, detail));
+        return false;
+    };
+    // Looked at before it is opened: a pipe or a device would block the
+    // window on open or read, and a huge file would be read whole.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before {};
+    if (::stat(name.constData(), &before) != 0) return reject(Rejection::Unreadable, qt_error_string(errno));
+    if (!S_ISREG(before.st_mode)) return reject(Rejection::NotRegular);
+    if (before.st_size > kMaxImageBytes) return reject(Rejection::TooLarge, QString::number(qint64(before.st_size)));
+    if (before.st_size == 0) return reject(Rejection::NotImage);
+
+    // Opened without waiting, and checked again: the name may have been
+    // given to another file in between.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return reject(Rejection::Unreadable, qt_error_string(errno));
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size > kMaxImageBytes) {
+        ::close(fd);
+        return reject(S_ISREG(opened.st_mode) ? Rejection::TooLarge : Rejection::NotRegular,
+                      QString::number(qint64(opened.st_size)));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return reject(Rejection::Unreadable, file.errorString());
+    }
+    const QByteArray bytes = file.read(qint64(opened.st_size) + 1);
+    const QString readError = file.errorString();
+    const bool readFailed = file.error() != QFileDevice::NoError;
     file.close();
+    if (readFailed) return reject(Rejection::Unreadable, readError);
+    if (bytes.size() != opened.st_size) return reject(Rejection::Damaged);  // it changed while being read
 
     tOtaBin bin;
     std::memset(&bin, 0, sizeof bin);
     if (xdsp_otaBin_parse(bytes.constData(), bytes.size(), &bin) < 0) {
         qDebug() << "xdsp bin parse failed\n";
-        return;
+        return reject(looksLikeImageHeader(bytes) ? Rejection::Damaged : Rejection::NotImage);
     }
     const QString model = QString::fromLatin1(bin.model, int(qstrnlen(bin.model, sizeof bin.model)));
     if (model != AppData::currentModelName()) {
-        execDeviceErrorBox(tr("错误提示"), XDSP_ERR_FILE_MODEL);
-        return;
+        const QString named = QString::fromLatin1(bin.model, int(qstrnlen(bin.model, 16)));
+        return reject(Rejection::OtherModel, named.isEmpty() ? QStringLiteral("?") : named);
     }
 
     firmware = bytes;
     otaBin = bin;
+    ui->lineEdit->setText(path);
     ui->tableWidget->clearContents();
     ui->tableWidget->setRowCount(0);  // also drops the rows' cell widgets
     ui->tableWidget->setRowCount(bin.count);
@@ -174,11 +269,12 @@ void UpgradeDlg::loadFirmwareFile(const QString& path)
     for (int i = 0; i < bin.count && i < XDSP_OTA_MAX_ITEMS; ++i) {
         const tOtaBinItem& item = bin.item[i];
         if (item.valid != 1) continue;
-        const QString name = QString::fromLatin1(item.name, int(qstrnlen(item.name, sizeof item.name)));
+        const QString itemName = QString::fromLatin1(item.name, int(qstrnlen(item.name, sizeof item.name)));
         const QString version = QStringLiteral("%1.%2").arg(item.version >> 8).arg(item.version & 0xFF);
-        const int row = name == kDspItemName ? bin.count - 1 : nextRow++;
-        addFirmwareRow(name, version, row);
+        const int row = itemName == kDspItemName ? bin.count - 1 : nextRow++;
+        addFirmwareRow(itemName, version, row);
     }
+    return true;
 }
 
 void UpgradeDlg::addFirmwareRow(const QString& name, const QString& version, int row)
@@ -398,12 +494,14 @@ void UpgradeDlg::upgradefinished()
 {
     endRun(upgradeThread, upgradeWorker);
     setRunning(false);
+    showDeviceVersions();  // the processor now runs what was written
 }
 
 void UpgradeDlg::retryupgradefinished()
 {
     endRun(retryThread, retryWorker);
     setRunning(false);
+    showDeviceVersions();
 }
 
 void UpgradeDlg::on_cancerBtn_clicked()

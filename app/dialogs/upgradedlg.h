@@ -32,6 +32,11 @@ public:
     // Waits for a run that is still going before the dialog goes away.
     ~UpgradeDlg() override;
 
+    // Firmware images larger than this are refused before they are read.
+    static constexpr qint64 kMaxImageBytes = 16 * 1024 * 1024;
+
+    // Opens with the remembered firmware path: it starts the file dialog,
+    // and a valid image there is adopted.
     void openWithPath(const QString& path);
 
     // The progress callback of xdsp_dev_ota (on the upgrade thread): emits
@@ -68,8 +73,15 @@ private slots:
     void sl_update_progress(int percent);
 
 private:
+    // Why a picked file is not adopted.
+    enum class Rejection { NotRegular, NotImage, TooLarge, Unreadable, Damaged, OtherModel };
+    static QString rejectionText(const QString& path, Rejection why, const QString& detail);
+
+    // (Re)reads the processor's versions into the version lines.
     void showDeviceVersions();
-    void loadFirmwareFile(const QString& path);
+    // Adopts the image at path (bytes, description, table and the path
+    // field), or names why it is not adopted and keeps the previous one.
+    bool loadFirmwareFile(const QString& path);
     void addFirmwareRow(const QString& name, const QString& version, int row);
     int itemOfRow(int row) const;
     int rowOfItem(int id) const;
@@ -83,6 +95,7 @@ private:
 
     Ui::UpgradeDlgClass* ui;
     bool upgrading = false;
+    QString startPath;  // where the file dialog opens until an image is adopted
     QByteArray firmware;
     tOtaBin otaBin;
     int currentRow = -1;

@@ -108,6 +108,7 @@ private slots:
     void sceneSaveAddsTheExtension_data();
     void sceneSaveAddsTheExtension();
     void overwriteQuestionNamesTheFinalFile();
+    void clearDataLiftsTheLock_data();
     void clearDataLiftsTheLock();
     void linkBoundWindowsCloseWithTheLink_data();
     void linkBoundWindowsCloseWithTheLink();
@@ -582,26 +583,56 @@ void LinkFailuresTest::overwriteQuestionNamesTheFinalFile()
     user->handler = nullptr;
 }
 
+void LinkFailuresTest::clearDataLiftsTheLock_data()
+{
+    QTest::addColumn<QString>("answer");  // to the reset question: a button, or "close"
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("confirmed") << "sureBtn" << true;
+    QTest::newRow("cancelled") << "cancelBtn" << false;
+    QTest::newRow("closed") << "close" << false;
+}
+
 void LinkFailuresTest::clearDataLiftsTheLock()
 {
+    QFETCH(QString, answer);
+    QFETCH(bool, cleared);
     link();
     QCOMPARE(xdsp_encryption_set("abc123", 1), XDSP_OK);
     window->sl_xdsp_dev_link_ret(1);  // as after a link: the lock is read
     QVERIFY(window->lockOverlayShown());
+    proc->clear_log();
 
-    // "Clear Data" in the password dialog resets the processor, which
-    // clears its lock with the settings.
-    user->handler = [](QWidget* w) {
-        auto* dlg = qobject_cast<EnterJmValue*>(w);
-        if (!dlg)
+    // "Clear Data" in the password dialog asks as the option menu's factory
+    // reset does; only a confirmed reset clears the processor's lock with
+    // its settings, and nothing reaches the processor before.
+    int resetsWhileAsked = -1;
+    user->handler = [&](QWidget* w) {
+        if (auto* dlg = qobject_cast<EnterJmValue*>(w)) {
+            clickLater(dlg->findChild<QPushButton*>(QStringLiteral("pushButton")));
+            return true;
+        }
+        auto* confirm = qobject_cast<FactorySettingDlg*>(w);
+        if (!confirm)
             return false;
-        clickLater(dlg->findChild<QPushButton*>(QStringLiteral("pushButton")));
+        resetsWhileAsked = 0;
+        for (const dsp_sim::LogEntry& e : proc->log())
+            resetsWhileAsked += e.dir == dsp_sim::LogEntry::Dir::Request && e.command == kCmdFactoryReset;
+        if (answer == QLatin1String("close"))
+            QMetaObject::invokeMethod(confirm, "close", Qt::QueuedConnection);
+        else
+            clickLater(confirm->findChild<QPushButton*>(answer));
         return true;
     };
     window->sl_JMValue_show();  // returns once the reset is done and the dialog closed
-    QCOMPARE(window->lockState(), 0);
-    QVERIFY(!window->lockOverlayShown());
-    QVERIFY(!window->lockOverlayWidget()->isVisible());
+    QCOMPARE(resetsWhileAsked, 0);
+    int resets = 0;
+    for (const dsp_sim::LogEntry& e : proc->log())
+        resets += e.dir == dsp_sim::LogEntry::Dir::Request && e.command == kCmdFactoryReset;
+    QCOMPARE(resets, cleared ? 1 : 0);
+    QCOMPARE(window->lockState(), cleared ? 0 : 1);
+    QCOMPARE(window->lockOverlayShown(), !cleared);
+    QCOMPARE(window->lockOverlayWidget()->isVisible(), !cleared);
+    QCOMPARE(proc->state().lock[dsp_sim::lock_rec::kFlag] != 0, !cleared);
     QVERIFY(user->boxes.isEmpty());
     QCOMPARE(window->currentLinkState(), 2);
     user->handler = nullptr;

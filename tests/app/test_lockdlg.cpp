@@ -21,6 +21,7 @@ struct Lock {
     EnterJmValue* dlg = new EnterJmValue;
     QPointer<EnterJmValue> alive{dlg};
     MyLineEdit* field = dlg->findChild<MyLineEdit*>(QStringLiteral("lineEdit"));
+    MyLineEdit* again = dlg->findChild<MyLineEdit*>(QStringLiteral("lineEdit_2"));
     QSignalSpy sure{dlg, &EnterJmValue::si_sure};
     QSignalSpy clear{dlg, &EnterJmValue::si_clearJm};
 
@@ -33,6 +34,7 @@ struct Lock {
     QPushButton* left() const { return dlg->findChild<QPushButton*>(QStringLiteral("pushButton")); }
     QPushButton* confirm() const { return dlg->findChild<QPushButton*>(QStringLiteral("pushButton_2")); }
     void type(const QString& text) { QTest::keyClicks(field, text); }
+    void typeAgain(const QString& text) { QTest::keyClicks(again, text); }
     bool closed() const { return alive.isNull() || !alive->isVisible(); }
 };
 
@@ -53,6 +55,8 @@ private slots:
     void fieldTakesSixLettersAndDigits();
     void shortPasswordNeverReachesTheDevice();
     void lockWithReturn();
+    void lockTakesThePasswordTwice_data();
+    void lockTakesThePasswordTwice();
     void lockThatDoesNotTakeEffect();
     void unlock_data();
     void unlock();
@@ -65,8 +69,9 @@ void TestLockDlg::modes_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("leftText");
     QTest::addColumn<int>("clearSignals");
-    QTest::newRow("unlocked") << 0 << QStringLiteral("加密") << QStringLiteral("取消") << 0;
-    QTest::newRow("locked") << 1 << QStringLiteral("解密") << QStringLiteral("清除数据") << 1;
+    QTest::addColumn<bool>("askedTwice");
+    QTest::newRow("unlocked") << 0 << QStringLiteral("加密") << QStringLiteral("取消") << 0 << true;
+    QTest::newRow("locked") << 1 << QStringLiteral("解密") << QStringLiteral("清除数据") << 1 << false;
 }
 
 void TestLockDlg::modes()
@@ -75,8 +80,10 @@ void TestLockDlg::modes()
     QFETCH(QString, title);
     QFETCH(QString, leftText);
     QFETCH(int, clearSignals);
+    QFETCH(bool, askedTwice);
     Lock l(locked);
     QCOMPARE(l.dlg->windowTitle(), title);
+    QCOMPARE(l.again->isVisible(), askedTwice);
     QCOMPARE(l.left()->text(), leftText);
     QCOMPARE(l.confirm()->text(), QStringLiteral("确认"));
     l.left()->click();
@@ -117,12 +124,17 @@ void TestLockDlg::shortPasswordNeverReachesTheDevice()
     QCOMPARE(l.field->text(), QStringLiteral("abc123"));  // the validator is back
 }
 
+// Return in the first field goes on to the second; Return there confirms.
 void TestLockDlg::lockWithReturn()
 {
     Device device;
     Lock l(0);
     l.type(QStringLiteral("abc123"));
     QTest::keyClick(l.field, Qt::Key_Return);
+    QCOMPARE(l.dlg->focusWidget(), static_cast<QWidget*>(l.again));
+    QVERIFY(device.requests(kLock).empty());
+    l.typeAgain(QStringLiteral("abc123"));
+    QTest::keyClick(l.again, Qt::Key_Return);
     QCOMPARE(l.sure.size(), 1);
     QTRY_VERIFY(l.closed());
     QVERIFY(simLocked(device));
@@ -131,12 +143,51 @@ void TestLockDlg::lockWithReturn()
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(sent[0].data()) + 1, 6), QByteArray("abc123"));
 }
 
+void TestLockDlg::lockTakesThePasswordTwice_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::newRow("a typo") << QStringLiteral("abc124");
+    QTest::newRow("only five") << QStringLiteral("abc12");
+    QTest::newRow("not typed") << QString();
+}
+
+// Entries that differ send nothing; corrected, the password locks.
+void TestLockDlg::lockTakesThePasswordTwice()
+{
+    QFETCH(QString, second);
+    Device device;
+    Lock l(0);
+    l.type(QStringLiteral("abc123"));
+    l.typeAgain(second);
+    l.confirm()->click();
+    QCOMPARE(l.again->text(), QStringLiteral("两次输入的密码不一致"));
+    QVERIFY(l.again->isReadOnly());
+    QCOMPARE(l.field->text(), QStringLiteral("abc123"));
+    l.confirm()->click();  // the message is not an entry
+    QVERIFY(device.requests(kLock).empty());
+    QCOMPARE(l.sure.size(), 0);
+    QVERIFY(!l.closed());
+    QVERIFY(!simLocked(device));
+
+    QTest::mouseClick(l.again, Qt::LeftButton);
+    QCOMPARE(l.again->text(), second);  // back, editable
+    QVERIFY(!l.again->isReadOnly());
+    l.again->clear();
+    l.typeAgain(QStringLiteral("abc123"));
+    l.confirm()->click();
+    QCOMPARE(l.sure.size(), 1);
+    QTRY_VERIFY(l.closed());
+    QVERIFY(simLocked(device));
+    QCOMPARE(device.requests(kLock).size(), size_t(1));
+}
+
 void TestLockDlg::lockThatDoesNotTakeEffect()
 {
     Device device;
     device.sim().add_fault(kLock, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
     Lock l(0);
     l.type(QStringLiteral("abc123"));
+    l.typeAgain(QStringLiteral("abc123"));
     l.confirm()->click();
     QCOMPARE(l.field->text(), QStringLiteral("加密失败"));
     QVERIFY(l.field->isReadOnly());

@@ -8,7 +8,10 @@
 
 #include <QtTest>
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -97,6 +100,21 @@ ModalAnswers::Handler typeName(const QString& text, QString* title = nullptr)
     };
 }
 
+// Answers the delete question with the button whose text is button, and
+// keeps its text and what the processor had received by then.
+ModalAnswers::Handler answerDelete(const QString& button, QString* text = nullptr, Device* device = nullptr,
+                                   size_t* requestsBefore = nullptr)
+{
+    return [=](QWidget* w) {
+        auto* ask = qobject_cast<QMessageBox*>(w);
+        QVERIFY(ask);
+        if (text) *text = ask->text();
+        if (device && requestsBefore) *requestsBefore = device->requests(kPreset).size();
+        for (QAbstractButton* b : ask->buttons())
+            if (b->text() == button) b->click();
+    };
+}
+
 } // namespace
 
 class TestPresetDlg : public QObject
@@ -111,6 +129,9 @@ private slots:
     void saveOnOccupiedSlotOverwritesAtOnce();
     void saveOnFreeSlotAsksForAName();
     void renameAndDelete();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void renameShowsTheStoredName();
     void failedEditsAreShown();
     void loadRunsOnTheWorker();
     void loadFailureShowsTheStatus();
@@ -218,11 +239,82 @@ void TestPresetDlg::renameAndDelete()
     QCOMPARE(QString::fromStdString(device.sim().state().preset_names[0]), QStringLiteral("Beta"));
 
     // Deleting the current slot empties its name; its number keeps the label.
+    answers.add(answerDelete(QStringLiteral("删除")));
     p.choose(2, QStringLiteral("删除"));
     QCOMPARE(p.cell(2, 1), QString());
     QCOMPARE(p.cell(2, 0), "3-" + kCurrent);
     QVERIFY(device.sim().state().preset_names[2].empty());
-    QCOMPARE(answers.seen.size(), size_t(1));  // only the name dialog
+    QCOMPARE(answers.seen.size(), size_t(2));  // the name dialog and the delete question
+}
+
+void TestPresetDlg::deleteAsksFirst_data()
+{
+    QTest::addColumn<QString>("answer");  // a button of the question, or "close"
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("delete") << QStringLiteral("删除") << true;
+    QTest::newRow("cancel") << QStringLiteral("取消") << false;
+    QTest::newRow("closed") << QStringLiteral("close") << false;
+}
+
+// The question names the preset, and nothing reaches the processor before
+// the answer is yes.
+void TestPresetDlg::deleteAsksFirst()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, deleted);
+    Device device("KRVA615", twoPresets);
+    Presets p(DevSceneDlg::LoadMode);
+    ModalAnswers answers;
+    QString text;
+    size_t sentWhileAsked = 99;
+    if (answer == QLatin1String("close"))
+        answers.add([&](QWidget* w) {
+            text = qobject_cast<QMessageBox*>(w)->text();
+            sentWhileAsked = device.requests(kPreset).size();
+            w->close();
+        });
+    else
+        answers.add(answerDelete(answer, &text, &device, &sentWhileAsked));
+    p.choose(0, QStringLiteral("删除"));
+    QCOMPARE(text, QStringLiteral("确定删除场景 1“Alpha”吗？删除后无法恢复。"));
+    QCOMPARE(sentWhileAsked, size_t(0));
+    const auto sent = device.requests(kPreset);
+    QCOMPARE(sent.size(), size_t(deleted ? 1 : 0));
+    if (deleted)
+        QCOMPARE(int(sent[0][1]), int(XDSP_PRESET_DELETE));
+    QCOMPARE(p.cell(0, 1), deleted ? QString() : QStringLiteral("Alpha"));
+    QCOMPARE(QString::fromStdString(device.sim().state().preset_names[0]),
+             deleted ? QString() : QStringLiteral("Alpha"));
+}
+
+// A pasted name loses what cannot be stored at once, and the hint says so:
+// the name confirmed is the one the field shows.
+void TestPresetDlg::renameShowsTheStoredName()
+{
+    Device device("KRVA615", twoPresets);
+    Presets p(DevSceneDlg::LoadMode);
+    ModalAnswers answers;
+    QString shown;
+    QString hintBefore;
+    QString hintAfter;
+    answers.add([&](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("lineEdit"));
+        auto* hint = w->findChild<QLabel*>(QStringLiteral("hintLabel"));
+        hintBefore = hint->text();
+        edit->selectAll();
+        edit->insert(QStringLiteral("My Car-1 中"));  // a paste
+        shown = edit->text();
+        hintAfter = hint->text();
+        QTest::keyClicks(edit, QStringLiteral(" x"));  // the space is dropped as typed
+        w->findChild<QPushButton*>(QStringLiteral("sureBtn"))->click();
+    });
+    p.choose(0, QStringLiteral("重命名"));
+    QCOMPARE(shown, QStringLiteral("MyCar1中"));
+    QVERIFY2(hintBefore.contains(QStringLiteral("字母、数字和汉字")), qPrintable(hintBefore));
+    QVERIFY2(hintAfter.contains(QStringLiteral("已去掉")), qPrintable(hintAfter));
+    QVERIFY(!hintBefore.contains(QStringLiteral("已去掉")));
+    QCOMPARE(p.cell(0, 1), QStringLiteral("MyCar1中x"));
+    QCOMPARE(QString::fromStdString(device.sim().state().preset_names[0]), QStringLiteral("MyCar1中x"));
 }
 
 // A save, rename or delete that the processor refuses is reported, and the
@@ -233,14 +325,16 @@ void TestPresetDlg::failedEditsAreShown()
     Presets p(DevSceneDlg::SaveMode);
     device.sim().add_fault(kPreset, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
     ModalAnswers answers;
+    answers.add(answerDelete(QStringLiteral("删除")));
     p.choose(0, QStringLiteral("删除"));
     p.choose(0, QStringLiteral("保存"));
     answers.add(typeName(QStringLiteral("Gamma")));
     p.choose(0, QStringLiteral("重命名"));
     QCOMPARE(p.names(), (QStringList{"Alpha", "", "中文", "", "", ""}));
     QCOMPARE(p.numbers(), (QStringList{"1", "2", "3-" + kCurrent, "4", "5", "6"}));
-    QCOMPARE(answers.seen.size(), size_t(4));  // three error boxes and the name dialog
-    for (size_t i : {size_t(0), size_t(1), size_t(3)}) {
+    // The delete question, three error boxes and the name dialog.
+    QCOMPARE(answers.seen.size(), size_t(5));
+    for (size_t i : {size_t(1), size_t(2), size_t(4)}) {
         QCOMPARE(answers.seen[i].title, QStringLiteral("错误提示"));
         QCOMPARE(answers.seen[i].text, AppData::errorText(XDSP_ERR_NOT_ALLOWED));
     }

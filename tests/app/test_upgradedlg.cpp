@@ -12,6 +12,8 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -22,6 +24,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using dialogsim::Device;
 using dialogsim::ModalAnswers;
@@ -60,6 +64,7 @@ struct Upgrade {
     QProgressBar* bar(int row) const { return qobject_cast<QProgressBar*>(table->cellWidget(row, 3)); }
     QPushButton* state(int row) const { return qobject_cast<QPushButton*>(table->cellWidget(row, 4)); }
     QWidget* widget(const char* name) const { return dlg->findChild<QWidget*>(QLatin1String(name)); }
+    QLineEdit* field() const { return dlg->findChild<QLineEdit*>(QStringLiteral("lineEdit")); }
     QStringList versionLines() const
     {
         QStringList lines;
@@ -98,9 +103,11 @@ private slots:
     void deviceVersions();
     void versionsUnreadable();
     void rowsOfAnImage();
-    void filesThatAreNotAdopted_data();
-    void filesThatAreNotAdopted();
-    void imageOfAnotherModel();
+    void rememberedPathAtOpening_data();
+    void rememberedPathAtOpening();
+    void pickedAfterAValidImage_data();
+    void pickedAfterAValidImage();
+    void versionsAreReadAgainAfterAnUpgrade();
     void runWithNothingChecked();
     void failedItemIsRetriedAlone();
     void inputIsBlockedWhileRunning();
@@ -146,46 +153,151 @@ void TestUpgradeDlg::rowsOfAnImage()
     QVERIFY(!u.bar(0)->isTextVisible());
 }
 
-void TestUpgradeDlg::filesThatAreNotAdopted_data()
+void TestUpgradeDlg::rememberedPathAtOpening_data()
 {
-    QTest::addColumn<QByteArray>("bytes");  // empty: the path is a directory
-    QByteArray badCrc = image("KRVA615", kTwoItems);
-    badCrc[39] = char(badCrc[39] ^ 1);
-    QTest::newRow("directory") << QByteArray();
-    QTest::newRow("empty file") << QByteArray("");
-    QTest::newRow("bad CRC") << badCrc;
-    QTest::newRow("truncated") << image("KRVA615", kTwoItems).left(100);
+    QTest::addColumn<QString>("file");  // in the test folder; "" is the folder itself
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("adopted");
+    QTest::addColumn<int>("boxes");
+    QByteArray damaged = image("KRVA615", kTwoItems);
+    damaged[damaged.size() - 1] = char(damaged[damaged.size() - 1] ^ 1);
+    QTest::newRow("folder") << "" << QByteArray() << false << 0;
+    QTest::newRow("missing file") << "gone.bin" << QByteArray() << false << 0;
+    QTest::newRow("valid image") << "fw.bin" << image("KRVA615", kTwoItems) << true << 0;
+    QTest::newRow("damaged image") << "fw.bin" << damaged << false << 1;
 }
 
-// Nothing is shown and the previous image stays.
-void TestUpgradeDlg::filesThatAreNotAdopted()
+// The remembered path starts the file dialog; the field shows it only once
+// its image is adopted, and a folder or a missing file is passed over.
+void TestUpgradeDlg::rememberedPathAtOpening()
 {
+    QFETCH(QString, file);
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, adopted);
+    QFETCH(int, boxes);
     Device device;
     Upgrade u;
-    u.open(image("KRVA615", {{"mcu1", 0x0101, 10}}));
+    QSignalSpy newPath(u.dlg.get(), &UpgradeDlg::si_newPath);
+    const QString path = file.isEmpty() ? u.dir.path() : bytes.isNull() ? u.dir.filePath(file) : u.writeFile(file, bytes);
     ModalAnswers answers;
-    const QString path = bytes.isNull() ? u.dir.path() : u.writeFile(QStringLiteral("other.bin"), bytes);
     u.dlg->openWithPath(path);
-    QCoreApplication::processEvents();
-    QVERIFY(answers.seen.empty());
-    QCOMPARE(u.table->rowCount(), 1);
-    QCOMPARE(u.cell(0, 1), QStringLiteral("mcu1"));
-    QCOMPARE(u.dlg->findChild<QLineEdit*>(QStringLiteral("lineEdit"))->text(), path);
+    QCOMPARE(int(answers.seen.size()), boxes);
+    QCOMPARE(u.field()->text(), adopted ? path : QString());
+    QCOMPARE(u.table->rowCount(), adopted ? 2 : 0);
+    QCOMPARE(newPath.size(), 0);  // it is remembered already
 }
 
-void TestUpgradeDlg::imageOfAnotherModel()
+void TestUpgradeDlg::pickedAfterAValidImage_data()
 {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");  // of the box; "" when adopted
+    QTest::newRow("valid") << "valid" << "";
+    QTest::newRow("damaged") << "damaged" << "文件已损坏（长度或校验和不符）";
+    QTest::newRow("another model") << "another model" << "它是型号 TM702 的固件，当前型号为 KRVA615";
+    QTest::newRow("not an image") << "not an image" << "它不是固件文件";
+    QTest::newRow("empty") << "empty" << "它不是固件文件";
+    QTest::newRow("too large") << "too large"
+                               << QStringLiteral("文件过大（%1 字节，固件文件最多 %2 字节）")
+                                      .arg(UpgradeDlg::kMaxImageBytes + 1)
+                                      .arg(UpgradeDlg::kMaxImageBytes);
+    QTest::newRow("a FIFO") << "fifo" << "它不是普通文件，而是文件夹、管道、设备或套接字";
+}
+
+// Picked through the file dialog after a valid image: the field, the table,
+// the remembered path and the bytes an upgrade sends all belong to the image
+// that is adopted; a rejected file is named with its cause.
+void TestUpgradeDlg::pickedAfterAValidImage()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
     Device device;
     Upgrade u;
-    u.open(image("KRVA615", {{"mcu1", 0x0101, 10}}));
+    const QByteArray first = image("KRVA615", {{"mcu1", 0x0101, 30}});
+    const QString firstPath = u.writeFile(QStringLiteral("first.bin"), first);
+    u.dlg->openWithPath(firstPath);
+    QCOMPARE(u.field()->text(), firstPath);
+
+    const QString picked = u.dir.filePath(QStringLiteral("picked.bin"));
+    QByteArray bytes;
+    if (kind == QLatin1String("valid")) {
+        bytes = image("KRVA615", {{"mcu1", 0x0202, 50}, {"dsp", 0x0300, 20}});
+    } else if (kind == QLatin1String("damaged")) {
+        bytes = first;
+        bytes[bytes.size() - 5] = char(bytes[bytes.size() - 5] ^ 0x40);  // one byte of the item's data
+    } else if (kind == QLatin1String("another model")) {
+        bytes = image("TM702", {{"mcu1", 0x0202, 50}});
+    } else if (kind == QLatin1String("not an image")) {
+        bytes = QByteArray("These are the notes of the installer, not a firmware image at all.\n");
+    } else if (kind == QLatin1String("empty")) {
+        bytes = QByteArray("");
+    }
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(picked).constData(), 0600), 0);
+    } else if (kind == QLatin1String("too large")) {
+        QFile big(picked);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(UpgradeDlg::kMaxImageBytes + 1));  // sparse: nothing is written
+    } else {
+        u.writeFile(QStringLiteral("picked.bin"), bytes);
+    }
+
+    QSignalSpy newPath(u.dlg.get(), &UpgradeDlg::si_newPath);
     ModalAnswers answers;
-    u.dlg->openWithPath(u.writeFile(QStringLiteral("tm.bin"), image("TM702", kTwoItems)));
-    QCOMPARE(answers.seen.size(), size_t(1));
-    QCOMPARE(answers.seen[0].title, QStringLiteral("错误提示"));
-    QCOMPARE(answers.seen[0].text, AppData::errorText(XDSP_ERR_FILE_MODEL));
-    QCOMPARE(u.table->rowCount(), 1);
+    answers.add([picked](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY(dialog);
+        // As the user does: the name typed into the dialog's name box, then OK.
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(picked);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    QTest::mouseClick(qobject_cast<QPushButton*>(u.widget("pushButton")), Qt::LeftButton);
+
+    const bool adopted = reason.isEmpty();
+    QCOMPARE(answers.seen.size(), size_t(adopted ? 1 : 2));  // the file dialog, then the box
+    QCOMPARE(answers.seen[0].title, QStringLiteral("选择固件文件"));
+    if (!adopted) {
+        QCOMPARE(answers.seen[1].title, QStringLiteral("错误提示"));
+        QCOMPARE(answers.seen[1].text,
+                 QStringLiteral("未采用固件文件 %1：%2。").arg(QDir::toNativeSeparators(picked), reason));
+    }
+    QCOMPARE(u.field()->text(), adopted ? picked : firstPath);
+    QCOMPARE(newPath.size(), adopted ? 1 : 0);
+    if (adopted)
+        QCOMPARE(newPath[0][0].toString(), picked);
+    QCOMPARE(u.table->rowCount(), adopted ? 2 : 1);
     QCOMPARE(u.cell(0, 1), QStringLiteral("mcu1"));
+    QCOMPARE(u.cell(0, 2), adopted ? QStringLiteral("2.2") : QStringLiteral("1.1"));
+
+    u.check(0)->setChecked(true);
+    u.start();
+    u.waitForEnd();
+    QCOMPARE(u.state(0)->text(), QStringLiteral("成功"));
+    const auto received = dsp_sim::ota_received(device.sim());
+    QCOMPARE(received.size(), size_t(1));
+    const QByteArray source = adopted ? bytes : first;
+    // The item's data: the last bytes of an image of one item, or of the
+    // first item of two.
+    const int dataBytes = adopted ? 50 : 30;
+    const QByteArray expected = source.mid(40 + 16, dataBytes);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(received[0].data.data()), int(received[0].data.size())),
+             expected);
+}
+
+// The versions shown are those the processor reports after the upgrade.
+void TestUpgradeDlg::versionsAreReadAgainAfterAnUpgrade()
+{
+    Device device;
+    dsp_sim::ota_set_versions(device.sim(), {{"MCU1", 0x0105}});
+    Upgrade u;
+    QCOMPARE(u.versionLines(), (QStringList{"MCU1 01.05", ""}));
+    u.open(image("KRVA615", {{"mcu1", 0x0106, 30}}));
+    dsp_sim::ota_set_versions(device.sim(), {{"MCU1", 0x0106}});
+    u.check(0)->setChecked(true);
+    u.start();
+    u.waitForEnd();
+    QCOMPARE(u.versionLines(), (QStringList{"MCU1 01.06", ""}));
 }
 
 // Also after a new file replaced checked rows: nothing is selected.
