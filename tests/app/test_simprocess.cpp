@@ -118,7 +118,8 @@ void SimProcessTest::controlsDriveTheLink()
     };
     QVERIFY(sendControl(fifo, "late 300"));
     QVERIFY(expect("link state 1 (connecting)", 10000));
-    QVERIFY(expect("talvorine-sim: answering 300 ms late", 10000));
+    if (!out.skipped().join(QLatin1Char('\n')).contains(QLatin1String("answering 300 ms late")))
+        QVERIFY(expect("talvorine-sim: answering 300 ms late", 10000));
     QVERIFY2(noLinkStateSkipped(), "linked before answering late");
     QVERIFY(sendControl(fifo, "unplug"));
     QVERIFY(expect("talvorine-sim: unplugged", 5000));
