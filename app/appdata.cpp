@@ -4,10 +4,10 @@
 
 #include <iterator>
 
-std::atomic<int> AppData::currentChannel{0};
-std::atomic<int> AppData::modelType{0};
-std::atomic<int> AppData::audioSource{3};
-std::atomic<int> AppData::matrixSource{3};
+AppValue<int> AppData::currentChannel{0};
+AppValue<int> AppData::modelType{0};
+AppValue<int> AppData::audioSource{3};
+AppValue<int> AppData::matrixSource{3};
 std::atomic<bool> AppData::deviceLinked{false};
 const QString AppData::hidVendorId = QStringLiteral("0x1234");
 const QString AppData::hidProductId = QStringLiteral("0x1000");
@@ -223,20 +223,20 @@ int AppData::eqBandCount()
 
 void AppData::setCurrentChannel(int channel)
 {
-    currentChannel = channel;
+    currentChannel.store(channel);
 }
 
 void AppData::setModelType(int type)
 {
-    modelType = type;
+    modelType.store(type);
 }
 
 void AppData::setAudioSource(int source)
 {
-    audioSource = source;
+    audioSource.store(source);
 }
 
 void AppData::setMatrixSource(int source)
 {
-    matrixSource = source;
+    matrixSource.store(source);
 }

@@ -17,6 +17,31 @@
 
 #include <atomic>
 
+class AppData;
+
+// One value of the process-wide state. Every thread may read it (it reads as
+// its value, or through load()); only AppData's setters change it.
+template <typename T>
+class AppValue
+{
+public:
+    constexpr explicit AppValue(T start)
+        : value(start)
+    {
+    }
+    AppValue(const AppValue&) = delete;
+    AppValue& operator=(const AppValue&) = delete;
+
+    T load() const { return value.load(); }
+    operator T() const { return value.load(); }
+
+private:
+    friend class AppData;
+    void store(T v) { value.store(v); }
+
+    std::atomic<T> value;
+};
+
 class AppData : public QObject
 {
     Q_OBJECT
@@ -26,12 +51,12 @@ public:
 
     // Process-wide state. The integers and the link flag are read from the
     // worker, reading and upgrade threads as well as the GUI thread, so they
-    // are atomics; write them only through the setters (deviceLinked is set
-    // directly by the link handling).
-    static std::atomic<int> currentChannel;   // output being edited
-    static std::atomic<int> modelType;        // index into modelName()
-    static std::atomic<int> audioSource;      // source shown in the main-source combo
-    static std::atomic<int> matrixSource;     // source shown in the mix-source combo
+    // are atomics; the integers change only through the setters below
+    // (deviceLinked is set directly by the link handling).
+    static AppValue<int> currentChannel;      // output being edited
+    static AppValue<int> modelType;           // index into modelName()
+    static AppValue<int> audioSource;         // source shown in the main-source combo
+    static AppValue<int> matrixSource;        // source shown in the mix-source combo
     static std::atomic<bool> deviceLinked;    // HID open until the link is dropped
     static const QString hidVendorId;         // "0x1234"
     static const QString hidProductId;        // "0x1000"

@@ -387,8 +387,7 @@ void QuelmoAudio::sl_hid_linkRes(bool res)
         if (!linkProgressDlg) {
             auto* dlg = new LinkProcessDlg(nullptr);
             dlg->startProcess(LinkProcessDlg::Link);
-            if (auto* poll = dlg->findChild<QTimer*>(QStringLiteral("pollTimer")))
-                poll->setInterval(linkTimings.pollMs);
+            dlg->setPollInterval(linkTimings.pollMs);
             connect(worker, &MsgWorker::si_process_error, dlg, &LinkProcessDlg::sl_error);
             connect(worker, &MsgWorker::si_process_start, dlg, &LinkProcessDlg::sl_query_start);
             connect(dlg, &LinkProcessDlg::si_xdsp_dev_link_ret, this, &QuelmoAudio::onHidLinkResult);

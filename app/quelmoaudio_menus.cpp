@@ -170,7 +170,6 @@ void QuelmoAudio::sl_Steering_Wheel_Control()
     }
     auto* dlg = new SteeringWheelControlDlg(this);
     connect(this, &QuelmoAudio::si_SteeringWheelControl, dlg, &SteeringWheelControlDlg::update_SteeringWheelControl);
-    installEventFilter(dlg);
     dlg->exec();
 }
 
@@ -247,7 +246,6 @@ void QuelmoAudio::sl_powersave_show()
 void QuelmoAudio::sl_upgrade()
 {
     auto* dlg = new UpgradeDlg(this);
-    installEventFilter(dlg);
     dlg->openWithPath(lastUpgradePath);
     connect(dlg, &UpgradeDlg::si_newPath, this, &QuelmoAudio::sl_update_path);
     dlg->exec();

@@ -25,6 +25,19 @@ bool isBlockedInput(QEvent::Type type)
 
 }  // namespace
 
+BusyDialog::BusyDialog(QWidget* parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags)
+    , opener(parent)
+{
+    if (parent) parent->installEventFilter(this);
+}
+
+BusyDialog::~BusyDialog()
+{
+    // From here on inputBlocked() has no override left to answer.
+    if (opener) opener->removeEventFilter(this);
+}
+
 bool BusyDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (inputBlocked() && isBlockedInput(event->type())) return true;

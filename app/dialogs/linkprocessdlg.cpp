@@ -79,6 +79,11 @@ void LinkProcessDlg::setProgress(int percent)
     ui->progressBar->setValue(percent);
 }
 
+void LinkProcessDlg::setPollInterval(int ms)
+{
+    timer->setInterval(ms);
+}
+
 void LinkProcessDlg::keyPressEvent(QKeyEvent* event)
 {
     Q_UNUSED(event);

@@ -45,6 +45,8 @@ public:
     // outside 0..6 is only stored; such a dialog emits nothing.
     void startProcess(int kind);
     void setProgress(int percent);
+    // Time between two polls, kPollIntervalMs unless set.
+    void setPollInterval(int ms);
 
     // The link stall rule's state. It belongs to the class, not to one
     // dialog: it carries over from one link dialog to the next.

@@ -4,6 +4,16 @@
 
 #include <QtTest>
 
+#include <type_traits>
+
+// The shared integers change only through AppData's setters: no other code
+// can assign them.
+static_assert(!std::is_assignable<decltype((AppData::currentChannel)), int>::value
+                  && !std::is_assignable<decltype((AppData::modelType)), int>::value
+                  && !std::is_assignable<decltype((AppData::audioSource)), int>::value
+                  && !std::is_assignable<decltype((AppData::matrixSource)), int>::value,
+              "AppData's shared integers are written only by its setters");
+
 class TestAppData : public QObject
 {
     Q_OBJECT

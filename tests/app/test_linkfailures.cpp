@@ -26,7 +26,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -40,6 +39,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -155,6 +155,7 @@ void LinkFailuresTest::init()
 
 void LinkFailuresTest::cleanup()
 {
+    xdsp_keepalive_manual(0);  // the ticks back to the keep-alive's thread
     if (proc)
         proc->set_silent(false);
     delete window;
@@ -263,15 +264,21 @@ void LinkFailuresTest::silentProcessor()
     const unsigned long opensBefore = fakehid::counters().opens;
     QSignalSpy states(window, &QuelmoAudio::si_linkStateChanged);
 
-    QElapsedTimer clock;
-    clock.start();
     proc->set_silent(true);
-    // The keep-alive gives up after 5 s without a byte; the window then
-    // drops the link as for a removal.
-    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 0, 10000);
-    const qint64 lossMs = clock.elapsed();
-    qInfo("silent to unlinked: %lld ms", lossMs);
-    QVERIFY(lossMs >= 3000);  // not before the keep-alive has waited
+    // The keep-alive's 100 ms ticks run here, one by one: it gives up after
+    // more than 5 s without a byte, and the window then drops the link as
+    // for a removal.
+    xdsp_keepalive_manual(1);
+    int ticks = 0;
+    while (xdsp_check_connecting() && ticks < 200) {
+        xdsp_keepalive_step(1);
+        ++ticks;
+    }
+    xdsp_keepalive_manual(0);
+    qInfo("silent to lost after %d ticks", ticks);
+    QVERIFY(ticks > 50);   // not before the keep-alive has waited 5 s
+    QVERIFY(ticks < 200);  // and then it gives up
+    QTRY_COMPARE(window->currentLinkState(), 0);
     QCOMPARE(linkButton()->text(), QStringLiteral("未连接"));
     QVERIFY(!AppData::deviceLinked);
     QCOMPARE(xdsp_check_connecting(), 0);
@@ -311,17 +318,32 @@ void LinkFailuresTest::silentProcessor()
 void LinkFailuresTest::lossEndsARunningOperationFirst()
 {
     link();
-    // The factory reset waits for an answer that never comes, longer than
-    // the keep-alive waits for a byte: the processor falls silent when the
-    // reset reaches it.
-    xdsp_link_set_reply_timeout_ms(7000);
+    // The factory reset waits for an answer that never comes: the processor
+    // falls silent when the reset reaches it, and the keep-alive (its ticks
+    // run here) gives up on it long before the reset's own time-out.
+    xdsp_link_set_reply_timeout_ms(3000);
     proc->add_fault(kCmdFactoryReset, dsp_sim::Fault::hold());
     dsp_sim::Processor* p = proc.get();
-    proc->set_request_hook([p](const dsp_sim::LogEntry& request) {
-        if (request.command == kCmdFactoryReset)
+    auto resetSent = std::make_shared<std::atomic<bool>>(false);
+    proc->set_request_hook([p, resetSent](const dsp_sim::LogEntry& request) {
+        if (request.command == kCmdFactoryReset) {
             p->set_silent(true);
+            *resetSent = true;
+        }
     });
     bool progressShown = false;
+    // The keep-alive gives up once the reset has reached the processor and
+    // its progress window has been seen.
+    QTimer keepAlive;
+    keepAlive.setInterval(5);
+    connect(&keepAlive, &QTimer::timeout, this, [resetSent, &progressShown] {
+        if (!*resetSent || !progressShown || !xdsp_check_connecting())
+            return;
+        xdsp_keepalive_manual(1);
+        xdsp_keepalive_step(60);  // more than 5 s of ticks without a byte
+        xdsp_keepalive_manual(0);
+    });
+    keepAlive.start();
     user->handler = [this, &progressShown](QWidget* w) {
         if (auto* confirm = qobject_cast<FactorySettingDlg*>(w)) {
             clickLater(confirm->findChild<QPushButton*>(QStringLiteral("sureBtn")));
@@ -340,14 +362,12 @@ void LinkFailuresTest::lossEndsARunningOperationFirst()
             boxesAtLoss = user->boxes.size() + (NoDevInfoDlg::exists ? 1 : 0);
     });
 
-    QElapsedTimer clock;
-    clock.start();
     window->sl_reset_show();  // returns when its progress window has ended
     QVERIFY(progressShown);
-    QVERIFY(clock.elapsed() < 7000);  // ended by the loss, not by the time-out
     QTRY_COMPARE(window->currentLinkState(), 0);
+    // Ended by the loss, not by the time-out: the processor is gone.
     QCOMPARE(user->boxes.size(), 1);
-    QCOMPARE(user->boxes[0].text, AppData::errorText(XDSP_ERR_NO_DEVICE));  // the processor is gone
+    QCOMPARE(user->boxes[0].text, AppData::errorText(XDSP_ERR_NO_DEVICE));
     QVERIFY(boxesAtLoss >= 1);  // the operation spoke first
     QVERIFY(window->linkRetryTimer()->isActive());
     user->handler = nullptr;

@@ -125,6 +125,8 @@ void TestLinkProcessDlg::form()
     QTimer* timer = dlg->findChild<QTimer*>(QStringLiteral("pollTimer"));
     QCOMPARE(timer->interval(), 500);
     QVERIFY(!timer->isActive());
+    dlg->setPollInterval(20);
+    QCOMPARE(timer->interval(), 20);
 
     dlg->show();
     dlg->close();

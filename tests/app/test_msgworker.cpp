@@ -244,7 +244,7 @@ TestMsgWorker::Outcome TestMsgWorker::run(int kind, const char* slot, QGenericAr
     LinkProcessDlg dlg;
     dlg.setAttribute(Qt::WA_DeleteOnClose, false);
     // Polls need not be 500 ms apart here, except where the pace is the rule.
-    if (kind != LinkProcessDlg::Link) dlg.findChild<QTimer*>(QStringLiteral("pollTimer"))->setInterval(20);
+    if (kind != LinkProcessDlg::Link) dlg.setPollInterval(20);
     dlg.startProcess(kind);
 
     QObject context;

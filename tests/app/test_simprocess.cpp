@@ -110,12 +110,24 @@ void SimProcessTest::controlsDriveTheLink()
 
     // Unplugged while linking: back to not linked, and linked again once
     // plugged back in (the arrival is followed by an attempt 9 s later).
+    // The program starts its first link before it reads its controls; from
+    // the first control on, the processor answers late, so that the link is
+    // still being read when the unplug comes, however busy the machine is.
+    const auto noLinkStateSkipped = [&out] {
+        return !out.skipped().join(QLatin1Char('\n')).contains(QLatin1String("link state"));
+    };
+    QVERIFY(sendControl(fifo, "late 300"));
     QVERIFY(expect("link state 1 (connecting)", 10000));
+    if (!out.skipped().join(QLatin1Char('\n')).contains(QLatin1String("answering 300 ms late")))
+        QVERIFY(expect("talvorine-sim: answering 300 ms late", 10000));
+    QVERIFY2(noLinkStateSkipped(), "linked before answering late");
     QVERIFY(sendControl(fifo, "unplug"));
     QVERIFY(expect("talvorine-sim: unplugged", 5000));
-    QVERIFY2(!out.skipped().join(QLatin1Char('\n')).contains(QLatin1String("link state")), "unplugged mid-link");
+    QVERIFY2(noLinkStateSkipped(), "unplugged mid-link");
     QVERIFY(expect("link state 0 (not linked)", 5000));
-    QVERIFY2(!out.skipped().join(QLatin1Char('\n')).contains(QLatin1String("link state")), "no link came up");
+    QVERIFY2(noLinkStateSkipped(), "no link came up");
+    QVERIFY(sendControl(fifo, "late 0"));
+    QVERIFY(expect("talvorine-sim: answering 0 ms late", 5000));
     QVERIFY(sendControl(fifo, "plug"));
     QVERIFY(expect("talvorine-sim: plugged in", 5000));
     QVERIFY(expect("link state 1 (connecting)", 15000));

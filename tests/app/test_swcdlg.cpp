@@ -40,8 +40,8 @@ void onReport(int type, void* data)
 struct Swc {
     std::unique_ptr<SteeringWheelControlDlg> dlg;
 
-    Swc()
-        : dlg(new SteeringWheelControlDlg)
+    explicit Swc(QWidget* opener = nullptr)
+        : dlg(new SteeringWheelControlDlg(opener))
     {
         dlg->setAttribute(Qt::WA_DeleteOnClose, false);
         reportTarget = dlg.get();
@@ -228,12 +228,11 @@ void TestSwcDlg::keyClashAnswer()
 void TestSwcDlg::inputWhileLearning()
 {
     Device device;
-    Swc s;
     struct Counter : QWidget {
         int presses = 0;
         void mousePressEvent(QMouseEvent*) override { ++presses; }
     } mainWindow;
-    mainWindow.installEventFilter(s.dlg.get());
+    Swc s(&mainWindow);  // opened over the main window, which it holds off by itself
     dsp_sim::swc_script_learning(device.sim(), {dsp_sim::SwcOutcome::NoAnswer, 0, 0, 0});
     s.key(0)->click();
     QVERIFY(s.dlg->isLearning());

@@ -207,7 +207,7 @@ void TextWidthsTest::textsFit()
     QFETCH(Factory, factory);
     QFETCH(QStringList, named);
     install(translation);
-    AppData::audioSource = XDSP_SRC_BT_MUSIC;
+    AppData::setAudioSource(XDSP_SRC_BT_MUSIC);
     std::unique_ptr<QWidget> w(factory());
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->show();
@@ -246,7 +246,7 @@ void TextWidthsTest::mixerColumns()
     install(translation);
     xdsp_close();
     QCOMPARE(xdsp_open(model.toLatin1().constData(), 3, nullptr), 0);
-    AppData::audioSource = source;
+    AppData::setAudioSource(source);
     std::unique_ptr<MatrixSettingDlg> w(new MatrixSettingDlg);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->show();

@@ -37,11 +37,12 @@ namespace {
 constexpr std::uint16_t kOtaData = 0x0502;
 
 struct Upgrade {
-    std::unique_ptr<UpgradeDlg> dlg{new UpgradeDlg};
+    std::unique_ptr<UpgradeDlg> dlg;
     QTableWidget* table = nullptr;
     QTemporaryDir dir;
 
-    Upgrade()
+    explicit Upgrade(QWidget* opener = nullptr)
+        : dlg(new UpgradeDlg(opener))
     {
         dlg->setAttribute(Qt::WA_DeleteOnClose, false);
         table = dlg->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
@@ -353,9 +354,8 @@ void TestUpgradeDlg::failedItemIsRetriedAlone()
 void TestUpgradeDlg::inputIsBlockedWhileRunning()
 {
     Device device;
-    Upgrade u;
     InputCounter mainWindow;
-    mainWindow.installEventFilter(u.dlg.get());
+    Upgrade u(&mainWindow);  // opened over the main window, which it holds off by itself
     u.dlg->show();
     u.open(image("KRVA615", kTwoItems));
     u.check(1)->setChecked(true);
