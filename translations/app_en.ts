@@ -1098,6 +1098,14 @@
         <source>场景文件 %1 已损坏（校验和不符）。</source>
         <translation>The scene file %1 is damaged: its checksum does not match.</translation>
     </message>
+    <message>
+        <source>高通已限制在低通频率 %1 Hz</source>
+        <translation>High-pass held at the low-pass frequency, %1 Hz</translation>
+    </message>
+    <message>
+        <source>低通已限制在高通频率 %1 Hz</source>
+        <translation>Low-pass held at the high-pass frequency, %1 Hz</translation>
+    </message>
 </context>
 <context>
     <name>QuelmoAudioClass</name>

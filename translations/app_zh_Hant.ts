@@ -1098,6 +1098,14 @@
         <source>场景文件 %1 已损坏（校验和不符）。</source>
         <translation>場景檔案 %1 已損壞（校驗和不符）。</translation>
     </message>
+    <message>
+        <source>高通已限制在低通频率 %1 Hz</source>
+        <translation>高通已限制在低通頻率 %1 Hz</translation>
+    </message>
+    <message>
+        <source>低通已限制在高通频率 %1 Hz</source>
+        <translation>低通已限制在高通頻率 %1 Hz</translation>
+    </message>
 </context>
 <context>
     <name>QuelmoAudioClass</name>
