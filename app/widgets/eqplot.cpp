@@ -990,7 +990,13 @@ void CustomEqPlot::sl_bqfItem_change(int channelId, int bqfId, float x, float y)
     h->gain = y;
     int shownEnable = 0;
     float shownGain = 0.0f;
-    editRule(h->enable, h->filterType, y, &shownEnable, &shownGain);
+    if (h->dragging && h->gainHeld && heldEqState(channelId) == 0) {
+        // Moved sideways on a bypassed output: the band keeps the gain it
+        // holds and is still shown flat.
+        loadRule(false, h->enable, h->filterType, y, false, &shownEnable, &shownGain);
+    } else {
+        editRule(h->enable, h->filterType, y, &shownEnable, &shownGain);
+    }
     curves->setBqf(channelId, bqfId, shownEnable, h->filterType, shownGain, h->q, x);
     h->position->setCoords(x, shownGain);
     placeQArrows();

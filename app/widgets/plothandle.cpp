@@ -82,6 +82,7 @@ void BqfItem::beginDrag(const QPointF& at)
     pressGain = float(position->value());
     pressHeldGain = gain;
     pressEnable = enable;
+    gainHeld = false;
 }
 
 bool BqfItem::movedVertically(const QMouseEvent* event) const
@@ -153,11 +154,12 @@ void BqfItem::mouseMoveEvent(QMouseEvent* event, const QPointF& startPos)
     } else if (movedVertically(event)) {
         enable = std::fabs(g) > 0.01f ? 1 : 0;
     } else {
-        // On the pressed row the band is as it was pressed; a switched-off
-        // band keeps the gain it holds.
+        // On the pressed row the band keeps the enable and gain it holds,
+        // also where it is shown flat (switched off, or bypassed).
         enable = pressEnable;
-        if (enable == 0) g = pressHeldGain;
+        g = pressHeldGain;
     }
+    gainHeld = !movedVertically(event);
     emit si_bqf_change(channelId, bandId, f, g);
 }
 

@@ -39,6 +39,9 @@ public:
     // The mouse has left the pressed pixel since the press: until then the
     // handle keeps its values.
     bool moved = false;
+    // The last move of the drag kept the pressed row: the band holds the
+    // enable and gain it was pressed with.
+    bool gainHeld = false;
 
     bool isCrossover() const { return bandId > 30; }
     // The pixels of the handle's disc (the circle in the two-digit size
