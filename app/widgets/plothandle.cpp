@@ -349,7 +349,8 @@ void QValueItem::draw(QCPPainter* painter)
     if (!visible()) return;
     const QBrush& brush = pressed ? pressedBrush : normalBrush;
     const QRegion covered = coveredRegion();
-    if (!covered.isEmpty()) {
+    // On the screen; a picture drawn scaled keeps the whole arrow.
+    if (!covered.isEmpty() && painter->transform().type() <= QTransform::TxTranslate) {
         // The region is in the plot's pixels, not in the painter's
         // antialiasing half-pixel shift.
         const QTransform transform = painter->transform();
