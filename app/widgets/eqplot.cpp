@@ -1002,7 +1002,9 @@ void CustomEqPlot::sl_bqfItem_change(int channelId, int bqfId, float x, float y)
     placeQArrows();
     placeValueLabel();
     mirrorBandToPartner(channelId, bqfId, shownEnable, h->filterType, shownGain, h->q, x);
-    const int eqState = updateEqEnable(bqfId, channelId, shownEnable != 0);
+    // Only a gain moved off 0 dB switches a bypassed equaliser on.
+    const int eqState =
+        updateEqEnable(bqfId, channelId, shownEnable != 0 && isGainCarryingType(h->filterType));
     // Once, after the equaliser may have been switched in the curve set (the
     // replot is queued, so nothing draws the curve in between).
     updateChannelGraph(currentGraph, false);
