@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -337,16 +338,26 @@ void QuelmoAudio::crossoverFrequencyChanged(bool highPass, int value)
     int enable = 0;
     int slope = 0;
     readSlope(listType, oct->currentIndex(), highPass ? lastHighPassSlope : lastLowPassSlope, &enable, &slope);
-    // The high-pass never lies above the low-pass.
+    // The high-pass never lies above the low-pass. A value held at the other
+    // filter's is said beside its box: a high-pass at its low-pass leaves
+    // the driver next to nothing to play.
+    QSpinBox* held = nullptr;
+    QString heldText;
     if (highPass && ui->lFreqSpin->value() < value) {
         value = ui->lFreqSpin->value();
         const QSignalBlocker block(ui->hFreqSpin);
         ui->hFreqSpin->setValue(value);
+        held = ui->hFreqSpin;
+        heldText = tr("高通已限制在低通频率 %1 Hz").arg(value);
     } else if (!highPass && ui->hFreqSpin->value() > value) {
         value = ui->hFreqSpin->value();
         const QSignalBlocker block(ui->lFreqSpin);
         ui->lFreqSpin->setValue(value);
+        held = ui->lFreqSpin;
+        heldText = tr("低通已限制在高通频率 %1 Hz").arg(value);
     }
+    if (held)
+        QToolTip::showText(held->mapToGlobal(QPoint(0, held->height())), heldText, held);
     writeCrossover(highPass, enable, heldCharacteristic(highPass), value, slope);
 }
 

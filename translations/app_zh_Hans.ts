@@ -1129,6 +1129,12 @@
     <message>
         <source>场景文件 %1 没有保存：处理器没有应答，未写入任何内容。</source>
         <translation>场景文件 %1 没有保存：处理器没有应答，未写入任何内容。</translation>
+        <source>高通已限制在低通频率 %1 Hz</source>
+        <translation>高通已限制在低通频率 %1 Hz</translation>
+    </message>
+    <message>
+        <source>低通已限制在高通频率 %1 Hz</source>
+        <translation>低通已限制在高通频率 %1 Hz</translation>
     </message>
 </context>
 <context>

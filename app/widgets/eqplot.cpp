@@ -399,37 +399,55 @@ void CustomEqPlot::qArrowMoved(int edgePixel)
     else
         q = f / bw;
     h->q = snapQ(float(q));
+    selectedQChanged();
+}
 
-    curves->setBqf(h->channelId, h->bandId, h->enable, h->filterType, h->gain, h->q, h->freq);
+// A Q is not a gain: the band keeps its enable and gain, the equaliser its
+// state, and the curve shows the band as it stands (a bypassed output's
+// bands flat, a switched-off band flat).
+void CustomEqPlot::selectedQChanged()
+{
+    BqfItem* h = selectedItem;
+    const int eqOn = heldEqState(h->channelId);
+    int shownEnable = 0;
+    float shownGain = 0.0f;
+    if (eqOn != 0)
+        editRule(h->enable, h->filterType, h->gain, &shownEnable, &shownGain);
+    else
+        loadRule(false, h->enable, h->filterType, h->gain, false, &shownEnable, &shownGain);
+    curves->setBqf(h->channelId, h->bandId, shownEnable, h->filterType, shownGain, h->q, h->freq);
     updateChannelGraph(currentGraph, false);
-    mirrorBandToPartner(h->channelId, h->bandId, h->enable, h->filterType, h->gain, h->q, h->freq);
+    mirrorBandToPartner(h->channelId, h->bandId, shownEnable, h->filterType, shownGain, h->q,
+                        h->freq);
     placeQArrows();
     placeValueLabel();
-    emit si_bqf_changed(allBandsFlat() ? 0 : 1, h->bandId, h->enable, h->filterType, h->freq,
-                        h->gain, h->q);
+    emit si_bqf_changed(eqOn, h->bandId, h->enable, h->filterType, h->freq, h->gain, h->q);
 }
 
 // ---- Ctrl+wheel, resize, mouse
 
-QCPAbstractItem* CustomEqPlot::selectedBandPartAt(const QPointF& pos) const
+QCPAbstractItem* CustomEqPlot::pressTarget(const QPointF& pos) const
 {
-    if (!selectedItem || selectedItem->isCrossover()) return nullptr;
-    if (selectedItem->realVisibility() && selectedItem->hitBox().contains(pos)) return selectedItem;
-    for (QValueItem* arrow : {leftQArrow, rightQArrow}) {
-        if (arrow->realVisibility() && arrow->box().contains(pos)) return arrow;
+    if (selectedItem && selectedItem->realVisibility() && selectedItem->selectTest(pos, false) == 0)
+        return selectedItem;
+    // Topmost layer first, and on a layer the item drawn last; handles and
+    // arrows answer only on the pixels they paint.
+    for (QCPLayerable* l : layerableListAt(pos, false)) {
+        if (BqfItem* h = qobject_cast<BqfItem*>(l)) return h;
+        if (QValueItem* arrow = qobject_cast<QValueItem*>(l)) return arrow;
     }
     return nullptr;
 }
 
 // At the default width the bands lie about 28 pixels apart, so the Q arrows
-// cover the neighbouring handles, which stand above them. While a band is
-// selected, a press inside its own handle and then inside one of its arrows
-// goes to them before any other handle; every other press takes the plot's
-// usual order (the topmost item within the selection tolerance).
+// of the selected band reach under its neighbours' handles. A press goes to
+// what it lands on as drawn: the selected handle, then a handle, then an
+// arrow where no handle covers it.
 void CustomEqPlot::mousePressEvent(QMouseEvent* event)
 {
-    QCPAbstractItem* part = selectedBandPartAt(event->localPos());
-    if (!part) {
+    stackedXoverPress = false;
+    QCPAbstractItem* target = pressTarget(event->localPos());
+    if (!target) {
         QCustomPlot::mousePressEvent(event);
         return;
     }
@@ -438,19 +456,53 @@ void CustomEqPlot::mousePressEvent(QMouseEvent* event)
     emit mousePress(event);
     mMouseHasMoved = false;
     mMousePressPos = event->pos();
-    mMouseSignalLayerable = part;
+    mMouseSignalLayerable = target;
     mMouseSignalLayerableDetails = QVariant();
-    if (part == selectedItem)
-        selectedItem->mousePressEvent(event, QVariant());
-    else
-        static_cast<QValueItem*>(part)->mousePressEvent(event, QVariant());
-    mMouseEventLayerable = part;
+    if (BqfItem* h = qobject_cast<BqfItem*>(target)) {
+        h->mousePressEvent(event, QVariant());
+        if (h->isCrossover() && h->dragging) {
+            const BqfItem* other =
+                findBandItem(h->bandId == kLowPassId ? kHighPassId : kLowPassId, h->channelId);
+            stackedXoverPress = other && other->realVisibility() &&
+                                other->selectTest(event->localPos(), false) == 0;
+        }
+    } else {
+        static_cast<QValueItem*>(target)->mousePressEvent(event, QVariant());
+    }
+    mMouseEventLayerable = target;
     mMouseEventLayerableDetails = QVariant();
     event->accept();
 }
 
+// The high-pass may not pass the low-pass: of two stacked crossover handles
+// only the low-pass can go right and only the high-pass left, whichever of
+// them took the press.
+void CustomEqPlot::resolveStackedCrossovers(const QMouseEvent* event)
+{
+    BqfItem* pressed = qobject_cast<BqfItem*>(mMouseEventLayerable.data());
+    if (!pressed || !pressed->dragging) {
+        stackedXoverPress = false;
+        return;
+    }
+    const double dx = event->localPos().x() - pressed->pressPos.x();
+    if (dx == 0.0) return;
+    stackedXoverPress = false;
+    const int wanted = dx > 0 ? kLowPassId : kHighPassId;
+    if (pressed->bandId == wanted) return;
+    BqfItem* other = findBandItem(wanted, pressed->channelId);
+    if (!other) return;
+    const QPointF at = pressed->pressPos;
+    pressed->dragging = false;
+    sl_bqfItem_selected(other->channelId, other->bandId);
+    other->beginDrag(at);
+    sentXover = sentValues(*other);
+    mMouseEventLayerable = other;
+    mMouseSignalLayerable = other;
+}
+
 void CustomEqPlot::mouseMoveEvent(QMouseEvent* event)
 {
+    if (stackedXoverPress) resolveStackedCrossovers(event);
     QCustomPlot::mouseMoveEvent(event);
 }
 
@@ -471,7 +523,7 @@ void CustomEqPlot::wheelEvent(QWheelEvent* event)
     // A notch always lands on another rung: it is a factor 1.122, more than
     // half of the ladder's widest gap (24.043 to 28.852, a factor 1.2).
     h->q = snapQ(float(q));
-    emit h->si_bqf_change(h->channelId, h->bandId, h->freq, h->gain);
+    selectedQChanged();
     sl_data_update2dev();
 }
 
@@ -504,7 +556,7 @@ void CustomEqPlot::sl_data_update2dev()
     if (!currentGraph || !selectedItem) return;
     const BqfItem* h = selectedItem;
     if (!h->isCrossover()) {
-        emit si_bqf_timer_changed(allBandsFlat() ? 0 : 1, h->bandId, h->enable, h->filterType,
+        emit si_bqf_timer_changed(heldEqState(h->channelId), h->bandId, h->enable, h->filterType,
                                   h->freq, h->gain, h->q);
         return;
     }
@@ -880,7 +932,7 @@ void CustomEqPlot::reloadAfterEqReset(int channel)
 
 // ---- switching the equaliser with the bands
 
-int CustomEqPlot::updateEqEnable(int band, int channel)
+int CustomEqPlot::updateEqEnable(int band, int channel, bool editActive)
 {
     const int current = AppData::currentChannel;
     int on = heldEqState(channel);
@@ -890,6 +942,12 @@ int CustomEqPlot::updateEqEnable(int band, int channel)
             curves->setEqEnable(current, 0);
             on = 0;
         }
+        emit si_bqf_recovery(false);
+        return on;
+    }
+    if (!on && !editActive) {
+        // The bands a bypassed output keeps are not what it plays: an edit
+        // that leaves the band flat leaves the equaliser bypassed.
         emit si_bqf_recovery(false);
         return on;
     }
@@ -932,13 +990,21 @@ void CustomEqPlot::sl_bqfItem_change(int channelId, int bqfId, float x, float y)
     h->gain = y;
     int shownEnable = 0;
     float shownGain = 0.0f;
-    editRule(h->enable, h->filterType, y, &shownEnable, &shownGain);
+    if (h->dragging && h->gainHeld && heldEqState(channelId) == 0) {
+        // Moved sideways on a bypassed output: the band keeps the gain it
+        // holds and is still shown flat.
+        loadRule(false, h->enable, h->filterType, y, false, &shownEnable, &shownGain);
+    } else {
+        editRule(h->enable, h->filterType, y, &shownEnable, &shownGain);
+    }
     curves->setBqf(channelId, bqfId, shownEnable, h->filterType, shownGain, h->q, x);
     h->position->setCoords(x, shownGain);
     placeQArrows();
     placeValueLabel();
     mirrorBandToPartner(channelId, bqfId, shownEnable, h->filterType, shownGain, h->q, x);
-    const int eqState = updateEqEnable(bqfId, channelId);
+    // Only a gain moved off 0 dB switches a bypassed equaliser on.
+    const int eqState =
+        updateEqEnable(bqfId, channelId, shownEnable != 0 && isGainCarryingType(h->filterType));
     // Once, after the equaliser may have been switched in the curve set (the
     // replot is queued, so nothing draws the curve in between).
     updateChannelGraph(currentGraph, false);
@@ -1006,7 +1072,7 @@ void CustomEqPlot::sl_ui_update_curv_bqf(int channelId, int bqfId, int enable, i
     placeQArrows();
     placeValueLabel();
     mirrorBandToPartner(channelId, bqfId, shownEnable, type, shownGain, Q, freq);
-    updateEqEnable(bqfId, channelId);
+    updateEqEnable(bqfId, channelId, true);
     redraw(channelId);
 }
 
@@ -1033,7 +1099,7 @@ void CustomEqPlot::sl_update_curv_bqf(int channelId, int bqfId, int enable, int 
     mirrorBandToPartner(channelId, bqfId, shownEnable, shownType, shownGain, Q, freq);
     placeQArrows();
     placeValueLabel();
-    updateEqEnable(bqfId, channelId);
+    updateEqEnable(bqfId, channelId, true);
 
     // The worker writes the band (and the joint partner's) with the slot's
     // own values; a refusal comes back to the window.

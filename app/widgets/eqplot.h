@@ -102,6 +102,9 @@ public:
     // No shown band handle is active (a gain-carrying type with a gain off
     // 0 dB, or another type that is enabled).
     bool allBandsFlat() const;
+    // The handle or Q arrow a press at pos goes to, or null: the selected
+    // handle's disc first, then what is drawn topmost at that pixel.
+    QCPAbstractItem* pressTarget(const QPointF& pos) const;
 
 signals:
     void si_bqf_changed(int eq_enable, int bqfid, int enable, int type, float freq, float gain,
@@ -172,6 +175,8 @@ private:
     QList<QCPLayer*> movingLayers;
     bool movingReplotQueued = false;
     WriteQueue* writes = nullptr;
+    // The press lay on both crossover handles; no sideways move yet.
+    bool stackedXoverPress = false;
 
     void setupPlot();
     void bufferMovingLayers();
@@ -182,9 +187,12 @@ private:
     void placeQArrows();
     void placeValueLabel();
     void qArrowMoved(int edgePixel);
-    // The selected band's handle or one of its Q arrows when pos lies inside
-    // it, else null.
-    QCPAbstractItem* selectedBandPartAt(const QPointF& pos) const;
+    // The selected band's Q changed (its arrows or Ctrl+wheel): curve,
+    // arrows, label and editor; the bands and the equaliser stay as held.
+    void selectedQChanged();
+    // A press that landed on both crossover handles: the first sideways
+    // move gives the drag to the one that can go that way.
+    void resolveStackedCrossovers(const QMouseEvent* event);
     static SentXover sentValues(const BqfItem& h);
 
     bool readBand(int channel, int band, Band* b);
@@ -195,7 +203,9 @@ private:
     void createBandItems(int channel, bool flat);
     ChannelGraph* createChannelGraph(int channel, int mode);
     void redraw(int channel);
-    int updateEqEnable(int band, int channel);
+    // editActive: the edit leaves the band active as shown; only such an
+    // edit switches a bypassed equaliser on.
+    int updateEqEnable(int band, int channel, bool editActive);
     void followHeldBands(int channel);
     void refreshJoinedPartner(int channel);
     void mirrorBandToPartner(int channel, int band, int enable, int type, float gain, float Q,

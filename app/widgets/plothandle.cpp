@@ -4,8 +4,10 @@
 #include "widgets/eqplot.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPolygon>
+#include <QVector>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +15,45 @@
 namespace {
 
 constexpr float kMaxDragGain = 18.0f;
+
+// The pixel a point lies in.
+QPoint pixelOf(const QPointF& pos)
+{
+    return QPoint(int(std::floor(pos.x())), int(std::floor(pos.y())));
+}
+
+// The pixels of area that paint covers, in the plot's pixels. paint gets a
+// painter translated so that it paints in the plot's pixels, as a layer's
+// painter does; it sets the item's antialiasing itself.
+template <class Paint>
+QRegion paintedPixels(const QRect& area, Paint paint)
+{
+    if (area.isEmpty()) return QRegion();
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QCPPainter painter(&image);
+        painter.translate(-area.left(), -area.top());
+        paint(&painter);
+    }
+    QVector<QRect> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width();) {
+            if (qAlpha(line[x]) == 0) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < image.width() && qAlpha(line[end]) != 0) ++end;
+            rows.append(QRect(area.left() + x, area.top() + y, end - x, 1));
+            x = end;
+        }
+    }
+    QRegion region;
+    region.setRects(rows.constData(), rows.size());
+    return region;
+}
 
 }  // namespace
 
@@ -31,24 +72,52 @@ void BqfItem::setBandId(int id)
     sizeLabel = QStringLiteral("%1").arg(id + 1, 2, 10, QLatin1Char('0'));
 }
 
+void BqfItem::beginDrag(const QPointF& at)
+{
+    dragging = true;
+    moved = false;
+    pressPos = at;
+    pressCentre = position->pixelPosition();
+    pressFreq = freq;
+    pressGain = float(position->value());
+    pressHeldGain = gain;
+    pressEnable = enable;
+    gainHeld = false;
+}
+
+bool BqfItem::movedVertically(const QMouseEvent* event) const
+{
+    return event->localPos().y() != pressPos.y();
+}
+
 void BqfItem::dragValues(const QMouseEvent* event, float* f, float* g) const
 {
+    const QPointF at = event->localPos();
+    const QPointF centre = pressCentre + (at - pressPos);
+    if (at.x() == pressPos.x()) {
+        *f = pressFreq;
+    } else {
+        const double x = position->keyAxis()->pixelToCoord(centre.x());
+        // The processor keeps whole hertz, the fraction cut off: the handle
+        // and its label hold the frequency it will be given.
+        *f = x < 20.0 ? 20.0f : float(std::floor(std::min(x, double(plotTopFrequency))));
+    }
+    if (at.y() == pressPos.y()) {
+        *g = pressGain;
+        return;
+    }
     const QCPAxis* valueAxis = position->valueAxis();
-    const double x = position->keyAxis()->pixelToCoord(event->pos().x());
-    const double y = valueAxis->pixelToCoord(event->pos().y());
-    // The processor keeps whole hertz, the fraction cut off: the handle and
-    // its label hold the frequency it will be given.
-    *f = x < 20.0 ? 20.0f : float(std::floor(std::min(x, double(plotTopFrequency))));
     // The row nearest the 0 dB line (both rows when the line runs between
-    // two) is exactly 0 dB, so a band can be dragged flat at any plot
-    // height; other gains take the processor's 0.1 dB step, so the handle
-    // shows what the processor will hold.
-    const double fromZero = std::fabs(event->pos().y() - valueAxis->coordToPixel(0.0));
+    // two) is exactly 0 dB, so a band can be dragged flat from any height;
+    // other gains take the processor's 0.1 dB step, so the handle shows what
+    // the processor will hold.
+    const double fromZero = std::fabs(centre.y() - valueAxis->coordToPixel(0.0));
     if (fromZero <= 0.5 + 1e-9) {
         *g = 0.0f;
         return;
     }
-    const double clamped = std::clamp(y, double(-kMaxDragGain), double(kMaxDragGain));
+    const double clamped = std::clamp(valueAxis->pixelToCoord(centre.y()), double(-kMaxDragGain),
+                                      double(kMaxDragGain));
     *g = float(std::round(clamped * 10.0) / 10.0);
 }
 
@@ -58,8 +127,7 @@ void BqfItem::mousePressEvent(QMouseEvent* event, const QVariant& details)
     // The press is taken whatever the button, so that this handle receives
     // the moves and the release that follow.
     if (event->button() != Qt::LeftButton) return;
-    dragging = true;
-    moved = false;
+    beginDrag(event->localPos());
     emit si_bqf_selected(channelId, bandId);
     emit si_send_data2dev();
     emit si_bqf_move_if(0);
@@ -81,10 +149,17 @@ void BqfItem::mouseMoveEvent(QMouseEvent* event, const QPointF& startPos)
         emit si_xover_change(channelId, bandId, f);
         return;
     }
-    if (isGainCarryingType(filterType))
-        enable = std::fabs(g) > 0.01f ? 1 : 0;
-    else
+    if (!isGainCarryingType(filterType)) {
         g = 0.0f;
+    } else if (movedVertically(event)) {
+        enable = std::fabs(g) > 0.01f ? 1 : 0;
+    } else {
+        // On the pressed row the band keeps the enable and gain it holds,
+        // also where it is shown flat (switched off, or bypassed).
+        enable = pressEnable;
+        g = pressHeldGain;
+    }
+    gainHeld = !movedVertically(event);
     emit si_bqf_change(channelId, bandId, f, g);
 }
 
@@ -105,13 +180,48 @@ void BqfItem::mouseReleaseEvent(QMouseEvent* event, const QPointF& startPos)
     emit si_stop_data2dev();
 }
 
-QRectF BqfItem::hitBox() const
+QRect BqfItem::discBounds() const
 {
-    const QFontMetrics metrics(font());
-    const QRect textRect = metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip | mTextAlignment, mText);
-    QRect box = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(), mPadding.bottom());
-    box.moveTopLeft(getTextDrawPoint(position->pixelPosition(), box, mPositionAlignment).toPoint());
-    return box;
+    const QFontMetrics metrics(mainFont());
+    const QRect textRect = metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip | mTextAlignment, sizeLabel);
+    const QRect box = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(), mPadding.bottom());
+    const QPoint centre = pixelOf(position->pixelPosition());
+    const int reach = std::max(box.width(), box.height()) / 2 + 3;
+    return QRect(centre.x() - reach, centre.y() - reach, 2 * reach + 1, 2 * reach + 1);
+}
+
+// Painted as draw paints the disc of the selected handle.
+QRegion BqfItem::discRegion() const
+{
+    return paintedPixels(discBounds(), [this](QCPPainter* painter) {
+        applyDefaultAntialiasingHint(painter);
+        const QPointF pos(position->pixelPosition());
+        QTransform transform = painter->transform();
+        transform.translate(pos.x(), pos.y());
+        if (!qFuzzyIsNull(mRotation)) transform.rotate(mRotation);
+        painter->setFont(mainFont());
+        const QRect textRect = painter->fontMetrics().boundingRect(
+            0, 0, 0, 0, Qt::TextDontClip | mTextAlignment, sizeLabel);
+        QRect textBoxRect = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(),
+                                              mPadding.bottom());
+        textBoxRect.moveTopLeft(getTextDrawPoint(QPointF(0, 0), textBoxRect, mPositionAlignment).toPoint());
+        painter->setTransform(transform);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Qt::black);
+        const int half = textBoxRect.width() / 2;
+        const int cx = (textBoxRect.left() + textBoxRect.right()) / 2;
+        const int cy = (textBoxRect.top() + textBoxRect.bottom()) / 2;
+        painter->drawEllipse(QRect(cx - half, cy - half, 2 * half, 2 * half));
+    });
+}
+
+double BqfItem::selectTest(const QPointF& pos, bool onlySelectable, QVariant* details) const
+{
+    Q_UNUSED(details)
+    if (onlySelectable && !mSelectable) return -1;
+    const QPoint pixel = pixelOf(pos);
+    if (!discBounds().contains(pixel)) return -1;
+    return discRegion().contains(pixel) ? 0 : -1;
 }
 
 void BqfItem::draw(QCPPainter* painter)
@@ -169,7 +279,9 @@ double QValueItem::selectTest(const QPointF& pos, bool onlySelectable, QVariant*
 {
     Q_UNUSED(details)
     if (onlySelectable && !mSelectable) return -1;
-    return rectDistance(box(), pos, true);
+    const QPoint pixel = pixelOf(pos);
+    if (!box().toAlignedRect().adjusted(-2, -2, 2, 2).contains(pixel)) return -1;
+    return drawnRegion().contains(pixel) ? 0 : -1;
 }
 
 QRectF QValueItem::box() const
@@ -178,15 +290,11 @@ QRectF QValueItem::box() const
     return QRectF(p.x(), p.y(), kWidth, kHeight);
 }
 
-void QValueItem::draw(QCPPainter* painter)
+void QValueItem::paintShape(QPainter* painter) const
 {
-    if (!visible()) return;
     const QPointF p = position->pixelPosition();
     const double x = p.x();
     const double y = p.y();
-    const QBrush& brush = pressed ? pressedBrush : normalBrush;
-    painter->setPen(QPen(brush.color(), 1));
-    painter->setBrush(brush);
     if (direction == 0) {
         painter->drawRect(QRect(int(x + 9), int(y + 5), 10, 8));
         QPolygon head;
@@ -198,6 +306,62 @@ void QValueItem::draw(QCPPainter* painter)
         head << QPoint(int(x + 10), int(y)) << QPoint(int(x + 19), int(y + 9)) << QPoint(int(x + 10), int(y + 18));
         painter->drawPolygon(head);
     }
+}
+
+QRegion QValueItem::shapeRegion() const
+{
+    return paintedPixels(box().toAlignedRect().adjusted(-2, -2, 2, 2), [this](QCPPainter* painter) {
+        applyDefaultAntialiasingHint(painter);
+        painter->setPen(QPen(Qt::black, 1));
+        painter->setBrush(Qt::black);
+        paintShape(painter);
+    });
+}
+
+// The handles lie above the arrows: where a handle's disc covers an arrow,
+// the handle is what the pointer is on, and the arrow leaves it out.
+QRegion QValueItem::coveredRegion() const
+{
+    QRegion covered;
+    const QCPLayer* own = layer();
+    if (!own) return covered;
+    const QRect area = box().toAlignedRect().adjusted(-2, -2, 2, 2);
+    const int ownIndex = own->children().indexOf(const_cast<QValueItem*>(this));
+    for (int i = 0; i < mParentPlot->itemCount(); ++i) {
+        const BqfItem* h = qobject_cast<const BqfItem*>(mParentPlot->item(i));
+        if (!h || !h->realVisibility() || !h->layer()) continue;
+        const int above = h->layer()->index() - own->index();
+        if (above < 0 || (above == 0 && own->children().indexOf(const_cast<BqfItem*>(h)) < ownIndex))
+            continue;
+        if (!h->discBounds().intersects(area)) continue;
+        covered += h->discRegion();
+    }
+    return covered;
+}
+
+QRegion QValueItem::drawnRegion() const
+{
+    return shapeRegion() - coveredRegion();
+}
+
+void QValueItem::draw(QCPPainter* painter)
+{
+    if (!visible()) return;
+    const QBrush& brush = pressed ? pressedBrush : normalBrush;
+    const QRegion covered = coveredRegion();
+    // On the screen; a picture drawn scaled keeps the whole arrow.
+    if (!covered.isEmpty() && painter->transform().type() <= QTransform::TxTranslate) {
+        // The region is in the plot's pixels, not in the painter's
+        // antialiasing half-pixel shift.
+        const QTransform transform = painter->transform();
+        painter->resetTransform();
+        painter->setClipRegion(QRegion(box().toAlignedRect().adjusted(-2, -2, 2, 2)) - covered,
+                               Qt::IntersectClip);
+        painter->setTransform(transform);
+    }
+    painter->setPen(QPen(brush.color(), 1));
+    painter->setBrush(brush);
+    paintShape(painter);
 }
 
 void QValueItem::mousePressEvent(QMouseEvent* event, const QVariant& details)

@@ -7,6 +7,7 @@
 #include <qcustomplot.h>
 
 #include <QBrush>
+#include <QRegion>
 #include <QString>
 
 // Handle of one band (bandId 0..30, text 1..31) or crossover (31 low-pass
@@ -38,12 +39,21 @@ public:
     // The mouse has left the pressed pixel since the press: until then the
     // handle keeps its values.
     bool moved = false;
+    // The last move of the drag kept the pressed row: the band holds the
+    // enable and gain it was pressed with.
+    bool gainHeld = false;
 
     bool isCrossover() const { return bandId > 30; }
-    // The box a press lands in: the shown text grown by the padding, centred
-    // on the position (the base text item's hit area, without the plot's
-    // selection tolerance around it).
-    QRectF hitBox() const;
+    // The pixels of the handle's disc (the circle in the two-digit size
+    // box, filled when the handle is selected), in the plot's pixels. A
+    // press lands on the handle exactly there, whatever its text.
+    QRegion discRegion() const;
+    // The size box around the centre, in the plot's pixels, with a margin
+    // for the disc's soft edge.
+    QRect discBounds() const;
+
+    double selectTest(const QPointF& pos, bool onlySelectable,
+                      QVariant* details = nullptr) const override;
 
 signals:
     void si_bqf_change(int channelId, int bqfId, float freq, float gain);
@@ -63,9 +73,24 @@ private:
     // The plot hands a press inside the selected band to it first.
     friend class CustomEqPlot;
 
-    // Frequency (whole hertz) and gain under the mouse, clamped to 20 Hz ..
-    // the top frequency and -18 .. 18 dB.
+    // Where the press was, where the handle's centre then stood and the
+    // values it had (pressGain as shown): a drag moves the centre by the
+    // pointer's motion, so the handle keeps its offset from the pointer.
+    QPointF pressPos;
+    QPointF pressCentre;
+    float pressFreq = 0.0f;
+    float pressGain = 0.0f;
+    float pressHeldGain = 0.0f;
+    int pressEnable = 0;
+
+    // Starts a drag from a press at at (in the plot's pixels).
+    void beginDrag(const QPointF& at);
+    // Frequency (whole hertz) and gain of the centre dragged with the
+    // pointer, clamped to 20 Hz .. the top frequency and -18 .. 18 dB. With
+    // no horizontal motion the frequency is the pressed one exactly, with no
+    // vertical motion the gain.
     void dragValues(const QMouseEvent* event, float* f, float* g) const;
+    bool movedVertically(const QMouseEvent* event) const;
 };
 
 // Q arrow: a 19 x 18 box whose top-left corner is "position"; direction 0
@@ -90,6 +115,9 @@ public:
 
     // The 19 x 18 box at the position, in pixels.
     QRectF box() const;
+    // The pixels the arrow paints: its shape without the discs of the
+    // handles drawn above it. A press lands on the arrow exactly there.
+    QRegion drawnRegion() const;
 
     double selectTest(const QPointF& pos, bool onlySelectable,
                       QVariant* details = nullptr) const override;
@@ -106,8 +134,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event, const QPointF& startPos) override;
 
 private:
-    // The plot hands a press inside the selected band's arrows to them first.
     friend class CustomEqPlot;
+
+    void paintShape(QPainter* painter) const;
+    // The arrow's shape as painted, and the discs of the handles over it.
+    QRegion shapeRegion() const;
+    QRegion coveredRegion() const;
 };
 
 // Value label of the selected handle: text only, never a box.

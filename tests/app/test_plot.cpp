@@ -67,13 +67,14 @@ struct Plot {
     {
         return QPointF(plot.xAxis->coordToPixel(f), plot.yAxis->coordToPixel(g));
     }
-    // The frequency a drag gives at a mouse pixel (whole pixels): whole
-    // hertz, as the processor keeps them.
-    double freqAt(QPointF p) const { return std::floor(plot.xAxis->pixelToCoord(qRound(p.x()))); }
+    // The frequency a drag gives when it brings the handle's centre to p
+    // (the handle keeps its offset from the pointer): whole hertz, as the
+    // processor keeps them.
+    double freqAt(QPointF p) const { return std::floor(plot.xAxis->pixelToCoord(p.x())); }
     // The gain a drag gives there: the processor's 0.1 dB steps.
     double gainAt(QPointF p) const
     {
-        return std::round(plot.yAxis->pixelToCoord(qRound(p.y())) * 10.0) / 10.0;
+        return std::round(plot.yAxis->pixelToCoord(p.y()) * 10.0) / 10.0;
     }
     BqfItem* handle(int id) const { return plot.findBandItem(id); }
 };
@@ -521,14 +522,25 @@ void TestPlot::crossoverDragStopsAtTheOtherCorner()
     QCOMPARE(timed.count(), 1);
     QCOMPARE(timed.last(), (QList<QVariant>{1, 0, 0, 100.0f, 3}));
 
+    // Stacked, the handles give a drag to the right to the low-pass, the one
+    // that can go there.
+    press(&p.plot, high->position->pixelPosition());
+    move(&p.plot, p.pixel(1000, -10));
+    release(&p.plot, p.pixel(1000, -10));
+    const float lowFreq = float(p.freqAt(p.pixel(1000, -10)));
+    QCOMPARE(xover.last(), (QList<QVariant>{1, 0, 0, lowFreq, 3}));
+    QCOMPARE(low->freq, lowFreq);
+    QCOMPARE(high->freq, 100.0f);
+
     // The high-pass stops at the low-pass corner.
     const QPointF at = p.pixel(12500, -10);
     press(&p.plot, high->position->pixelPosition());
+    QCOMPARE(p.plot.selectedItem, high);
     move(&p.plot, at);
-    QCOMPARE(xover.last(), (QList<QVariant>{1, 1, 0, 100.0f, 3}));
+    QCOMPARE(xover.last(), (QList<QVariant>{1, 1, 0, lowFreq, 3}));
     release(&p.plot, at);
-    // With the low-pass at 100 Hz the high-pass can only stay there.
-    QCOMPARE(high->freq, 100.0f);
+    // With the low-pass near 1000 Hz the high-pass can only stay there.
+    QCOMPARE(high->freq, lowFreq);
 }
 
 // The transfer timer sends a crossover only when it changed since the press
@@ -562,7 +574,7 @@ void TestPlot::crossoverSendsOnlyChanges()
     tick();
     QCOMPARE(timed.count(), 1);
     const float sent = timed.last().at(3).toFloat();
-    QCOMPARE(sent, float(p.freqAt(to)));
+    QCOMPARE(sent, float(p.freqAt(to - QPointF(3, 2))));  // the centre moved by 40 px
     QCOMPARE(high->freq, sent);
     QCOMPARE(p.plot.valueLabel->text(), QStringLiteral("F:%1").arg(int(sent)));
     tick();

@@ -632,23 +632,47 @@ void PlotDeviceTest::clickLeavesTheBand()
         QCOMPARE(held.enable, before.enable);
         QCOMPARE(int(proc->state().outputs[0].channel[dsp_sim::channel_rec::kEqState]), eqStateBefore);
     } else {
-        const double zero = p->yAxis->coordToPixel(0.0);
-        if (std::fabs(at.y() - zero) <= 0.5) {
-            QCOMPARE(held.enable, 0);
-            QCOMPARE(held.gainTenths, 0);
-        } else {
-            QCOMPARE(held.enable, 1);
-            QVERIFY2(std::fabs(held.gain() - p->yAxis->pixelToCoord(at.y())) <= 0.05 + 1e-6,
-                     qPrintable(QString::number(held.gain())));
-        }
-        QCOMPARE(held.freq, int(std::floor(p->xAxis->pixelToCoord(at.x()))));
+        // The handle keeps its offset from the pointer: back on the pressed
+        // pixel it is back on its centre, with the values it was pressed
+        // with (a switched-off band with the gain it keeps).
+        QCOMPARE(held.freq, before.freq);
+        QCOMPARE(held.gainTenths, before.gainTenths);
+        QCOMPARE(held.enable, before.enable);
     }
     viewsShowTheProcessor(band);
 }
 
+// A pixel the arrow paints: the first of its top or bottom row, an end of
+// its middle row, or the one nearest the middle of its box.
+QPoint paintedPixel(const QValueItem* arrow, const QString& part)
+{
+    const QRegion region = arrow->drawnRegion();
+    const QRect bounds = region.boundingRect();
+    const int middle = qRound(arrow->box().center().y() - 0.5);
+    QPoint best(-1, -1);
+    double bestScore = 1e9;
+    for (const QRect& r : region) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                double score = 0;
+                if (part == "top") score = (y - bounds.top()) * 1000 + x;
+                else if (part == "bottom") score = (bounds.bottom() - y) * 1000 + x;
+                else if (part == "left end") score = y == middle ? x : 1e8;
+                else if (part == "right end") score = y == middle ? -x : 1e8;
+                else score = QLineF(QPointF(x + 0.5, y + 0.5), arrow->box().center()).length();
+                if (score < bestScore) {
+                    bestScore = score;
+                    best = QPoint(x, y);
+                }
+            }
+        }
+    }
+    return best;
+}
+
 // At the default width the bands lie a handle's width apart and the Q arrows
-// of the selected band cover its neighbours: a press anywhere in an arrow
-// changes the selected band's Q, and no other band.
+// of the selected band reach under its neighbours: a press on any pixel an
+// arrow paints changes the selected band's Q, and no other band.
 void PlotDeviceTest::qArrowTakesOnlyTheSelectedBand()
 {
     constexpr int kSelected = 9;  // band 10
@@ -660,19 +684,18 @@ void PlotDeviceTest::qArrowTakesOnlyTheSelectedBand()
     p->sl_bqfItem_selected(0, kSelected);
 
     for (QValueItem* arrow : {p->leftQArrow, p->rightQArrow}) {
-        // The centre and near each corner of the box (which moves with the Q).
-        for (const QPointF& inBox : {QPointF(9.5, 9), QPointF(1, 1), QPointF(18, 1), QPointF(1, 17), QPointF(18, 17)}) {
-            const QPointF at = arrow->box().topLeft() + inBox;
-            const QString where = QStringLiteral("%1 arrow at %2, %3")
-                                      .arg(arrow == p->rightQArrow ? "right" : "left")
-                                      .arg(inBox.x())
-                                      .arg(inBox.y());
+        // Pixels the arrow paints (it moves with the Q): its top and bottom
+        // rows, its two ends on the middle row and the one nearest its centre.
+        for (const char* part : {"top", "bottom", "left end", "right end", "centre"}) {
+            const QPoint at = paintedPixel(arrow, part);
+            const QString where = QStringLiteral("%1 arrow, %2").arg(arrow == p->rightQArrow ? "right" : "left", part);
             std::array<dsp_sim::BandRecord, 31> before;
             for (int b = 0; b < 31; ++b)
                 before[b] = proc->state().outputs[0].bands[b];
             // A few pixels sideways wherever the press was: the left arrow
             // widens the band, the right one narrows it again.
             const QPointF to(arrow->box().left() + (arrow == p->rightQArrow ? 7 : -5), at.y());
+            QCOMPARE(p->pressTarget(at), arrow);
             press(p, at);
             QVERIFY2(arrow->pressed, qPrintable(where));
             move(p, to);

@@ -1,0 +1,522 @@
+// Plot gestures in the main window against the simulated processor: a Q
+// change leaves the tuning and the equaliser state alone, a press goes to
+// what is drawn on top at its pixel, a straight drag keeps the other value,
+// stacked crossover handles follow the drag's direction, and a crossover box
+// held at the other filter says so.
+#include "appdata.h"
+#include "appresources.h"
+#include "quelmoaudio.h"
+#include "widgets/eqplot.h"
+#include "writequeue.h"
+
+#include "fakehid.h"
+#include "mainwindow_sim.h"
+#include "xdsp_eq.h"
+#include "xdsp_output.h"
+
+#include <QtTest>
+
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolTip>
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr std::uint16_t kBandWrite = 0x0307;
+constexpr std::uint16_t kChannelWrite = 0x0201;
+
+void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, pos, w->mapToGlobal(pos.toPoint()), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void press(QWidget* w, QPointF pos) { sendMouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton); }
+void move(QWidget* w, QPointF pos) { sendMouse(w, QEvent::MouseMove, pos, Qt::NoButton, Qt::LeftButton); }
+void release(QWidget* w, QPointF pos) { sendMouse(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton); }
+
+void drag(QWidget* w, QPointF from, QPointF to)
+{
+    press(w, from);
+    move(w, to);
+    release(w, to);
+}
+
+void ctrlWheel(QWidget* w, int delta)
+{
+    const QPointF pos(w->width() / 2, w->height() / 2);
+    QWheelEvent e(pos, w->mapToGlobal(pos.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+// A band as the processor holds it, decoded from its record.
+struct HeldBand {
+    int freq = 0;
+    int qMilli = 0;      // Q x 1000
+    int gainTenths = 0;  // dB x 10
+    int enable = 0;
+};
+
+HeldBand decode(const dsp_sim::BandRecord& r)
+{
+    HeldBand b;
+    b.freq = dsp_sim::wire::u16(r.data() + dsp_sim::band_rec::kFreq);
+    b.qMilli = dsp_sim::wire::u16(r.data() + dsp_sim::band_rec::kQ);
+    b.gainTenths = int(dsp_sim::wire::u16(r.data() + dsp_sim::band_rec::kGain)) - 600;
+    b.enable = r[dsp_sim::band_rec::kTypeEnable] >> 6;
+    return b;
+}
+
+QImage shot(CustomEqPlot* p)
+{
+    p->replot();
+    return p->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixels of area where two pictures differ.
+QVector<QPoint> changedPixels(const QImage& a, const QImage& b, const QRect& area)
+{
+    QVector<QPoint> changed;
+    const QRect inside = area & a.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                changed.append(QPoint(x, y));
+    return changed;
+}
+
+// A pixel the arrow paints: the first of its middle row, or the last.
+QPoint arrowPixel(const QValueItem* arrow, bool outerEnd)
+{
+    const QRegion drawn = arrow->drawnRegion();
+    const int middle = int(std::floor(arrow->box().center().y()));
+    // The tip points away from the band: the right arrow's outer end is its
+    // right end.
+    const bool rightEnd = (arrow->direction == 1) == outerEnd;
+    QPoint best(-1, -1);
+    for (const QRect& r : drawn) {
+        if (middle < r.top() || middle > r.bottom()) continue;
+        const int x = rightEnd ? r.right() : r.left();
+        if (best.x() < 0 || (rightEnd ? x > best.x() : x < best.x()))
+            best = QPoint(x, middle);
+    }
+    return best;
+}
+
+} // namespace
+
+class PlotGesturesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void qChangeKeepsTheTuning_data();
+    void qChangeKeepsTheTuning();
+    void pressGoesToWhatIsDrawnOnTop_data();
+    void pressGoesToWhatIsDrawnOnTop();
+    void straightDragKeepsTheOtherValue_data();
+    void straightDragKeepsTheOtherValue();
+    void stackedCrossoversFollowTheDrag();
+    void crossoverBoxHeldAtTheOtherSays_data();
+    void crossoverBoxHeldAtTheOtherSays();
+
+private:
+    // Links the window with the model; output 0 is current.
+    void open(const QString& model, int modelIndex)
+    {
+        proc = mainwindowsim::plugIn(model.toStdString(), modelIndex);
+        window = mainwindowsim::showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        mainwindowsim::linkWindow(window);
+    }
+    CustomEqPlot* plot() const { return window->findChild<CustomEqPlot*>(QStringLiteral("eqPlot")); }
+    BqfItem* handle(int id) const { return plot()->findBandItem(id); }
+    QPointF centre(int id) const
+    {
+        plot()->replot();
+        return handle(id)->position->pixelPosition();
+    }
+    dsp_sim::State state() const { return proc->state(); }
+    HeldBand heldBand(int output, int band) const { return decode(state().outputs[output].bands[band]); }
+    int channelField16(int output, int field) const
+    {
+        return int(dsp_sim::wire::u16(state().outputs[output].channel.data() + field));
+    }
+    int writes(std::uint16_t command) const
+    {
+        int n = 0;
+        for (std::uint16_t c : proc->requests())
+            n += c == command ? 1 : 0;
+        return n;
+    }
+    void settle() const
+    {
+        QTRY_VERIFY(window->writeQueue()->idle());
+        QVERIFY(proc->wait_idle());
+    }
+    // Output `output` made current again, as a click on another output and back.
+    void reshow(int output)
+    {
+        window->sl_channelFrame_pressed(output == 0 ? 1 : 0);
+        window->sl_channelFrame_pressed(output);
+    }
+    void setBand(int band, int enable, float gain)
+    {
+        int e = 0, type = 0;
+        float f = 0, q = 0, g = 0;
+        QCOMPARE(xdsp_audio_output_eq_get_bqf(0, band, &e, &type, &f, &q, &g), 0);
+        QCOMPARE(xdsp_audio_output_eq_set_bqf(0, band, enable, XDSP_BQF_PEAK, f, q, gain), 0);
+    }
+
+    QTemporaryDir workDir;
+    std::shared_ptr<dsp_sim::Processor> proc;
+    QuelmoAudio* window = nullptr;
+};
+
+void PlotGesturesTest::initTestCase()
+{
+    mainwindowsim::initSuite(workDir, 60, 200);
+}
+
+void PlotGesturesTest::cleanup()
+{
+    QToolTip::hideText();
+    mainwindowsim::closeWindow(window, proc);
+}
+
+void PlotGesturesTest::qChangeKeepsTheTuning_data()
+{
+    QTest::addColumn<QString>("tuning");
+    QTest::addColumn<int>("band");  // the selected band's id
+    QTest::addColumn<QString>("gesture");
+    struct Row {
+        const char* tuning;
+        int band;
+    };
+    // Band 3 at +6 dB and band 8 at -4 dB; band 20 flat.
+    const Row rows[] = {{"bypassed, gains kept", 19}, {"bypassed, gains kept", 2}, {"on", 19},
+                        {"on", 2}, {"band 3 off keeping +6 dB", 2}};
+    for (const Row& r : rows)
+        for (const char* g : {"Ctrl+wheel up", "Ctrl+wheel down", "left arrow", "right arrow"})
+            QTest::addRow("%s, band %d, %s", r.tuning, r.band + 1, g) << QString::fromLatin1(r.tuning) << r.band
+                                                                      << QString::fromLatin1(g);
+}
+
+// A Q is no gain: the processor's bands and equaliser state afterwards are
+// what they were but the one Q, and the handles stay where they were drawn.
+void PlotGesturesTest::qChangeKeepsTheTuning()
+{
+    QFETCH(QString, tuning);
+    QFETCH(int, band);
+    QFETCH(QString, gesture);
+    open(QStringLiteral("KRVA524"), 0);
+    if (QTest::currentTestFailed()) return;
+    if (tuning.startsWith(QLatin1String("band 3 off"))) {
+        setBand(2, 0, 6.0f);
+        QCOMPARE(xdsp_audio_output_eq_set_enable(0, 0), 0);
+    } else {
+        setBand(2, 1, 6.0f);
+        setBand(7, 1, -4.0f);
+        QCOMPARE(xdsp_audio_output_eq_set_enable(0, tuning == QLatin1String("on") ? 1 : 0), 0);
+    }
+    reshow(0);
+    settle();
+    const dsp_sim::State before = state();
+    CustomEqPlot* p = plot();
+    p->sl_bqfItem_selected(0, band);
+    QVector<QPointF> drawnAt;
+    for (int id = 0; id <= CustomEqPlot::kHighPassId; ++id)
+        drawnAt.append(QPointF(handle(id)->position->key(), handle(id)->position->value()));
+    proc->clear_log();
+
+    if (gesture.startsWith(QLatin1String("Ctrl+wheel"))) {
+        ctrlWheel(p, gesture.endsWith(QLatin1String("up")) ? 120 : -120);
+    } else {
+        QValueItem* arrow = gesture.startsWith(QLatin1Char('l')) ? p->leftQArrow : p->rightQArrow;
+        p->replot();
+        QVERIFY(arrow->visible());
+        const QPoint at = arrowPixel(arrow, true);
+        QCOMPARE(p->pressTarget(at), arrow);
+        // Outward: a wider band.
+        drag(p, at, at + QPoint(arrow->direction == 1 ? 12 : -12, 0));
+    }
+    settle();
+
+    const dsp_sim::State after = state();
+    QCOMPARE(writes(kChannelWrite), 0);
+    QVERIFY(after.outputs[0].channel == before.outputs[0].channel);
+    for (int b = 0; b < 31; ++b) {
+        const HeldBand was = decode(before.outputs[0].bands[b]);
+        const HeldBand now = decode(after.outputs[0].bands[b]);
+        const QByteArray where = QByteArray("band ") + QByteArray::number(b + 1);
+        QVERIFY2(now.freq == was.freq && now.gainTenths == was.gainTenths && now.enable == was.enable,
+                 where.constData());
+        if (b == band)
+            QVERIFY2(now.qMilli != was.qMilli, "the Q did not change");
+        else
+            QVERIFY2(now.qMilli == was.qMilli, where.constData());
+    }
+    QCOMPARE(handle(band)->q * 1000.0f, float(heldBand(0, band).qMilli));
+    for (int id = 0; id <= CustomEqPlot::kHighPassId; ++id)
+        QCOMPARE(QPointF(handle(id)->position->key(), handle(id)->position->value()), drawnAt[id]);
+}
+
+void PlotGesturesTest::pressGoesToWhatIsDrawnOnTop_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("modelIndex");
+    QTest::addColumn<int>("selected");
+    for (const auto& m : {std::make_pair("KRVA524", 0), std::make_pair("KRVA615", 1)})
+        for (int selected : {8, 15})
+            QTest::addRow("%s, band %d selected", m.first, selected + 1) << QString::fromLatin1(m.first)
+                                                                        << m.second << selected;
+}
+
+// At the default width the selected band's arrows reach under its
+// neighbours' handles, which are drawn above them: a press on a neighbour's
+// disc goes to the neighbour, a press on any pixel an arrow paints to the
+// arrow, and bands 1 to 9 are hit on their whole disc.
+void PlotGesturesTest::pressGoesToWhatIsDrawnOnTop()
+{
+    QFETCH(QString, model);
+    QFETCH(int, modelIndex);
+    QFETCH(int, selected);
+    open(model, modelIndex);
+    if (QTest::currentTestFailed()) return;
+    CustomEqPlot* p = plot();
+
+    // Every pixel each arrow paints goes to it, and no other pixel does:
+    // with the band flat its arrows lie in the row of handles, which cover
+    // them; with a gain they stand clear of it.
+    for (float gain : {6.0f, 0.0f}) {
+        setBand(selected, 1, gain);
+        QCOMPARE(xdsp_audio_output_eq_set_enable(0, 1), 0);
+        reshow(0);
+        p->sl_bqfItem_selected(0, selected);
+        const QImage base = shot(p);
+        for (QValueItem* arrow : {p->leftQArrow, p->rightQArrow}) {
+            QVERIFY(arrow->visible());
+            arrow->setVisible(false);
+            const QImage without = shot(p);
+            arrow->setVisible(true);
+            const QRect area = arrow->box().toAlignedRect().adjusted(-3, -3, 3, 3);
+            const QVector<QPoint> painted = changedPixels(base, without, area);
+            QVERIFY2(painted.size() > (gain != 0.0f ? 150 : 10), qPrintable(QString::number(painted.size())));
+            for (const QPoint& px : painted)
+                QVERIFY2(p->pressTarget(px) == arrow, qPrintable(QStringLiteral("%1, %2").arg(px.x()).arg(px.y())));
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    if (p->pressTarget(QPoint(x, y)) == arrow)
+                        QVERIFY2(painted.contains(QPoint(x, y)), qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+            QVERIFY(p->pressTarget(arrowPixel(arrow, true)) == arrow);
+        }
+    }
+    const QImage base = shot(p);
+
+    // The neighbours' discs, drawn with a brush, and their centres.
+    for (int n : {selected - 1, selected + 1}) {
+        BqfItem* h = handle(n);
+        const QRect reach = h->discBounds();
+        QVERIFY2(reach.intersects((n < selected ? p->leftQArrow : p->rightQArrow)->box().toAlignedRect()),
+                 "the arrow does not reach under the neighbour");
+        h->setBrush(QColor(QStringLiteral("#005BAC")));
+        const QImage disc = shot(p);
+        h->setBrush(Qt::NoBrush);
+        const QVector<QPoint> painted = changedPixels(base, disc, reach);
+        QVERIFY(painted.size() > 300);
+        for (const QPoint& px : painted)
+            QVERIFY2(p->pressTarget(px) == h, qPrintable(QStringLiteral("band %1 at %2, %3").arg(n + 1).arg(px.x()).arg(px.y())));
+        QCOMPARE(p->pressTarget(centre(n)), h);
+    }
+
+    // Pressed on its number, a neighbour is picked and dragged, and the
+    // selected band keeps its Q.
+    for (int n : {selected - 1, selected + 1}) {
+        p->sl_bqfItem_selected(0, selected);
+        const HeldBand selectedBefore = heldBand(0, selected);
+        proc->clear_log();
+        const QPointF at = centre(n);
+        press(p, at);
+        release(p, at);
+        settle();
+        QCOMPARE(p->selectedItem, handle(n));
+        QCOMPARE(writes(kBandWrite), 0);
+        p->sl_bqfItem_selected(0, selected);
+        drag(p, at, at + QPointF(0, 25));
+        settle();
+        QCOMPARE(p->selectedItem, handle(n));
+        QVERIFY2(heldBand(0, n).gainTenths < 0, "the neighbour was not dragged down");
+        QCOMPARE(heldBand(0, selected).qMilli, selectedBefore.qMilli);
+        QCOMPARE(heldBand(0, selected).gainTenths, selectedBefore.gainTenths);
+    }
+
+    // Bands 1 to 9 are hit on the whole disc they are drawn in.
+    p->sl_bqfItem_selected(0, 20);
+    p->leftQArrow->setVisible(false);
+    p->rightQArrow->setVisible(false);
+    const QImage plain = shot(p);
+    for (int id = 0; id < 9; ++id) {
+        BqfItem* h = handle(id);
+        h->setBrush(QColor(QStringLiteral("#005BAC")));
+        const QImage disc = shot(p);
+        h->setBrush(Qt::NoBrush);
+        const QVector<QPoint> painted = changedPixels(plain, disc, h->discBounds());
+        QRect extent;
+        for (const QPoint& px : painted) {
+            extent |= QRect(px, QSize(1, 1));
+            QVERIFY2(p->pressTarget(px) == h, qPrintable(QStringLiteral("band %1 at %2, %3").arg(id + 1).arg(px.x()).arg(px.y())));
+        }
+        QVERIFY2(extent.width() >= 22, qPrintable(QString::number(extent.width())));
+    }
+}
+
+void PlotGesturesTest::straightDragKeepsTheOtherValue_data()
+{
+    QTest::addColumn<int>("band");
+    // 31.5 Hz, 125 Hz, 500 Hz, 1.6 kHz, 6.3 kHz, 16 kHz.
+    for (int band : {2, 8, 14, 19, 25, 29})
+        QTest::addRow("band %d", band + 1) << band;
+}
+
+// The handle keeps its offset from the pointer: pressed on its centre or
+// 4 px beside it and dragged straight up or down it keeps the processor's
+// frequency exactly, dragged straight sideways its gain.
+void PlotGesturesTest::straightDragKeepsTheOtherValue()
+{
+    QFETCH(int, band);
+    open(QStringLiteral("KRVA615"), 1);
+    if (QTest::currentTestFailed()) return;
+    CustomEqPlot* p = plot();
+    const int freq = heldBand(0, band).freq;
+    for (int dx : {0, 4, -4}) {
+        for (int dy : {-30, 30}) {
+            const QPoint at = (centre(band) + QPointF(dx, 0)).toPoint();
+            QCOMPARE(p->pressTarget(at), handle(band));
+            const int gainBefore = heldBand(0, band).gainTenths;
+            drag(p, at, at + QPoint(0, dy));
+            settle();
+            const QByteArray where = QByteArray::number(dx) + " px beside, " + QByteArray::number(dy) + " px down";
+            QVERIFY2(heldBand(0, band).freq == freq, where.constData());
+            QVERIFY2(heldBand(0, band).gainTenths != gainBefore, where.constData());
+            QCOMPARE(handle(band)->freq, float(freq));
+        }
+    }
+
+    // Sideways, on an output whose equaliser is on and on one bypassed (the
+    // band then shown flat): the band keeps its +6 dB, and the equaliser
+    // its state.
+    for (bool on : {true, false}) {
+        setBand(band, 1, 6.0f);
+        QCOMPARE(xdsp_audio_output_eq_set_enable(0, on ? 1 : 0), 0);
+        reshow(0);
+        const auto eqState = [this] { return state().outputs[0].channel[dsp_sim::channel_rec::kEqState]; };
+        const int eqBefore = eqState();
+        for (int dy : {0, 4, -4}) {
+            const QPoint at = (centre(band) + QPointF(0, dy)).toPoint();
+            const int freqBefore = heldBand(0, band).freq;
+            drag(p, at, at + QPoint(dy == -4 ? -9 : 9, 0));
+            settle();
+            const QByteArray where = QByteArray(on ? "on, " : "bypassed, ") + QByteArray::number(dy) + " px below";
+            QVERIFY2(heldBand(0, band).gainTenths == 60, where.constData());
+            QVERIFY2(heldBand(0, band).enable == 1, where.constData());
+            QVERIFY2(heldBand(0, band).freq != freqBefore, where.constData());
+            QVERIFY2(eqState() == eqBefore, where.constData());
+            QCOMPARE(handle(band)->position->value(), on ? 6.0 : 0.0);
+        }
+    }
+}
+
+// Dragged onto the high-pass, the low-pass lies under it. A drag from the
+// stack to the right moves the low-pass, to the left the high-pass.
+void PlotGesturesTest::stackedCrossoversFollowTheDrag()
+{
+    open(QStringLiteral("KRVA615"), 1);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(xdsp_audio_output_hpf_set(0, 1, 0, 200.0f, 3), 0);
+    QCOMPARE(xdsp_audio_output_lpf_set(0, 1, 0, 2000.0f, 3), 0);
+    reshow(0);
+    CustomEqPlot* p = plot();
+    const auto hp = [this] { return channelField16(0, dsp_sim::channel_rec::kHpFreq); };
+    const auto lp = [this] { return channelField16(0, dsp_sim::channel_rec::kLpFreq); };
+    const auto stack = [&] {
+        const QPointF from = centre(CustomEqPlot::kLowPassId);
+        drag(p, from, QPointF(centre(CustomEqPlot::kHighPassId).x() - 60, from.y()));
+        settle();
+        QCOMPARE(lp(), hp());
+        QCOMPARE(centre(CustomEqPlot::kLowPassId), centre(CustomEqPlot::kHighPassId));
+    };
+
+    stack();
+    QCOMPARE(hp(), 200);
+    const QPointF at = centre(CustomEqPlot::kHighPassId);
+    drag(p, at, at + QPointF(40, 0));
+    settle();
+    QVERIFY2(lp() > 200, qPrintable(QString::number(lp())));
+    QCOMPARE(hp(), 200);
+    QCOMPARE(p->selectedItem, handle(CustomEqPlot::kLowPassId));
+    QCOMPARE(window->findChild<QSpinBox*>(QStringLiteral("lFreqSpin"))->value(), lp());
+
+    stack();
+    drag(p, at, at - QPointF(40, 0));
+    settle();
+    QVERIFY2(hp() < 200, qPrintable(QString::number(hp())));
+    QCOMPARE(lp(), 200);
+    QCOMPARE(p->selectedItem, handle(CustomEqPlot::kHighPassId));
+    QCOMPARE(window->findChild<QSpinBox*>(QStringLiteral("hFreqSpin"))->value(), hp());
+}
+
+void PlotGesturesTest::crossoverBoxHeldAtTheOtherSays_data()
+{
+    QTest::addColumn<bool>("highPass");  // the box typed in
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<int>("held");       // what the processor then holds
+    QTest::addColumn<QString>("message"); // empty: nothing said
+    QTest::newRow("high-pass above the low-pass") << true << 4000 << 3200
+                                                  << QStringLiteral("高通已限制在低通频率 3200 Hz");
+    QTest::newRow("low-pass below the high-pass") << false << 300 << 500
+                                                  << QStringLiteral("低通已限制在高通频率 500 Hz");
+    QTest::newRow("high-pass at the low-pass") << true << 3200 << 3200 << QString();
+    QTest::newRow("low-pass above the high-pass") << false << 2500 << 2500 << QString();
+}
+
+// CH5 with the high-pass at 500 Hz and the low-pass at 3200 Hz: a value
+// typed past the other filter is held there, and the box says so.
+void PlotGesturesTest::crossoverBoxHeldAtTheOtherSays()
+{
+    QFETCH(bool, highPass);
+    QFETCH(int, typed);
+    QFETCH(int, held);
+    QFETCH(QString, message);
+    open(QStringLiteral("KRVA615"), 1);
+    if (QTest::currentTestFailed()) return;
+    constexpr int kOutput = 4;
+    QCOMPARE(xdsp_audio_output_hpf_set(kOutput, 1, 0, 500.0f, 3), 0);
+    QCOMPARE(xdsp_audio_output_lpf_set(kOutput, 1, 0, 3200.0f, 3), 0);
+    reshow(kOutput);
+    QSpinBox* box = window->findChild<QSpinBox*>(highPass ? QStringLiteral("hFreqSpin") : QStringLiteral("lFreqSpin"));
+    QCOMPARE(box->value(), highPass ? 500 : 3200);
+    QToolTip::hideText();
+    box->setValue(typed);
+    settle();
+    QCOMPARE(box->value(), held);
+    QCOMPARE(channelField16(kOutput, highPass ? dsp_sim::channel_rec::kHpFreq : dsp_sim::channel_rec::kLpFreq), held);
+    if (message.isEmpty()) {
+        QTest::qWait(50);
+        QVERIFY(!QToolTip::isVisible());
+    } else {
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), message);
+    }
+}
+
+QTEST_MAIN(PlotGesturesTest)
+#include "test_plot_gestures.moc"
