@@ -536,18 +536,21 @@ int xdsp_output_joint_set(int joint)
         return XDSP_ERR_NOT_ALLOWED;
 
     const std::uint8_t wire = xds_wire_u8(joint);
-    return xdsp_sys2_set_byte(m, xds_sys2::kJoint, wire, [&] {
+    const int st = xdsp_sys2_set_byte(m, xds_sys2::kJoint, wire, [&] {
         m->joint = wire;
         for (int k = 0; k < pairCount; ++k) {
             const tXdsOutput& src = m->output[pairs[k].source];
             tXdsOutput& dst = m->output[pairs[k].destination];
-            std::printf("#joint cp:%d->%d\n", pairs[k].source, pairs[k].destination);
             dst.gain = src.gain;
             xds_copy_xover(dst, src);
             xds_copy_eq(dst, src, m->bands);
         }
-        std::fflush(stdout);
     });
+    if (st != XDSP_OK) return st;
+    // Told once the copies are made, outside the model guard.
+    for (int k = 0; k < pairCount; ++k) std::printf("#joint cp:%d->%d\n", pairs[k].source, pairs[k].destination);
+    std::fflush(stdout);
+    return XDSP_OK;
 }
 
 int xdsp_output_joint_get(int* joint)
