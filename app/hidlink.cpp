@@ -1,6 +1,7 @@
 #include "hidlink.h"
 
 #include "appdata.h"
+#include "audiomsg.h"
 #include "xdsp_product_v2.h"
 
 #include <hidapi.h>
@@ -41,15 +42,38 @@ bool lostUnderHandle = false;
 // hidTurn is always taken before hidMutex, never the other way round.
 QMutex hidTurn;
 
-// Frames of these commands carry a password: the Wi-Fi access point
-// (0x0410) and the lock record (0x0412 request, 0x0413 read-back).
+constexpr int kHeaderSize = AMSG_HEADER_SIZE;  // sync, reserved, flag, length, command
+
+// The frames that carry a password, and the payload bytes that hold it: the
+// Wi-Fi access point (0x0410: name and password, the whole payload) and the
+// lock record (0x0412 request, 0x0413 read-back: the password in bytes
+// 1..16). The write trace shows none of their payload, the read trace none
+// of those bytes.
+struct SecretPayload {
+    int command;
+    int first;  // payload offsets, both included
+    int last;
+};
+constexpr SecretPayload kSecretPayloads[] = {
+    {0x0410, 0, AMSG_MAX_PAYLOAD - 1},
+    {0x0412, 1, 16},
+    {0x0413, 1, 16},
+};
+
+const SecretPayload* secretPayloadOf(int command)
+{
+    for (const SecretPayload& s : kSecretPayloads)
+        if (s.command == command) return &s;
+    return nullptr;
+}
+
+// The frame starting at data carries a password.
 bool carriesSecret(const char* data, int length)
 {
-    if (length < 8) return false;
+    if (length < kHeaderSize) return false;
     const auto* b = reinterpret_cast<const unsigned char*>(data);
     if (b[0] != 0xAA || b[1] != 0x55) return false;
-    const int command = (b[6] << 8) | b[7];
-    return command == 0x0410 || command == 0x0412 || command == 0x0413;
+    return secretPayloadOf((b[6] << 8) | b[7]) != nullptr;
 }
 
 QString hex(const char* data, int length)
@@ -201,11 +225,6 @@ int writeFrame(const char* data, int length)
 
 int writeFrame(const QByteArray& frame) { return writeFrame(frame.constData(), frame.size()); }
 
-namespace {
-constexpr int kHeaderSize = 8;         // sync, reserved, flag, length, command
-constexpr int kMaxPayloadLength = 1024;
-} // namespace
-
 void ReadTraceMask::reset()
 {
     position = 0;
@@ -215,12 +234,8 @@ void ReadTraceMask::reset()
 
 bool ReadTraceMask::secret(int payloadOffset) const
 {
-    switch (command) {
-    case 0x0410: return true;
-    case 0x0412:
-    case 0x0413: return payloadOffset >= 1 && payloadOffset <= 16;
-    default: return false;
-    }
+    const SecretPayload* s = secretPayloadOf(command);
+    return s && payloadOffset >= s->first && payloadOffset <= s->last;
 }
 
 bool ReadTraceMask::step(unsigned char b)
@@ -240,7 +255,7 @@ bool ReadTraceMask::step(unsigned char b)
         if (position == kHeaderSize) {
             payloadLength = header[4] | (header[5] << 8);
             command = (header[6] << 8) | header[7];
-            if (payloadLength > kMaxPayloadLength)
+            if (payloadLength > AMSG_MAX_PAYLOAD)
                 position = 0;  // not a frame: look for the next sync
         }
         return false;

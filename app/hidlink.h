@@ -9,10 +9,14 @@
 // hidDevice is only set and cleared under hidMutex, every read call and every
 // whole frame write hold it, so reports of two frames never interleave and
 // nothing ever uses a closed handle. A read and a write must not overlap on
-// the handle either, whatever frames they carry: hidapi's hidraw back-end
-// keeps one error string per handle, which hid_read_timeout and hid_write
-// both replace (freeing the one before), so two calls inside the handle at
-// once can free it twice. The fake hidapi aborts when they do.
+// the handle either, whatever frames they carry: the hidraw back-end of
+// hidapi 0.13 (the version Debian 12 ships) keeps one error string per
+// handle, which hid_read_timeout and hid_write both replace (freeing the one
+// before), so two calls inside the handle at once can free it twice. The
+// fake hidapi aborts when they do.
+//
+// main() calls hid_init before the first hidapi call and hid_exit after the
+// last handle is closed.
 //
 // The program code calls hidapi's C functions but does not link a back-end:
 // the executable links hidapi-hidraw, or fakehid to run against the
@@ -87,9 +91,9 @@ int writeFrame(const QByteArray& frame);
 // Writes the processor's byte stream into the read trace without its
 // passwords. The stream is followed frame by frame across input reports
 // (a frame may start inside a report and span several), so a password is
-// hidden wherever its bytes fall: bytes 1..16 of the lock record (0x0412,
-// 0x0413) and the whole payload of the Wi-Fi settings (0x0410) are shown
-// as "**". Fed every report in order, whether or not the trace is on, so it
+// hidden wherever its bytes fall: the bytes of the frames that carry one
+// (the lock record and the Wi-Fi settings; the list is in hidlink.cpp,
+// shared with the write trace) are shown as "**". Fed every report in order, whether or not the trace is on, so it
 // is in step when the trace is switched on.
 class ReadTraceMask
 {

@@ -3,7 +3,10 @@
 #include "singleinstance.h"
 #include "dialogs/modelselectdlg.h"
 
+#include <hidapi.h>
+
 #include <QApplication>
+#include <QDebug>
 #include <QDialog>
 #include <QRect>
 #include <QScreen>
@@ -66,6 +69,26 @@ std::shared_ptr<dsp_sim::Processor> plugInSimulatedProcessor()
 } // namespace
 #endif
 
+namespace {
+
+// hidapi initialised for the life of the program: hid_init before its first
+// use, hid_exit once every handle is closed (the window closes its own when
+// it is deleted, before this goes).
+class HidApi
+{
+public:
+    HidApi()
+    {
+        if (hid_init() != 0)
+            qWarning("hid_init failed: the processor cannot be reached over USB");
+    }
+    ~HidApi() { hid_exit(); }
+    HidApi(const HidApi&) = delete;
+    HidApi& operator=(const HidApi&) = delete;
+};
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
 #ifdef TALVORINE_SIM
@@ -77,6 +100,7 @@ int main(int argc, char* argv[])
     SingleInstance instance;
     if (instance.isRunning())
         return 0;
+    const HidApi hidapi;
 
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSocketNotifier>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -76,7 +77,22 @@ void SimControl::readControls()
         pending.clear();  // no control is that long
 }
 
-void SimControl::apply(const QString& control)
+bool SimControl::parseCommand(const QString& text, quint16* command)
+{
+    QString digits = text.trimmed();
+    if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        digits = digits.mid(2);
+    if (digits.isEmpty() || digits.size() > 4)
+        return false;
+    for (const QChar c : digits) {
+        if (!std::isxdigit(static_cast<unsigned char>(c.toLatin1())))
+            return false;
+    }
+    *command = static_cast<quint16>(digits.toUInt(nullptr, 16));
+    return true;
+}
+
+bool SimControl::apply(const QString& control)
 {
     if (control == QLatin1String("unplug")) {
         fakehid::unplug();
@@ -102,13 +118,30 @@ void SimControl::apply(const QString& control)
         const int ms = control.mid(5).trimmed().toInt(&ok);
         if (!ok || ms < 0 || ms > 60000) {
             print(QStringLiteral("talvorine-sim: unknown control \"%1\"").arg(control));
-            return;
+            return false;
         }
         processor->set_latency(std::chrono::milliseconds(ms));
         print(QStringLiteral("talvorine-sim: answering %1 ms late").arg(ms));
+    } else if (control.startsWith(QLatin1String("refuse ")) || control.startsWith(QLatin1String("accept "))) {
+        const bool refuse = control.startsWith(QLatin1String("refuse "));
+        quint16 command = 0;
+        if (!parseCommand(control.mid(7), &command)) {
+            print(QStringLiteral("talvorine-sim: unknown control \"%1\"").arg(control));
+            return false;
+        }
+        // The processor refuses a request it will not carry out with the
+        // refused status and no payload, and leaves its state as it was.
+        processor->clear_faults(command);
+        if (refuse)
+            processor->add_fault(command, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
+        print(QStringLiteral("talvorine-sim: %1 0x%2")
+                  .arg(refuse ? QLatin1String("refusing") : QLatin1String("accepting"))
+                  .arg(command, 4, 16, QLatin1Char('0')));
     } else {
         print(QStringLiteral("talvorine-sim: unknown control \"%1\"").arg(control));
+        return false;
     }
+    return true;
 }
 
 void SimControl::print(const QString& line)

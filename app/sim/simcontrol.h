@@ -10,6 +10,9 @@
 //   refuse-open   it is listed but cannot be opened (permission denied)
 //   allow-open    it can be opened again
 //   late MS       it answers MS milliseconds late (0: on time again)
+//   refuse CMD    it refuses every request of command CMD (hexadecimal,
+//                 e.g. 0201), answering with its refusal status
+//   accept CMD    it serves that command again
 // The program prints one line per control applied ("talvorine-sim:
 // unplugged", ...) and one per change of the link state ("talvorine-sim:
 // link state 2 (connected)"), so a script can follow what happened.
@@ -40,8 +43,12 @@ public:
     QString fifoPath() const { return path; }
 
     // Applies one control and prints what was done; an unknown one is
-    // printed as such and changes nothing.
-    void apply(const QString& control);
+    // printed as such and changes nothing (false).
+    bool apply(const QString& control);
+
+    // A command id of the refuse and accept controls: 1 to 4 hexadecimal
+    // digits, "0x" in front allowed. False when text is not one.
+    static bool parseCommand(const QString& text, quint16* command);
 
     // A line on standard output, flushed at once.
     static void print(const QString& line);

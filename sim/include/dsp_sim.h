@@ -224,6 +224,8 @@ public:
     // of the command from now on. Faults of one request combine.
     void add_fault(std::uint16_t command, const Fault& fault, unsigned nth = 0);
     void clear_faults();
+    // Drops the faults of one command; those of the others stay.
+    void clear_faults(std::uint16_t command);
     // A silent processor takes no request and answers nothing (pushes still go out).
     void set_silent(bool silent);
     // Sends the answers kept by Hold faults, in order.

@@ -495,6 +495,13 @@ void Processor::clear_faults() {
     impl_->faults.clear();
 }
 
+void Processor::clear_faults(std::uint16_t command) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    std::vector<ArmedFault>& f = impl_->faults;
+    f.erase(std::remove_if(f.begin(), f.end(), [command](const ArmedFault& a) { return a.command == command; }),
+            f.end());
+}
+
 void Processor::set_silent(bool silent) {
     std::lock_guard<std::mutex> lk(impl_->m);
     impl_->silent = silent;

@@ -18,8 +18,9 @@
 
 namespace {
 
-// A report as the application sees it, with the model fields it would read
-// from its handler at that moment.
+// A report as the application sees it, with the values its handler reads
+// through the getters at that moment (so the handler must run where a
+// getter may be called).
 struct SeenReport {
     int type;
     int source;
@@ -32,9 +33,11 @@ std::vector<SeenReport> g_reports;
 
 void record_report(int type, void*)
 {
-    const tXdsData* m = xds_data();
+    SeenReport r{type, -1, 1.0f, -1};
+    xdsp_dev_sys_get_input_source(&r.source);
+    xdsp_dev_sys_get_main_volume(&r.master_vol, &r.master_mute);
     std::lock_guard<std::mutex> lock(g_reports_mutex);
-    g_reports.push_back({type, m->cur_source, m->master_vol, m->master_mute});
+    g_reports.push_back(r);
 }
 
 std::vector<SeenReport> reports()

@@ -363,7 +363,10 @@ TEST(LinkFailures, EachStepFailsWithItsStatus)
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        LinkedSim ls(open_only("KRVA615", dsp_sim::Fixture::Defaults, 100));
+        // Only the silent processor waits out its time-out; the others
+        // answer, however loaded the machine.
+        const int replyTimeoutMs = c.result == XDSP_ERR_TIMEOUT ? 100 : 4000;
+        LinkedSim ls(open_only("KRVA615", dsp_sim::Fixture::Defaults, replyTimeoutMs));
         ASSERT_EQ(ls.open_result(), 0);
         Recorder seen(ls.sim());
         c.arrange(ls.sim());

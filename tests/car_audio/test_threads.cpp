@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -215,6 +216,138 @@ TEST_F(Threads, SettersFromTwoThreadsBesideBeatsAndChangesOnTheProcessor)
         float freq = 0, q = 0, db = 0;
         ASSERT_EQ(xdsp_audio_output_eq_get_bqf(ch, (kRounds - 1) % 31, &enable, &type, &freq, &q, &db), 0);
         EXPECT_FLOAT_EQ(freq, 100.0f + 10.0f * (kRounds - 1)) << "output " << ch;
+    }
+}
+
+// Values that carry their own check: every other field of a crossover or a
+// band is a function of its frequency, so a read that takes some fields from
+// one write and some from another shows.
+int xover_char_of(int freq) { return freq % 4; }
+int xover_slope_of(int freq) { return freq % 8; }
+float band_q_of(int freq) { return 0.5f + 0.25f * static_cast<float>(freq % 20); }
+float band_gain_of(int freq) { return 0.5f * static_cast<float>(freq % 24) - 6.0f; }
+// The gain of a round; phase inversion and mute both carry its parity.
+float round_gain(int round) { return -static_cast<float>(round % 40); }
+
+int set_hpf(int ch, int freq)
+{
+    return xdsp_audio_output_hpf_set(ch, 1, xover_char_of(freq), static_cast<float>(freq), xover_slope_of(freq));
+}
+int set_lpf(int ch, int freq)
+{
+    return xdsp_audio_output_lpf_set(ch, 1, xover_char_of(freq), static_cast<float>(freq), xover_slope_of(freq));
+}
+int set_band(int ch, int band, int freq)
+{
+    return xdsp_audio_output_eq_set_bqf(ch, band, 1, XDSP_BQF_PEAK, static_cast<float>(freq), band_q_of(freq),
+                                        band_gain_of(freq));
+}
+
+// What the getters say about one output.
+struct OutputView {
+    int invert = -1, mute = -1;
+    float gain = 1;
+    int xover[2][3] = {};  // high-pass, low-pass: enable, characteristic, slope
+    float xover_freq[2] = {};
+    int eq_on = -1;
+    int band_enable[31] = {}, band_type[31] = {};
+    float band_freq[31] = {}, band_q[31] = {}, band_gain[31] = {};
+};
+
+OutputView read_output(int ch)
+{
+    OutputView v;
+    EXPECT_EQ(xdsp_audio_output_gain_get(ch, &v.invert, &v.gain, &v.mute), 0);
+    EXPECT_EQ(xdsp_audio_output_hpf_get(ch, &v.xover[0][0], &v.xover[0][1], &v.xover_freq[0], &v.xover[0][2]), 0);
+    EXPECT_EQ(xdsp_audio_output_lpf_get(ch, &v.xover[1][0], &v.xover[1][1], &v.xover_freq[1], &v.xover[1][2]), 0);
+    EXPECT_EQ(xdsp_audio_output_eq_get_enable(ch, &v.eq_on), 0);
+    for (int b = 0; b < 31; ++b)
+        EXPECT_EQ(xdsp_audio_output_eq_get_bqf(ch, b, &v.band_enable[b], &v.band_type[b], &v.band_freq[b],
+                                               &v.band_q[b], &v.band_gain[b]),
+                  0);
+    return v;
+}
+
+// The number of values in v that no single write could have left.
+int torn_values(const OutputView& v)
+{
+    int torn = 0;
+    const int parity = static_cast<int>(-v.gain) % 2;
+    if (v.invert != parity || v.mute != parity) ++torn;
+    for (int k = 0; k < 2; ++k) {
+        const int freq = static_cast<int>(v.xover_freq[k]);
+        if (v.xover[k][0] != 1 || v.xover[k][1] != xover_char_of(freq) || v.xover[k][2] != xover_slope_of(freq))
+            ++torn;
+    }
+    for (int b = 0; b < 31; ++b) {
+        if (!v.band_enable[b]) continue;  // never written
+        const int freq = static_cast<int>(v.band_freq[b]);
+        if (v.band_type[b] != XDSP_BQF_PEAK || std::fabs(v.band_q[b] - band_q_of(freq)) > 1e-3f ||
+            std::fabs(v.band_gain[b] - band_gain_of(freq)) > 1e-3f)
+            ++torn;
+    }
+    return torn;
+}
+
+// One output from two threads, as the program's worker and GUI thread share
+// it: the worker writes its gain, crossovers and bands; the GUI thread reads
+// the whole output over and over, and now and then writes the same
+// high-pass and bands itself. Every read must show each crossover and band
+// as one write left it, and the model must end as the processor does.
+TEST_F(Threads, SettersAndGettersOfOneOutputOnTwoThreads)
+{
+    constexpr int kCh = 3;
+    constexpr int kRounds = 150;
+    // Crossovers that pass the check before the first write.
+    ASSERT_EQ(set_hpf(kCh, 29), 0);
+    ASSERT_EQ(set_lpf(kCh, 7999), 0);
+    ASSERT_EQ(xdsp_audio_output_gain_set(kCh, 0, 0.0f, 0), 0);
+
+    std::atomic<int> failures{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int r = 0; r < kRounds; ++r) {
+            const int p = r % 2;
+            if (xdsp_audio_output_gain_set(kCh, p, round_gain(r), p) != 0) failures.fetch_add(1);
+            if (set_hpf(kCh, 30 + r) != 0) failures.fetch_add(1);
+            if (set_lpf(kCh, 8000 + r) != 0) failures.fetch_add(1);
+            if (set_band(kCh, r % 31, 200 + r) != 0) failures.fetch_add(1);
+        }
+        done = true;
+    });
+    int reads = 0, torn = 0;
+    for (int i = 0; !done.load(); ++i) {
+        torn += torn_values(read_output(kCh));
+        ++reads;
+        if (i % 4 == 0) {
+            if (set_hpf(kCh, 1000 + i) != 0) failures.fetch_add(1);
+            if (set_band(kCh, (7 * i) % 31, 5000 + i) != 0) failures.fetch_add(1);
+            if (xdsp_audio_output_eq_set_enable(kCh, (i / 4) % 2) != 0) failures.fetch_add(1);
+        }
+    }
+    worker.join();
+
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    // Read back from the processor, the model keeps every field.
+    const OutputView model = read_output(kCh);
+    EXPECT_EQ(torn_values(model), 0);
+    ASSERT_EQ(xdsp_syncup_config(), 0);
+    const OutputView held = read_output(kCh);
+    EXPECT_EQ(held.invert, model.invert);
+    EXPECT_EQ(held.mute, model.mute);
+    EXPECT_FLOAT_EQ(held.gain, model.gain);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_FLOAT_EQ(held.xover_freq[k], model.xover_freq[k]) << "crossover " << k;
+        for (int f = 0; f < 3; ++f) EXPECT_EQ(held.xover[k][f], model.xover[k][f]) << "crossover " << k;
+    }
+    EXPECT_EQ(held.eq_on, model.eq_on);
+    for (int b = 0; b < 31; ++b) {
+        EXPECT_EQ(held.band_enable[b], model.band_enable[b]) << "band " << b;
+        EXPECT_FLOAT_EQ(held.band_freq[b], model.band_freq[b]) << "band " << b;
+        EXPECT_FLOAT_EQ(held.band_q[b], model.band_q[b]) << "band " << b;
+        EXPECT_FLOAT_EQ(held.band_gain[b], model.band_gain[b]) << "band " << b;
     }
 }
 

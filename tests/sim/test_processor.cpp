@@ -219,6 +219,14 @@ TEST(SimProcessor, FaultsDoWhatTheySay) {
     p.clear_faults();
     EXPECT_EQ(host.request(0x0302, {0}).payload.size(), 3u);
 
+    // Faults cleared for one command stay armed for the others.
+    p.add_fault(0x0202, Fault::answer(status::kRefused));
+    p.add_fault(0x0302, Fault::answer(status::kRefused));
+    p.clear_faults(0x0202);
+    EXPECT_EQ(host.request(0x0202, {0}).payload, channel0);
+    EXPECT_EQ(host.request(0x0302, {0}).flag, 0x40 | status::kRefused);
+    p.clear_faults();
+
     // Corrupt CRC: the host's parser rejects the frame.
     p.add_fault(0x0302, Fault::corrupt_crc(), 1);
     host.clear();

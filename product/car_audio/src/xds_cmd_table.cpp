@@ -102,7 +102,7 @@ extern "C" int xds_dispatch_reply(void* user, int command, int status, const voi
         bytes = kEmpty;
         length = 0;
     }
-    const int result = row->handler(model, bytes, length);
+    const int result = xds_run_reply_handler(row->handler, model, bytes, length);
     if (result != AMSG_ST_OK) {
         qzt_log_printf(1, "xds cmd[0x%02x 0x%02x] err:%d\n\r", (row->id >> 8) & 0xFF, row->id & 0xFF, result);
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <vector>
 
 #include "qzt_log.h"
 #include "xds_cmd.h"
@@ -47,7 +48,42 @@ void on_exchange(void* /*user*/, int /*flag*/)
 
 void log_no_instance() { qzt_log_printf(1, "amsg ins is null\n\r"); }
 
+// The calls out queued by the reply handler this thread runs, or NULL while
+// it runs none.
+thread_local std::vector<std::function<void()>>* t_pending_calls = nullptr;
+
 } // namespace
+
+std::mutex& xds_model_mutex(void)
+{
+    static std::mutex* const guard = new std::mutex();
+    return *guard;
+}
+
+void xds_call_out(std::function<void()> call)
+{
+    if (!call) return;
+    if (t_pending_calls) {
+        t_pending_calls->push_back(std::move(call));
+        return;
+    }
+    call();
+}
+
+int xds_run_reply_handler(int (*handler)(tXdsData*, const uint8_t*, int), tXdsData* m,
+                          const uint8_t* payload, int length)
+{
+    std::vector<std::function<void()>> pending;
+    int result;
+    {
+        XdsModelGuard guard;
+        t_pending_calls = &pending;
+        result = handler(m, payload, length);
+        t_pending_calls = nullptr;
+    }
+    for (std::function<void()>& call : pending) call();
+    return result;
+}
 
 double xds_now_seconds(void)
 {
@@ -160,30 +196,11 @@ void xds_set_defaults(tXdsData* m)
     for (tXdsZoneGain& z : m->zone) z = tXdsZoneGain{};
 }
 
-tXdsData* xds_data_create(const tProduct* row)
+namespace {
+
+// The product's counts, names and defaults in the cleared model.
+void fill_model(tXdsData* m, const tProduct* row)
 {
-    if (!row) return nullptr;
-
-    LayerState& L = layer();
-    set_transport(nullptr);
-    L.beat_ack.store(nullptr);
-    L.dev_report.store(nullptr);
-    L.last_exchange.store(0.0);
-    // The model holds two atomics and otherwise plain values: clearing it
-    // byte-wise is the intended reset.
-    std::memset(static_cast<void*>(&g_model), 0, sizeof g_model);
-
-    tAmsgInstance* inst = audiomsg_init(XDS_REPLY_TIMEOUT_MS, XDS_RX_BUFFER);
-    if (!inst) return nullptr;
-    XdsTransportRef ref;
-    try {
-        ref = XdsTransportRef(inst, audiomsg_free);
-    } catch (const std::bad_alloc&) {
-        // The shared pointer has already handed inst to its deleter.
-        return nullptr;
-    }
-
-    tXdsData* m = &g_model;
     m->product = row;
     m->inputs = static_cast<uint8_t>(row->inputs);
     m->outputs = static_cast<uint8_t>(row->outputs);
@@ -209,6 +226,41 @@ tXdsData* xds_data_create(const tProduct* row)
     }
 
     xds_set_defaults(m);
+}
+
+} // namespace
+
+tXdsData* xds_data_create(const tProduct* row)
+{
+    if (!row) return nullptr;
+
+    LayerState& L = layer();
+    set_transport(nullptr);
+    L.beat_ack.store(nullptr);
+    L.dev_report.store(nullptr);
+    L.last_exchange.store(0.0);
+    // The model holds two atomics and otherwise plain values: clearing it
+    // byte-wise is the intended reset.
+    {
+        XdsModelGuard guard;
+        std::memset(static_cast<void*>(&g_model), 0, sizeof g_model);
+    }
+
+    tAmsgInstance* inst = audiomsg_init(XDS_REPLY_TIMEOUT_MS, XDS_RX_BUFFER);
+    if (!inst) return nullptr;
+    XdsTransportRef ref;
+    try {
+        ref = XdsTransportRef(inst, audiomsg_free);
+    } catch (const std::bad_alloc&) {
+        // The shared pointer has already handed inst to its deleter.
+        return nullptr;
+    }
+
+    tXdsData* m = &g_model;
+    {
+        XdsModelGuard guard;
+        fill_model(m, row);
+    }
 
     audiomsg_regist_respCmdCB(inst, xds_dispatch_reply, m);
     audiomsg_regist_synCmdCB(inst, on_exchange, m);
@@ -251,12 +303,12 @@ void xds_register_devReport_CB(tXdsDevReportCB cb) { layer().dev_report.store(cb
 
 void xds_call_beatAck(int code)
 {
-    if (tBeatAckCB cb = layer().beat_ack.load()) cb(code);
+    if (tBeatAckCB cb = layer().beat_ack.load()) xds_call_out([cb, code] { cb(code); });
 }
 
 void xds_raise_report(int type, void* data)
 {
-    if (tXdsDevReportCB cb = layer().dev_report.load()) cb(type, data);
+    if (tXdsDevReportCB cb = layer().dev_report.load()) xds_call_out([cb, type, data] { cb(type, data); });
 }
 
 int xds_cmd(int command, const void* payload, int length)

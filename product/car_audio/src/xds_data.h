@@ -7,17 +7,23 @@
  * missing memory), xds_data_create fills it with the chosen product's
  * defaults, replies and successful setters overwrite it.
  *
- * The model has no lock. Only the link-valid flag and the write slot are
- * atomics; every other field is a plain value written by the feeding thread
- * (reply handlers) and the calling threads (setters). A caller reading a
- * field after the request that filled it returned sees the new value, since
- * the transport hands the reply over through its semaphore.
+ * The fields are plain values written by the feeding thread (reply handlers)
+ * and by whichever thread calls a setter, and read by getters on any thread.
+ * One mutex, the model guard (XdsModelGuard below), orders them: the
+ * dispatcher holds it for the whole of a reply handler, a setter for its
+ * model update, a getter for its reads, so a getter sees a band or a
+ * crossover as one setter or one reply left it. The guard is held only
+ * around model fields: never while a request waits for its reply, never
+ * while a thread sleeps, and never while the application is called (what a
+ * reply handler hands out goes through xds_call_out). It is not recursive:
+ * code that holds it calls nothing that takes it again. Only the link-valid
+ * flag and the write slot are atomics.
  *
  * A few fields change on the feeding thread without any request, when the
  * processor reports a change of its own (the beat acknowledgement's source,
- * master volume, mute and status bytes, the limiter flags), while the other
- * threads read and set them: those are read and written only through
- * xds_shared_get and xds_shared_set.
+ * master volume, mute and status bytes, the limiter flags): those are also
+ * read and written through xds_shared_get and xds_shared_set, so that the
+ * beat acknowledgement can compare and store them outside the guard.
  *
  * This layer also owns the transport instance that carries the model's
  * frames. Other code reaches it only through xds_transport() (a counted
@@ -30,7 +36,9 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "audiomsg.h"
 #include "xdsp_product_v2.h"
@@ -50,6 +58,20 @@ inline void xds_shared_set(T& field, V value)
     T stored = static_cast<T>(value);
     __atomic_store(&field, &stored, __ATOMIC_RELEASE);
 }
+
+/* The model guard (see above). Allocated once and never destroyed. */
+std::mutex& xds_model_mutex(void);
+
+/* Holds the model guard for its scope. */
+class XdsModelGuard {
+public:
+    XdsModelGuard() : lock_(xds_model_mutex()) {}
+    XdsModelGuard(const XdsModelGuard&) = delete;
+    XdsModelGuard& operator=(const XdsModelGuard&) = delete;
+
+private:
+    std::lock_guard<std::mutex> lock_;
+};
 
 /* ------------------------------------------------------------------------ */
 /* Sizes                                                                    */
@@ -405,6 +427,18 @@ int xds_writeComData(const void* data, int length);
 
 void xds_register_beatAck_CB(tBeatAckCB cb);
 void xds_register_devReport_CB(tXdsDevReportCB cb);
+
+/* A call out of the library (a device report, the beat acknowledgement, a
+ * media answer): made at once, or, while this thread runs a reply handler
+ * under the model guard, queued and made in order as soon as the dispatcher
+ * has released the guard, before the waiting request is woken. So the
+ * application's callbacks never run under the guard and may call getters. */
+void xds_call_out(std::function<void()> call);
+
+/* Runs one reply handler under the model guard, then the calls out that it
+ * queued; the handler's result. */
+int xds_run_reply_handler(int (*handler)(tXdsData*, const uint8_t*, int), tXdsData* m,
+                          const uint8_t* payload, int length);
 
 /* Calls the registered beat-acknowledge callback, if any. */
 void xds_call_beatAck(int code);

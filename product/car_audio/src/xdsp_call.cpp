@@ -14,3 +14,9 @@ tXdsData* xdsp_call_open_model(const char* func, int line)
     if (!m) xdsp_log_not_open(func, line);
     return m;
 }
+
+std::mutex& xdsp_call_setter_turn()
+{
+    static std::mutex* const turn = new std::mutex();
+    return *turn;
+}

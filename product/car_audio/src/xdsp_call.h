@@ -30,10 +30,25 @@
  * model from xds_data() instead of XDSP_CALL_REQUIRE_OPEN. An operation
  * that needs the processor uses xdsp_call_request (step 6). Getters use only
  * steps 1 and 2 and read the model.
+ *
+ * The model is shared by every thread that calls in and by the feeding
+ * thread's reply handlers; the frame holds the model guard (xds_data.h) for
+ * each piece of model work and for nothing else:
+ *   - a getter opens with XDSP_CALL_READ_OPEN, which holds the guard until
+ *     it returns, so the fields it hands out belong together;
+ *   - xdsp_call_set runs the update under the guard, after the request has
+ *     been answered;
+ *   - a setter that needs a field before its request (the output's current
+ *     phase inversion, its speaker band) reads it with xdsp_call_model.
+ * Awaited requests never hold it, so a getter does not wait for a late
+ * processor. Setters of different threads whose requests travel take turns
+ * through the request and its update, so the model takes their changes in
+ * the order the processor did.
  */
 #ifndef XDSP_CALL_H
 #define XDSP_CALL_H
 
+#include <mutex>
 #include <utility>
 
 #include "audiomsg.h"
@@ -50,6 +65,26 @@ tXdsData* xdsp_call_open_model(const char* func, int line);
 #define XDSP_CALL_REQUIRE_OPEN(var)                                        \
     tXdsData* const var = xdsp_call_open_model(__func__, __LINE__);       \
     if (!(var)) return XDSP_ERR_FAILED
+
+/* Step 1 for getters: as XDSP_CALL_REQUIRE_OPEN, then the model guard is
+ * held until the calling function returns. */
+#define XDSP_CALL_READ_OPEN(var)                                           \
+    XDSP_CALL_REQUIRE_OPEN(var);                                           \
+    const XdsModelGuard xdsp_call_read_guard_
+
+/* work() under the model guard; its result. For the model fields a setter
+ * needs before it sends its request, and for the fields an operation reads
+ * or clears around its requests. */
+template <typename Work>
+auto xdsp_call_model(Work&& work) -> decltype(work())
+{
+    const XdsModelGuard guard;
+    return std::forward<Work>(work)();
+}
+
+/* Turns of the setters whose requests travel: held from a setter's request
+ * to the end of its model update. */
+std::mutex& xdsp_call_setter_turn();
 
 /* Step 2 for output indexes: 0 .. outputs - 1 of the model. */
 inline bool xdsp_call_output_ok(const tXdsData* m, int ch)
@@ -77,9 +112,16 @@ int xdsp_call_set(const tXdsData* m, int command, const void* payload, int lengt
                   Update&& update)
 {
     if (xdsp_call_link_valid(m)) {
+        // The transport sends one awaited request at a time anyway; the turn
+        // also covers the update, which is short.
+        const std::lock_guard<std::mutex> turn(xdsp_call_setter_turn());
         const int st = xds_cmd(command, payload, length);
         if (st != AMSG_ST_OK) return xdsp_status_to_error(st);
+        const XdsModelGuard guard;
+        std::forward<Update>(update)();
+        return XDSP_OK;
     }
+    const XdsModelGuard guard;
     std::forward<Update>(update)();
     return XDSP_OK;
 }

@@ -85,7 +85,7 @@ extern "C" {
 
 int xdsp_audio_output_eq_get_type(int ch, int* mode)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!xdsp_call_output_ok(m, ch)) return XDSP_ERR_RANGE;
     if (mode) *mode = m->output[ch].eq_mode;
     return XDSP_OK;
@@ -103,7 +103,7 @@ int xdsp_audio_output_eq_set_type(int ch, int mode)
 
 int xdsp_audio_output_eq_get_enable(int ch, int* enable)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!xdsp_call_output_ok(m, ch)) return XDSP_ERR_RANGE;
     if (enable) *enable = m->output[ch].eq_bypass != 1 ? 1 : 0;
     return XDSP_OK;
@@ -120,7 +120,7 @@ int xdsp_audio_output_eq_set_enable(int ch, int enable)
 int xdsp_audio_output_eq_get_bqf(int ch, int band, int* enable, int* type, float* freqHz, float* q,
                                  float* gainDb)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!xdsp_call_output_ok(m, ch)) return XDSP_ERR_RANGE;
     const tXdsOutput& o = m->output[ch];
     if (band < 0 || band >= band_count(o)) return XDSP_ERR_RANGE;

@@ -17,6 +17,7 @@
 #include "qzt_log.h"
 #include "xds_cmd.h"
 #include "xds_data.h"
+#include "xdsp_call.h"
 #include "xdsp_internal.h"
 #include "xdsp_link_internal.h"
 #include "xdsp_product_v2.h"
@@ -109,7 +110,7 @@ void xdsp_on_beat_ack(int code)
 {
     if (code != 1) return;
     tXdsData* const m = xds_data();
-    const tXdsBeatSnapshot b = m->beat;
+    const tXdsBeatSnapshot b = xdsp_call_model([m] { return m->beat; });
 
     // The model is updated before each report, so a getter called from the
     // report reads the new value.

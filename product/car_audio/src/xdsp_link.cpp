@@ -146,14 +146,18 @@ int xds_handshake(int arg, char name[XDS_NAME_LEN + 1], std::uint16_t* version)
     const int st = xds_cmd(XDS_CMD_LINK, request, static_cast<int>(sizeof request));
     if (st != AMSG_ST_OK) return st;
 
-    std::memcpy(name, m->dev_name, XDS_NAME_LEN);
+    std::uint8_t response[sizeof m->hs_response];
+    xdsp_call_model([&] {
+        std::memcpy(name, m->dev_name, XDS_NAME_LEN);
+        *version = m->fw_version;
+        std::memcpy(response, m->hs_response, sizeof response);
+    });
     name[XDS_NAME_LEN] = '\0';
-    *version = m->fw_version;
 
     // The response holds the challenge at its even positions; the odd ones
     // carry bytes of the processor's own.
     std::uint8_t plain[2 * kChallengeLen];
-    xcrypt_aes128_ecb_decrypt(link_key(), m->hs_response, plain, static_cast<int>(sizeof plain));
+    xcrypt_aes128_ecb_decrypt(link_key(), response, plain, static_cast<int>(sizeof plain));
     bool match = true;
     for (int i = 0; i < kChallengeLen; ++i)
         if (plain[2 * i] != static_cast<std::uint8_t>(challenge[i])) match = false;

@@ -54,7 +54,7 @@ extern "C" {
 
 int xdsp_encryption_get(int* locked)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!locked) return XDSP_ERR_FAILED;
     *locked = m->locked;
     return XDSP_OK;
@@ -74,7 +74,7 @@ int xdsp_encryption_set(const char* password, int lock)
     // The read-back updates the model's lock flag (and nothing else).
     const std::uint8_t zero = 0;
     if (const int st = xdsp_call_send(XDS_CMD_SYS_ENCRYPT_REQ, &zero, 1)) return st;
-    if (unlock && m->locked != 0) return XDSP_ERR_VERIFY;
+    if (unlock && xdsp_call_model([&] { return m->locked; }) != 0) return XDSP_ERR_VERIFY;
     return XDSP_OK;
 }
 

@@ -70,7 +70,7 @@ extern "C" {
 
 int xdsp_get_matrix(int source, int row, int column, int* enable, int* level)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!matrix_source_ok(source) || !cell_ok(m->matrix[source], row, column)) return XDSP_ERR_RANGE;
     const std::uint8_t cell = m->matrix[source].cell[row][column];
     if (enable) *enable = (cell & XDS_CELL_ROUTED) ? 1 : 0;
@@ -80,7 +80,7 @@ int xdsp_get_matrix(int source, int row, int column, int* enable, int* level)
 
 int xdsp_get_matrix_oneline(int source, int row, int* enables, int* levels)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!matrix_source_ok(source)) return XDSP_ERR_RANGE;
     if (!source_present(m, source)) return XDSP_ERR_NOT_ALLOWED;
     const tXdsMatrix& mx = m->matrix[source];
@@ -119,7 +119,7 @@ int xdsp_set_matrix(int source, int row, int column, int enable, int level)
 
 int xdsp_dev_sys_get_input_source(int* source)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (source) *source = xds_shared_get(m->cur_source);
     return XDSP_OK;
 }
@@ -135,7 +135,7 @@ int xdsp_dev_sys_set_input_source(int source)
 
 int xdsp_dev_sys_get_mix_source(int* source)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (source) *source = m->mix_source;
     return XDSP_OK;
 }
@@ -152,7 +152,7 @@ int xdsp_dev_sys_set_mix_source(int source)
 
 int xdsp_dev_sys_get_default_source(int* source)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (source) *source = m->boot_source;
     return XDSP_OK;
 }
@@ -169,7 +169,7 @@ int xdsp_dev_sys_set_default_source(int source)
 
 int xdsp_dev_sys_get_main_volume(float* dB, int* mute)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (dB) *dB = xds_shared_get(m->master_vol);
     if (mute) *mute = xds_shared_get(m->master_mute);
     return XDSP_OK;
@@ -193,7 +193,7 @@ int xdsp_dev_sys_set_main_volume(float dB, int mute)
 
 int xdsp_dev_sys_get_main_volume_linear(int* linear, int* mute)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (linear) *linear = truncate_to_int(static_cast<double>(xds_shared_get(m->master_vol)) + 60.0);
     if (mute) *mute = xds_shared_get(m->master_mute);
     return XDSP_OK;
@@ -208,7 +208,7 @@ int xdsp_dev_sys_set_main_volume_linear(int linear, int mute)
 
 int xdsp_dev_sys_get_inupt_volume(int source, int* volume)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!matrix_source_ok(source)) return XDSP_ERR_RANGE;
     if (volume) *volume = m->in_vol[source];
     return XDSP_OK;

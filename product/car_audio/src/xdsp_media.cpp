@@ -273,6 +273,7 @@ int xdsp_playback_getStatus(char* state, char* loop, char* mode)
     const int st = port2_request(XDS_CMD_PLAYBACK_STATUS, &kQueryByte, 1);
     if (!link_valid()) return XDSP_ERR_NOT_CONNECTED;
     if (st != AMSG_ST_OK) return xdsp_status_to_error(st);
+    const XdsModelGuard guard;
     const tXdsMedia& media = xds_data()->media;
     *state = static_cast<char>(media.play_state);
     *loop = static_cast<char>(media.loop);
@@ -291,6 +292,7 @@ int xdsp_playback_songListInfo(int* count, int* value, char info[16])
         std::memset(info, 0, XDSP_MEDIA_LIST_INFO_SIZE);
         return xdsp_status_to_error(st);
     }
+    const XdsModelGuard guard;
     const tXdsSongListInfo& li = xds_data()->media.list_info;
     *count = li.count;
     *value = li.value;
@@ -305,6 +307,7 @@ int xdsp_playback_querySongList(int start, int count, int* itemCount, int* ids, 
     const SongListRequest rq = song_list_request(start, count);
     const int st = port2_request(XDS_CMD_PLAYBACK_SONG_LIST_ITEM, rq.b, static_cast<int>(sizeof rq.b));
     if (st != AMSG_ST_OK) return xdsp_status_to_error(st);
+    const XdsModelGuard guard;
     tXdsMedia& media = xds_data()->media;
     if (!media.list_valid) return xdsp_status_to_error(AMSG_ST_NO_DATA);
     int n = media.item_count;

@@ -103,12 +103,13 @@ private:
     // came too late for its own wait) never counts for this one.
     int send_packet(tXdsData* m, std::uint32_t number, const std::uint8_t* packet, int length)
     {
-        m->ota_reply_flag = 0;
+        xdsp_call_model([&] { m->ota_reply_flag = 0; });
         if (const int st = xdsp_call_send(XDS_CMD_OTA_DATA, packet, length)) return st;
-        if (!m->ota_reply_flag || static_cast<std::uint32_t>(m->ota_ack_packet) != number ||
-            m->ota_ack_accept != kAccepted)
-            return XDSP_ERR_NOT_ALLOWED;
-        return XDSP_OK;
+        const bool accepted = xdsp_call_model([&] {
+            return m->ota_reply_flag && static_cast<std::uint32_t>(m->ota_ack_packet) == number &&
+                   m->ota_ack_accept == kAccepted;
+        });
+        return accepted ? XDSP_OK : XDSP_ERR_NOT_ALLOWED;
     }
 
     int send_all(tXdsData* m)
@@ -117,8 +118,10 @@ private:
             qzt_log_printf(1, "ota[%s] start failed\n\n\r", name_);
             return XDSP_ERR_NOT_CONNECTED;
         }
-        m->ota_result_flag = kResultRunning;
-        m->ota_result_percent = 0;
+        xdsp_call_model([&] {
+            m->ota_result_flag = kResultRunning;
+            m->ota_result_percent = 0;
+        });
 
         std::uint8_t packet[AMSG_MAX_PAYLOAD];
         static_assert(kStartFixed + 255 <= AMSG_MAX_PAYLOAD, "the start packet fits a frame");
@@ -153,8 +156,9 @@ private:
                 return rt;
             }
             sent += len;
-            if (m->ota_ack_percent > highest) {
-                highest = m->ota_ack_percent;
+            const int acked = xdsp_call_model([&] { return m->ota_ack_percent; });
+            if (acked > highest) {
+                highest = acked;
                 report(highest);
             }
         }
@@ -177,14 +181,20 @@ private:
                 qzt_log_printf(1, "ota[%s] link lost while polling the result\n\n\r", name_);
                 return XDSP_ERR_NOT_CONNECTED;
             }
-            m->ota_reply_flag = 0;
+            xdsp_call_model([&] { m->ota_reply_flag = 0; });
             const auto polled = std::chrono::steady_clock::now();
             const int st = xds_cmd(XDS_CMD_OTA_RESULT, &query, 1);
             if (st == AMSG_ST_FAIL) {
                 qzt_log_printf(1, "ota result query failed:%d\n\n\r", -1);
                 return XDSP_ERR_FAILED;
             }
-            if (st != AMSG_ST_OK || !m->ota_reply_flag) {
+            int flag = 0, percent = 0;
+            const bool answered = xdsp_call_model([&] {
+                flag = m->ota_result_flag;
+                percent = m->ota_result_percent;
+                return m->ota_reply_flag != 0;
+            });
+            if (st != AMSG_ST_OK || !answered) {
                 // No result: a time-out already waited, anything else waits
                 // one interval before the next poll.
                 if (st != AMSG_ST_TIMEOUT) pause_us(lim.interval_us);
@@ -195,8 +205,6 @@ private:
                 }
                 continue;
             }
-            const int flag = m->ota_result_flag;
-            const int percent = m->ota_result_percent;
             qzt_log_printf(3, "ota check result, flag:%d, percent:%d\n\n\r", flag, percent);
             if (flag == kResultRunning) {
                 report(percent);

@@ -184,7 +184,12 @@ int speaker_set(tXdsData* m, int ch, int position, int band, int subIndex, bool 
     if (!xdsp_call_output_ok(m, ch) || position < 0 || position > XDSP_SPK_EXTRA2_RIGHT ||
         band < 0 || band >= XDSP_BAND_COUNT)
         return XDSP_ERR_RANGE;
-    if (m->joint != 0) {
+    int joint = 0, currentSub = 0;
+    xdsp_call_model([&] {
+        joint = m->joint;
+        currentSub = m->output[ch].spk_sub;
+    });
+    if (joint != 0) {
         qzt_log_printf(1, "not allow to set speaker when output Joint\n\r");
         return XDSP_ERR_NOT_ALLOWED;
     }
@@ -192,7 +197,7 @@ int speaker_set(tXdsData* m, int ch, int position, int band, int subIndex, bool 
     // The word carries the three parts together; the plain setter sends the
     // output's current sub-index so that the processor keeps it as well.
     XdsChannelRecord rec(ch);
-    const std::uint16_t word = xds_wire_speaker_word(position, band, withSub ? subIndex : o.spk_sub);
+    const std::uint16_t word = xds_wire_speaker_word(position, band, withSub ? subIndex : currentSub);
     xds_wr16(rec.b + kSpeaker, word);
     int st = xdsp_call_set(m, XDS_CMD_OUT_CHN, rec.b, kSize, [&] {
         o.spk_pos = position;
@@ -236,6 +241,12 @@ bool band_has_phase(int band)
     return band == XDSP_BAND_TWEETER || band == XDSP_BAND_MIDRANGE || band == XDSP_BAND_SUBWOOFER;
 }
 
+// The output's phase-invert flag, for the gain setters that keep it.
+int phase_invert_of(const tXdsData* m, int ch)
+{
+    return xdsp_call_model([&] { return m->output[ch].phase_invert; });
+}
+
 }  // namespace
 
 extern "C" {
@@ -246,7 +257,7 @@ extern "C" {
 
 int xdsp_audio_output_gain_get(int ch, int* phaseInvert, float* gainDb, int* mute)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!xdsp_call_output_ok(m, ch)) return XDSP_ERR_RANGE;
     const tXdsOutput& o = m->output[ch];
     if (phaseInvert) *phaseInvert = o.phase_invert;
@@ -257,7 +268,7 @@ int xdsp_audio_output_gain_get(int ch, int* phaseInvert, float* gainDb, int* mut
 
 int xdsp_audio_output_gain_get_linear(int ch, int* phaseInvert, int* gainLinear, int* mute)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!xdsp_call_output_ok(m, ch)) return XDSP_ERR_RANGE;
     const tXdsOutput& o = m->output[ch];
     if (phaseInvert) *phaseInvert = o.phase_invert;
@@ -276,7 +287,7 @@ int xdsp_audio_output_gain_set_gain(int ch, float gainDb, int mute)
 {
     XDSP_CALL_REQUIRE_OPEN(m);
     if (!xdsp_call_output_ok(m, ch)) return XDSP_ERR_RANGE;
-    return gain_set(m, ch, m->output[ch].phase_invert, gainDb, mute);
+    return gain_set(m, ch, phase_invert_of(m, ch), gainDb, mute);
 }
 
 int xdsp_audio_output_gain_set_linear(int ch, int phaseInvert, int gainLinear, int mute)
@@ -290,7 +301,7 @@ int xdsp_audio_output_gain_set_gainlinear(int ch, int gainLinear, int mute)
     XDSP_CALL_REQUIRE_OPEN(m);
     if (!xdsp_call_output_ok(m, ch)) return XDSP_ERR_RANGE;
     const int linear = gainLinear < 0 ? 0 : (gainLinear > 60 ? 60 : gainLinear);
-    return gain_set(m, ch, m->output[ch].phase_invert, static_cast<float>(linear - 60), mute);
+    return gain_set(m, ch, phase_invert_of(m, ch), static_cast<float>(linear - 60), mute);
 }
 
 // ---------------------------------------------------------------------------
@@ -299,7 +310,7 @@ int xdsp_audio_output_gain_set_gainlinear(int ch, int gainLinear, int mute)
 
 int xdsp_audio_output_delay_get(int ch, float* seconds)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!xdsp_call_output_ok(m, ch)) return XDSP_ERR_RANGE;
     if (seconds) *seconds = m->output[ch].delay_ms / 1000.0f;
     return XDSP_OK;
@@ -338,7 +349,7 @@ int xdsp_audio_output_delayGroup_set(const int* outputs, const float* seconds, i
 
 int xdsp_audio_output_phase_get(int ch, float* degrees)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!xdsp_call_output_ok(m, ch)) return XDSP_ERR_RANGE;
     const tXdsOutput& o = m->output[ch];
     if (degrees) *degrees = band_has_phase(o.spk_band) ? o.phase_deg : 0.0f;
@@ -349,7 +360,8 @@ int xdsp_audio_output_phase_set(int ch, float degrees)
 {
     XDSP_CALL_REQUIRE_OPEN(m);
     if (!xdsp_call_output_ok(m, ch) || degrees > 360.0f) return XDSP_ERR_RANGE;
-    const float wanted = band_has_phase(m->output[ch].spk_band) ? degrees : 0.0f;
+    const int band = xdsp_call_model([&] { return m->output[ch].spk_band; });
+    const float wanted = band_has_phase(band) ? degrees : 0.0f;
     XdsChannelRecord rec(ch);
     rec.b[kPhase] = xds_wire_phase_steps(wanted);
     return xdsp_call_set(m, XDS_CMD_OUT_CHN, rec.b, kSize,
@@ -362,7 +374,7 @@ int xdsp_audio_output_phase_set(int ch, float degrees)
 
 int xdsp_audio_output_hpf_get(int ch, int* enable, int* characteristic, float* freqHz, int* slope)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     return xover_get(m, ch, Pass::High, enable, characteristic, freqHz, slope);
 }
 
@@ -374,7 +386,7 @@ int xdsp_audio_output_hpf_set(int ch, int enable, int characteristic, float freq
 
 int xdsp_audio_output_lpf_get(int ch, int* enable, int* characteristic, float* freqHz, int* slope)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     return xover_get(m, ch, Pass::Low, enable, characteristic, freqHz, slope);
 }
 
@@ -390,7 +402,7 @@ int xdsp_audio_output_lpf_set(int ch, int enable, int characteristic, float freq
 
 int xdsp_audio_output_speaker_get(int ch, int* position, int* band)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!xdsp_call_output_ok(m, ch)) return XDSP_ERR_RANGE;
     if (position) *position = m->output[ch].spk_pos;
     if (band) *band = m->output[ch].spk_band;
@@ -399,7 +411,7 @@ int xdsp_audio_output_speaker_get(int ch, int* position, int* band)
 
 int xdsp_audio_output_speaker_get_v2(int ch, int* position, int* band, int* subIndex)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!xdsp_call_output_ok(m, ch)) return XDSP_ERR_RANGE;
     if (position) *position = m->output[ch].spk_pos;
     if (band) *band = m->output[ch].spk_band;
@@ -466,7 +478,7 @@ int xdsp_audio_output_xoverCopy(int src, int count, const int* targets)
 int xdsp_audio_output_limiter_get(int ch, int* first, int* second, int* third, float* fourth,
                                   int* fifth)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!xdsp_call_output_ok(m, ch)) return XDSP_ERR_RANGE;
     const tXdsLimiter& l = m->limiter[ch];
     if (first) *first = l.v1;
@@ -503,7 +515,7 @@ int xdsp_audio_output_limiter_set(int ch, int first, int second, int third, floa
 
 int xdsp_audio_output_limiter_active_get(int ch, int* active)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!xdsp_call_output_ok(m, ch)) return XDSP_ERR_RANGE;
     if (active) *active = xds_shared_get(m->limiter[ch].active);
     return XDSP_OK;
@@ -517,30 +529,33 @@ int xdsp_output_joint_set(int joint)
 {
     tXdsData* const m = xds_data();
     XdsJointPair pairs[XDS_MAX_OUTPUTS];
-    const int pairCount = xds_joint_pairs(m, joint, pairs, XDS_MAX_OUTPUTS);
+    const int pairCount = xdsp_call_model([&] { return xds_joint_pairs(m, joint, pairs, XDS_MAX_OUTPUTS); });
     // A joint without any mirrored pair is refused before the processor is
     // told, so that the processor and the model keep the same joint state.
     if ((joint == XDSP_JOINT_LEFT_TO_RIGHT || joint == XDSP_JOINT_RIGHT_TO_LEFT) && pairCount == 0)
         return XDSP_ERR_NOT_ALLOWED;
 
     const std::uint8_t wire = xds_wire_u8(joint);
-    return xdsp_sys2_set_byte(m, xds_sys2::kJoint, wire, [&] {
+    const int st = xdsp_sys2_set_byte(m, xds_sys2::kJoint, wire, [&] {
         m->joint = wire;
         for (int k = 0; k < pairCount; ++k) {
             const tXdsOutput& src = m->output[pairs[k].source];
             tXdsOutput& dst = m->output[pairs[k].destination];
-            std::printf("#joint cp:%d->%d\n", pairs[k].source, pairs[k].destination);
             dst.gain = src.gain;
             xds_copy_xover(dst, src);
             xds_copy_eq(dst, src, m->bands);
         }
-        std::fflush(stdout);
     });
+    if (st != XDSP_OK) return st;
+    // Told once the copies are made, outside the model guard.
+    for (int k = 0; k < pairCount; ++k) std::printf("#joint cp:%d->%d\n", pairs[k].source, pairs[k].destination);
+    std::fflush(stdout);
+    return XDSP_OK;
 }
 
 int xdsp_output_joint_get(int* joint)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (joint) *joint = m->joint;
     return XDSP_OK;
 }

@@ -23,6 +23,7 @@ extern "C" int xdsp_dev_get_preset_list(char** names)
     const int r = xdsp_call_send(XDS_CMD_PRESET_REQ, &zero, 1);
     if (r != XDSP_OK) return r;
     // The reply handler wrote the names before the request returned.
+    const XdsModelGuard guard;
     if (m->preset_count > XDSP_PRESET_SLOTS) m->preset_count = XDSP_PRESET_SLOTS;
     if (m->preset_count < 0) m->preset_count = 0;
     for (int i = 0; i < m->preset_count; ++i) names[i] = m->preset_name[i];
@@ -65,7 +66,7 @@ extern "C" {
 
 int xdsp_dev_get_current_preset(void)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     return m->cur_preset;
 }
 
@@ -74,7 +75,7 @@ int xdsp_dev_preset_save(int slot, const char* name)
     XDSP_CALL_REQUIRE_OPEN(m);
     if (!preset_slot_ok(slot) || !name) return XDSP_ERR_RANGE;
     const int r = preset_request(m, slot, XDSP_PRESET_SAVE, name, 0);
-    if (r == XDSP_OK) m->cur_preset = static_cast<std::uint8_t>(slot);
+    if (r == XDSP_OK) xdsp_call_model([&] { m->cur_preset = static_cast<std::uint8_t>(slot); });
     return r;
 }
 

@@ -186,13 +186,13 @@ int xdsp_get_inSource_option(int source)
     if (source < 1 || source > 10) return 0;
     const tXdsData* m = xdsp_model();
     if (!m || !m->product || !m->product->source) return 0;
-    if (xdsp_is_connected()) return m->src_avail[source];
+    if (xdsp_is_connected()) return xdsp_call_model([&] { return m->src_avail[source]; });
     return static_cast<int>(m->product->source[0][source]);
 }
 
 int xdsp_dev_get_type(char* out)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!out) return XDSP_ERR_FAILED;
     char name[XDS_NAME_LEN + 1];
     const std::size_t n = bounded_name(name, m->dev_name);
@@ -208,6 +208,7 @@ int xdsp_dev_get_version(char* out)
         return XDSP_ERR_FAILED;
     }
     if (!out) return XDSP_ERR_FAILED;
+    const XdsModelGuard guard;
     char name[XDS_NAME_LEN + 1];
     // Room for 16 name characters, the hyphen, two versions of up to three
     // digits and the terminator.

@@ -45,10 +45,12 @@ int xdsp_query_ota_versions(int* count, char (*names)[4], std::uint16_t* version
     if (count) *count = 0;
     tXdsData* const m = xdsp_model();
     if (!xdsp_call_link_valid(m)) return AMSG_ST_NO_LINK;
-    m->ota_reply_flag = 0;
+    xdsp_call_model([&] { m->ota_reply_flag = 0; });
     const std::uint8_t query = 0;
     const int st = xds_cmd(XDS_CMD_OTA_VERSION, &query, 1);
-    if (st != AMSG_ST_OK || !m->ota_reply_flag) return st;
+    if (st != AMSG_ST_OK) return st;
+    const XdsModelGuard guard;
+    if (!m->ota_reply_flag) return st;
     int n = m->ota_item_count;
     if (n < 0) n = 0;
     if (n > XDS_OTA_ITEMS) n = XDS_OTA_ITEMS;
@@ -74,6 +76,7 @@ int xdsp_dev_get_voltage(float* volts)
     const std::uint8_t query = 0;
     int st = xdsp_call_request(m, XDS_CMD_DEV_VOLTAGE, &query, 1);
     if (st == XDSP_OK) {
+        const XdsModelGuard guard;
         if (m->voltage_flag) {
             *volts = m->voltage;
             m->voltage_flag = 0;
@@ -97,7 +100,7 @@ int xdsp_set_wifiap(const char* name, const char* password)
     const int st = xds_cmd_noWait(0, XDS_CMD_WIFI, payload, kWifiPayload);
     explicit_bzero(payload, sizeof payload);
     if (st != AMSG_ST_OK) return XDSP_ERR_FAILED;
-    keep_wifi_name(m->wifi_cur_name, name);
+    xdsp_call_model([&] { keep_wifi_name(m->wifi_cur_name, name); });
     return XDSP_OK;
 }
 
@@ -108,20 +111,24 @@ int xdsp_check_wifiap(int* state, int* signal)
     const int st = xdsp_call_send(XDS_CMD_WIFI_CHECK, &query, 1);
     int s = 0;
     int rssi = kSignalUnknown;
-    if (st == XDSP_OK) {
-        s = m->wifi_state;
-        rssi = m->wifi_signal;
-        keep_wifi_name(m->wifi_cur_name, m->wifi_name);
-    }
+    char current[kWifiField + 1] = {};
+    xdsp_call_model([&] {
+        if (st == XDSP_OK) {
+            s = m->wifi_state;
+            rssi = m->wifi_signal;
+            keep_wifi_name(m->wifi_cur_name, m->wifi_name);
+        }
+        std::memcpy(current, m->wifi_cur_name, bounded_len(m->wifi_cur_name, kWifiField));
+    });
     if (state) *state = s;
     if (signal) *signal = rssi;
-    qzt_log_printf(3, "wifinet:%d,RSSI:%d, ssid:%.64s\n\n\r", s, rssi, m->wifi_cur_name);
+    qzt_log_printf(3, "wifinet:%d,RSSI:%d, ssid:%.64s\n\n\r", s, rssi, current);
     return st;
 }
 
 int xdsp_get_currrent_wifi(char* name)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!name) return XDSP_ERR_FAILED;
     const std::size_t n = bounded_len(m->wifi_cur_name, kWifiField);
     std::memcpy(name, m->wifi_cur_name, n);
@@ -151,7 +158,7 @@ int xdsp_dev_Cascade_set(int value)
 
 int xdsp_dev_Cascade_get(int* value)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!value) return XDSP_ERR_FAILED;
     *value = m->cascade;
     return XDSP_OK;
@@ -168,7 +175,7 @@ int xdsp_audio_input_sensitivity_set(int first, int input, int value)
 
 int xdsp_audio_input_sensitivity_get(int /*ignored*/, int* values)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!values) return XDSP_ERR_FAILED;
     for (int i = 0; i < xds_model_inputs(m); ++i) values[i] = m->in_sens[i];
     return XDSP_OK;
@@ -190,7 +197,7 @@ int xdsp_audio_zoneGain_set(int zone, float gainDb, int flag)
 
 int xdsp_audio_zoneGain_get(int zone, float* gainDb, int* flag)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!zone_ok(zone)) return XDSP_ERR_RANGE;
     if (gainDb) *gainDb = m->zone[zone].gain;
     if (flag) *flag = m->zone[zone].flag;

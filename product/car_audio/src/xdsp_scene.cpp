@@ -78,8 +78,11 @@ int scene_save(const SceneKind& k, tSceneWriteCallback cb, const char* func, int
     std::uint8_t index0[2] = {0, 0};
     int rc = xdsp_call_request(m, k.read_cmd, index0, sizeof index0);
     if (rc != XDSP_OK) return rc;
-    const int count = m->scene_packet_count;
-    m->scene_packet_count = 0;
+    const int count = xdsp_call_model([&] {
+        const int n = m->scene_packet_count;
+        m->scene_packet_count = 0;
+        return n;
+    });
     if (count == 0) {
         qzt_log_printf(1, "scene packet is 0\n\r");
         return XDSP_ERR_FAILED;
@@ -101,11 +104,12 @@ int scene_save(const SceneKind& k, tSceneWriteCallback cb, const char* func, int
 
     for (int index = 1; index <= count; ++index) {
         if (!xdsp_call_link_valid(m)) return XDSP_ERR_NOT_CONNECTED;
-        m->scene_packet_arrived = 0;
+        xdsp_call_model([&] { m->scene_packet_arrived = 0; });
         std::uint8_t req[2];
         xds_wr16(req, static_cast<std::uint16_t>(index));
         rc = xdsp_call_send(k.read_cmd, req, sizeof req);
         if (rc != XDSP_OK) return rc;
+        const XdsModelGuard guard;
         const int data = m->scene_packet_len;
         if (!m->scene_packet_arrived || data <= 0) return XDSP_ERR_FAILED;
         const int next = length + kPacketHead + data;

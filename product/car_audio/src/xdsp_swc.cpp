@@ -67,7 +67,7 @@ int swc_query(const tXdsData* m, const SwcPayload& p)
 {
     const int st = xdsp_call_request(m, XDS_CMD_SWC, p.b, static_cast<int>(sizeof p.b));
     if (st != XDSP_OK) return st;
-    if (m->swc_query_flag != 1) return xdsp_status_to_error(AMSG_ST_NO_DATA);
+    if (xdsp_call_model([&] { return m->swc_query_flag; }) != 1) return xdsp_status_to_error(AMSG_ST_NO_DATA);
     return XDSP_OK;
 }
 
@@ -81,8 +81,10 @@ int xdsp_swc_get_mode(int* mode)
     if (const int st = swc_ready(m)) return st;
     if (!mode) return XDSP_ERR_FAILED;
     if (const int st = swc_query(m, swc_payload(kSubModeQuery))) return st;
-    *mode = m->swc_mode;
-    m->swc_query_flag = 0;
+    xdsp_call_model([&] {
+        *mode = m->swc_mode;
+        m->swc_query_flag = 0;
+    });
     return XDSP_OK;
 }
 
@@ -99,8 +101,10 @@ int xdsp_swc_get_all(struct tSwcFunc* records)
     if (const int st = swc_ready(m)) return st;
     if (!records) return XDSP_ERR_FAILED;
     if (const int st = swc_query(m, swc_payload(kSubQuery))) return st;
-    std::memcpy(records, m->swc_func, sizeof m->swc_func);
-    m->swc_query_flag = 0;
+    xdsp_call_model([&] {
+        std::memcpy(records, m->swc_func, sizeof m->swc_func);
+        m->swc_query_flag = 0;
+    });
     return XDSP_OK;
 }
 
@@ -111,8 +115,10 @@ int xdsp_swc_getFunc(int id, struct tSwcFunc* record)
     if (id < 0 || id >= XDS_SWC_FUNCS) return XDSP_ERR_RANGE;
     if (!record) return XDSP_ERR_FAILED;
     if (const int st = swc_query(m, swc_payload(kSubQuery, static_cast<std::uint8_t>(id)))) return st;
-    *record = m->swc_func[id];
-    m->swc_query_flag = 0;
+    xdsp_call_model([&] {
+        *record = m->swc_func[id];
+        m->swc_query_flag = 0;
+    });
     return XDSP_OK;
 }
 

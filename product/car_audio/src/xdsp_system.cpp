@@ -69,6 +69,7 @@ int get_byte(const char* func, int line, int* out, std::uint8_t tXdsData::*field
 {
     tXdsData* const m = xdsp_call_open_model(func, line);
     if (!m) return XDSP_ERR_FAILED;
+    const XdsModelGuard guard;
     if (out) *out = m->*field;
     return XDSP_OK;
 }
@@ -77,6 +78,7 @@ int get_delay(const char* func, int line, int* flag, int* tenths, float tXdsData
 {
     tXdsData* const m = xdsp_call_open_model(func, line);
     if (!m) return XDSP_ERR_FAILED;
+    const XdsModelGuard guard;
     if (flag) *flag = 1;
     if (tenths) *tenths = delay_tenths(m->*field);
     return XDSP_OK;
@@ -105,7 +107,7 @@ int xdsp_dev_sys_set_noisegate(int level)
 
 int xdsp_dev_sys_get_noisegate(int* level)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (level) *level = m->noise_gate;
     return XDSP_OK;
 }
@@ -119,7 +121,7 @@ int xdsp_dev_sys_set_mainSource_attenuation(int value)
 
 int xdsp_dev_sys_get_mainSource_attenuation(int* value)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (value) *value = m->main_atten;
     return XDSP_OK;
 }
@@ -156,7 +158,7 @@ int xdsp_dev_sys_set_powersave(int on, int seconds)
 
 int xdsp_dev_sys_get_powersave(int* on, int* seconds)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (on) *on = (m->power_save >> 15) & 1;
     if (seconds) *seconds = m->power_save & 0x7FFF;
     return XDSP_OK;
@@ -169,7 +171,7 @@ int xdsp_carback_set(int /*ignored*/, int volume)
 
 int xdsp_carback_get(int* ignored, int* volume)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (ignored) *ignored = 0;
     if (volume) *volume = m->carback_vol;
     return XDSP_OK;
@@ -251,7 +253,7 @@ int xdsp_audio_tone_set(int index, float dB)
 
 int xdsp_audio_tone_get(int index, float* dB)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (!tone_index_ok(index)) return XDSP_ERR_RANGE;
     if (dB) *dB = m->tone[index];
     return XDSP_OK;
@@ -265,8 +267,13 @@ int xdsp_dev_sys_set_subwoofer_volume_linear(int gainLinear, int mute)
     const int linear = gainLinear < 0 ? 0 : (gainLinear > kSubwooferLinearMax ? kSubwooferLinearMax : gainLinear);
     const float dB = static_cast<float>(linear - kSubwooferLinearMax);
     for (int i = 0; i < xds_model_outputs(m); ++i) {
-        if (m->output[i].spk_band != XDSP_BAND_SUBWOOFER) continue;
-        const int st = xdsp_audio_output_gain_set(i, m->output[i].phase_invert, dB, mute);
+        int band = 0, invert = 0;
+        xdsp_call_model([&] {
+            band = m->output[i].spk_band;
+            invert = m->output[i].phase_invert;
+        });
+        if (band != XDSP_BAND_SUBWOOFER) continue;
+        const int st = xdsp_audio_output_gain_set(i, invert, dB, mute);
         if (st != XDSP_OK) return st;
     }
     return XDSP_OK;
@@ -274,7 +281,7 @@ int xdsp_dev_sys_set_subwoofer_volume_linear(int gainLinear, int mute)
 
 int xdsp_dev_sys_get_subwoofer_volume_linear(int* gainLinear, int* mute)
 {
-    XDSP_CALL_REQUIRE_OPEN(m);
+    XDSP_CALL_READ_OPEN(m);
     if (gainLinear) *gainLinear = 0;
     if (mute) *mute = 0;
     for (int i = 0; i < xds_model_outputs(m); ++i) {
