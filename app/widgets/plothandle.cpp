@@ -5,7 +5,9 @@
 
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPaintDevice>
 #include <QPolygon>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +16,69 @@ namespace {
 
 constexpr float kMaxDragGain = 18.0f;
 
+// Whether the item's plot draws its texts with a fresh layout each time.
+bool drawsPlainly(const QCustomPlot* plot)
+{
+    const auto* eqPlot = qobject_cast<const CustomEqPlot*>(plot);
+    return eqPlot && eqPlot->plainDrawing;
+}
+
 }  // namespace
+
+// ----------------------------------------------------------- PlotItemText
+
+void PlotItemText::update(QPainter* painter, const QString& boxText_, const QString& text_,
+                          int flags_)
+{
+    const QFont& f = painter->font();
+    QPaintDevice* device = painter->device();
+    if (valid && flags == flags_ && text == text_ && boxText == boxText_ &&
+        dpiX == device->logicalDpiX() && dpiY == device->logicalDpiY() && font == f)
+        return;
+    valid = true;
+    font = f;
+    dpiX = device->logicalDpiX();
+    dpiY = device->logicalDpiY();
+    flags = flags_;
+    boxText = boxText_;
+    text = text_;
+    boxRect = painter->fontMetrics().boundingRect(0, 0, 0, 0, flags, boxText);
+    // drawText aligns the line by its advance and by its ascent and descent.
+    QTextLayout layout(text, f, device);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    advance = line.isValid() ? line.horizontalAdvance() : 0.0;
+    height = line.isValid() ? line.ascent() + line.descent() : 0.0;
+    staticText.setTextFormat(Qt::PlainText);
+    staticText.setText(text);
+}
+
+void PlotItemText::draw(QPainter* painter, const QRect& rect)
+{
+    // Scaled (a device pixel ratio above 1), static text places its glyphs
+    // from a layout made at the scale and moved, and now and then a glyph
+    // lands a pixel apart from where drawText puts it: there the text is
+    // laid out as it is drawn.
+    if (painter->deviceTransform().type() > QTransform::TxTranslate) {
+        painter->drawText(rect, flags, text);
+        return;
+    }
+    qreal x = rect.x();
+    if (flags & Qt::AlignRight)
+        x += rect.width() - advance;
+    else if (flags & Qt::AlignHCenter)
+        x += (rect.width() - advance) / 2;
+    qreal y = rect.y();
+    if (flags & Qt::AlignBottom)
+        y += rect.height() - height;
+    else if (flags & Qt::AlignVCenter)
+        y += (rect.height() - height) / 2;
+    // The text layout puts a line's origin on its 1/64-pixel grid, the
+    // fraction cut off.
+    const auto onGrid = [](qreal v) { return qreal(int(v * 64.0)) / 64.0; };
+    painter->drawStaticText(QPointF(onGrid(x), onGrid(y)), staticText);
+}
 
 // ---------------------------------------------------------------- BqfItem
 
@@ -122,9 +186,13 @@ void BqfItem::draw(QCPPainter* painter)
     if (!qFuzzyIsNull(mRotation)) transform.rotate(mRotation);
     painter->setFont(mainFont());
     // The box is that of the two-digit size label, so every handle has the
-    // same size whatever its text.
-    QRect textRect = painter->fontMetrics().boundingRect(0, 0, 0, 0,
-                                                         Qt::TextDontClip | mTextAlignment, sizeLabel);
+    // same size whatever its text. The texts never change: they are laid
+    // out once.
+    const int flags = Qt::TextDontClip | mTextAlignment;
+    const bool plain = drawsPlainly(mParentPlot);
+    if (!plain) shownText.update(painter, sizeLabel, mText, flags);
+    QRect textRect = plain ? painter->fontMetrics().boundingRect(0, 0, 0, 0, flags, sizeLabel)
+                           : shownText.box();
     QRect textBoxRect = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(),
                                           mPadding.bottom());
     const QPointF textPos = getTextDrawPoint(QPointF(0, 0), textBoxRect, mPositionAlignment);
@@ -148,7 +216,10 @@ void BqfItem::draw(QCPPainter* painter)
     }
     painter->setBrush(Qt::NoBrush);
     painter->setPen(QPen(mainColor()));
-    painter->drawText(textRect, Qt::TextDontClip | mTextAlignment, mText);
+    if (plain)
+        painter->drawText(textRect, flags, mText);
+    else
+        shownText.draw(painter, textRect);
 }
 
 // ------------------------------------------------------------- QValueItem
@@ -245,12 +316,15 @@ void ValueStrItem::setValues(int freq, float Q, float gain)
 void ValueStrItem::draw(QCPPainter* painter)
 {
     const QPointF pos(position->pixelPosition());
-    QTransform transform = painter->transform();
-    transform.translate(pos.x(), pos.y());
-    if (!qFuzzyIsNull(mRotation)) transform.rotate(mRotation);
+    QTransform local = QTransform::fromTranslate(pos.x(), pos.y());
+    if (!qFuzzyIsNull(mRotation)) local.rotate(mRotation);
+    const QTransform transform = local * painter->transform();
     painter->setFont(mainFont());
-    QRect textRect = painter->fontMetrics().boundingRect(0, 0, 0, 0,
-                                                         Qt::TextDontClip | mTextAlignment, mText);
+    const int flags = Qt::TextDontClip | mTextAlignment;
+    const bool plain = drawsPlainly(mParentPlot);
+    if (!plain) shownText.update(painter, mText, mText, flags);
+    QRect textRect = plain ? painter->fontMetrics().boundingRect(0, 0, 0, 0, flags, mText)
+                           : shownText.box();
     QRect textBoxRect = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(),
                                           mPadding.bottom());
     const QPointF textPos = getTextDrawPoint(QPointF(0, 0), textBoxRect, mPositionAlignment);
@@ -260,8 +334,21 @@ void ValueStrItem::draw(QCPPainter* painter)
     const QRect boundingRect = textBoxRect.adjusted(-clipPad, -clipPad, clipPad, clipPad);
     if (!transform.mapRect(boundingRect).intersects(painter->transform().mapRect(clipRect())))
         return;
+    // The box covers whatever lies below on whole pixels, so that the text
+    // reads the same wherever the label lands. (An antialiased painter of
+    // the plot draws half a pixel off; the box is filled without.)
+    const QBrush brush = mainBrush();
+    if (brush.style() != Qt::NoBrush && brush.color().alpha() != 0) {
+        const bool antialiased = painter->antialiasing();
+        painter->setAntialiasing(false);
+        painter->fillRect(local.mapRect(QRectF(textBoxRect)).toRect(), brush);
+        painter->setAntialiasing(antialiased);
+    }
     painter->setTransform(transform);
     painter->setBrush(Qt::NoBrush);
     painter->setPen(QPen(mainColor()));
-    painter->drawText(textRect, Qt::TextDontClip | mTextAlignment, mText);
+    if (plain)
+        painter->drawText(textRect, flags, mText);
+    else
+        shownText.draw(painter, textRect);
 }

@@ -7,7 +7,37 @@
 #include <qcustomplot.h>
 
 #include <QBrush>
+#include <QFont>
+#include <QStaticText>
 #include <QString>
+
+// A one-line text of a plot item, laid out once and drawn as static text
+// exactly where QPainter::drawText(rect, flags, text) would draw it. It is
+// laid out again when the text, the text that sizes its box, the flags or
+// the painter's font (with its device's resolution) change.
+class PlotItemText
+{
+public:
+    // Makes the text ready for the painter's font. box() is then the
+    // bounding rectangle drawText gives boxText at (0, 0) with the flags.
+    void update(QPainter* painter, const QString& boxText, const QString& text, int flags);
+    const QRect& box() const { return boxRect; }
+    // The text aligned in rect by the flags, as drawText aligns it.
+    void draw(QPainter* painter, const QRect& rect);
+
+private:
+    bool valid = false;
+    QFont font;
+    int dpiX = 0;
+    int dpiY = 0;
+    int flags = 0;
+    QString boxText;
+    QString text;
+    QRect boxRect;
+    qreal advance = 0.0;
+    qreal height = 0.0;
+    QStaticText staticText;
+};
 
 // Handle of one band (bandId 0..30, text 1..31) or crossover (31 low-pass
 // "L", 32 high-pass "H") of the current output, at (frequency, dB).
@@ -66,6 +96,8 @@ private:
     // Frequency (whole hertz) and gain under the mouse, clamped to 20 Hz ..
     // the top frequency and -18 .. 18 dB.
     void dragValues(const QMouseEvent* event, float* f, float* g) const;
+
+    PlotItemText shownText;
 };
 
 // Q arrow: a 19 x 18 box whose top-left corner is "position"; direction 0
@@ -110,7 +142,8 @@ private:
     friend class CustomEqPlot;
 };
 
-// Value label of the selected handle: text only, never a box.
+// Value label of the selected handle: its text over a box of its brush (the
+// plot's background), the padding wide; never a frame.
 class ValueStrItem : public QCPItemText
 {
     Q_OBJECT
@@ -124,6 +157,9 @@ public:
 
 protected:
     void draw(QCPPainter* painter) override;
+
+private:
+    PlotItemText shownText;
 };
 
 #endif // TALVORINE_PLOTHANDLE_H
