@@ -9,7 +9,7 @@
 #   bench/callgrind_band_drag.sh [BUILD_DIR] [MOVES]     (default: build 40)
 #
 # Installs valgrind when it is missing (with sudo when not run as root) and
-# builds the window bench. An instruction count does not depend on the
+# builds the window bench first. An instruction count does not depend on the
 # machine's speed or load, so figures of two builds compare on any machine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,7 +24,11 @@ if ! command -v valgrind >/dev/null 2>&1; then
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends valgrind
 fi
 
-cmake --build "$build" --target bench_window_interaction >/dev/null
+# A folder that is no CMake build (a copy of an earlier build's bench/) is
+# taken as it is.
+if [ -f "$build/CMakeCache.txt" ]; then
+  cmake --build "$build" --target bench_window_interaction >/dev/null
+fi
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

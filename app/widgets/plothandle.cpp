@@ -32,10 +32,9 @@ void PlotItemText::update(QPainter* painter, const QString& boxText_, const QStr
 {
     const QFont& f = painter->font();
     QPaintDevice* device = painter->device();
-    if (valid && flags == flags_ && text == text_ && boxText == boxText_ &&
+    if (layout && flags == flags_ && text == text_ && boxText == boxText_ &&
         dpiX == device->logicalDpiX() && dpiY == device->logicalDpiY() && font == f)
         return;
-    valid = true;
     font = f;
     dpiX = device->logicalDpiX();
     dpiY = device->logicalDpiY();
@@ -43,27 +42,30 @@ void PlotItemText::update(QPainter* painter, const QString& boxText_, const QStr
     boxText = boxText_;
     text = text_;
     boxRect = painter->fontMetrics().boundingRect(0, 0, 0, 0, flags, boxText);
-    // drawText aligns the line by its advance and by its ascent and descent.
-    QTextLayout layout(text, f, device);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    advance = line.isValid() ? line.horizontalAdvance() : 0.0;
-    height = line.isValid() ? line.ascent() + line.descent() : 0.0;
-    staticText.setTextFormat(Qt::PlainText);
-    staticText.setText(text);
+    // One line as drawText lays it out: aligned left, never wrapped, at the
+    // top of the layout.
+    layout = std::make_unique<QTextLayout>(text, f, device);
+    QTextOption option;
+    option.setAlignment(Qt::AlignLeft);
+    option.setTextDirection(painter->layoutDirection());
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0.0, 0.0));
+    }
+    layout->endLayout();
 }
 
 void PlotItemText::draw(QPainter* painter, const QRect& rect)
 {
-    // Scaled (a device pixel ratio above 1), static text places its glyphs
-    // from a layout made at the scale and moved, and now and then a glyph
-    // lands a pixel apart from where drawText puts it: there the text is
-    // laid out as it is drawn.
-    if (painter->deviceTransform().type() > QTransform::TxTranslate) {
-        painter->drawText(rect, flags, text);
-        return;
-    }
+    const QTextLine line = layout ? layout->lineAt(0) : QTextLine();
+    if (!line.isValid()) return;
+    // Aligned by the line's advance and height, as drawText aligns it.
+    const qreal advance = line.horizontalAdvance();
+    const qreal height = line.ascent() + line.descent();
     qreal x = rect.x();
     if (flags & Qt::AlignRight)
         x += rect.width() - advance;
@@ -74,10 +76,7 @@ void PlotItemText::draw(QPainter* painter, const QRect& rect)
         y += rect.height() - height;
     else if (flags & Qt::AlignVCenter)
         y += (rect.height() - height) / 2;
-    // The text layout puts a line's origin on its 1/64-pixel grid, the
-    // fraction cut off.
-    const auto onGrid = [](qreal v) { return qreal(int(v * 64.0)) / 64.0; };
-    painter->drawStaticText(QPointF(onGrid(x), onGrid(y)), staticText);
+    line.draw(painter, QPointF(x, y));
 }
 
 // ---------------------------------------------------------------- BqfItem

@@ -8,13 +8,16 @@
 
 #include <QBrush>
 #include <QFont>
-#include <QStaticText>
 #include <QString>
+#include <QTextLayout>
 
-// A one-line text of a plot item, laid out once and drawn as static text
-// exactly where QPainter::drawText(rect, flags, text) would draw it. It is
-// laid out again when the text, the text that sizes its box, the flags or
-// the painter's font (with its device's resolution) change.
+#include <memory>
+
+// A one-line text of a plot item, laid out once and drawn from that layout
+// exactly as QPainter::drawText(rect, flags, text) draws it, which lays the
+// text out anew on every call. It is laid out again when the text, the text
+// that sizes its box, the flags or the painter's font (with its device's
+// resolution) change.
 class PlotItemText
 {
 public:
@@ -26,7 +29,6 @@ public:
     void draw(QPainter* painter, const QRect& rect);
 
 private:
-    bool valid = false;
     QFont font;
     int dpiX = 0;
     int dpiY = 0;
@@ -34,9 +36,7 @@ private:
     QString boxText;
     QString text;
     QRect boxRect;
-    qreal advance = 0.0;
-    qreal height = 0.0;
-    QStaticText staticText;
+    std::unique_ptr<QTextLayout> layout;
 };
 
 // Handle of one band (bandId 0..30, text 1..31) or crossover (31 low-pass

@@ -1,8 +1,8 @@
 // What a gesture redraws on the response plot: the moving layers alone, over
 // the buffered grid, axes and other outputs' curves, giving the picture a
-// full replot gives. The fast drawing (curves in strips, texts from static
-// text) gives the pixels of the plain drawing, and the value label reads the
-// same whatever lies below it.
+// full replot gives. The fast drawing (curves in strips, texts from layouts
+// made once) gives the pixels of the plain drawing, and the value label reads
+// the same whatever lies below it.
 #include "appdata.h"
 #include "widgets/eqplot.h"
 #include "widgets/plothandle.h"
@@ -440,19 +440,30 @@ void TestPlotLayers::valueLabelHidesWhatLiesBelow()
                      plot->valueLabel->bottomRight->pixelPosition());
     QVERIFY(box.intersects(plot->findBandItem(15)->hitBox()));
     QVERIFY(box.intersects(plot->findBandItem(17)->hitBox()));
-    const QRect inside = box.toAlignedRect().adjusted(1, 1, -1, -1);
+    const qreal ratio = plot->devicePixelRatioF();
+    const QRect inside = QRectF(box.topLeft() * ratio, box.size() * ratio)
+                             .toAlignedRect()
+                             .adjusted(1, 1, -1, -1);
     plot->replot();
     const QImage shown = picture().copy(inside);
 
     // The label alone on the background.
-    for (int i = 0; i < plot->graphCount(); ++i) plot->graph(i)->setVisible(false);
+    QList<QCPLayerable*> hidden{plot->xAxis->grid(), plot->yAxis->grid()};
+    for (int i = 0; i < plot->graphCount(); ++i) hidden << plot->graph(i);
     for (int i = 0; i < plot->itemCount(); ++i)
-        if (plot->item(i) != plot->valueLabel) plot->item(i)->setVisible(false);
-    plot->xAxis->grid()->setVisible(false);
-    plot->yAxis->grid()->setVisible(false);
+        if (plot->item(i) != plot->valueLabel && plot->item(i)->visible()) hidden << plot->item(i);
+    for (QCPLayerable* l : hidden) l->setVisible(false);
     plot->replot();
     const QImage alone = picture().copy(inside);
     QCOMPARE(shown, alone);
+
+    // The label takes no press: the handle below it does.
+    for (QCPLayerable* l : hidden) l->setVisible(true);
+    plot->replot();
+    QVERIFY(box.contains(handleAt(15)));
+    press(plot, handleAt(15));
+    QVERIFY(plot->selectedItem);
+    QCOMPARE(plot->selectedItem->bandId, 15);
 }
 
 QTEST_MAIN(TestPlotLayers)
