@@ -15,6 +15,8 @@
 namespace {
 
 constexpr float kMaxDragGain = 18.0f;
+// The width drawText gives a line it does not wrap.
+constexpr qreal kUnwrappedLineWidth = 0x01000000;
 
 // Whether the item's plot draws its texts with a fresh layout each time.
 bool drawsPlainly(const QCustomPlot* plot)
@@ -53,7 +55,7 @@ void PlotItemText::update(QPainter* painter, const QString& boxText_, const QStr
     layout->beginLayout();
     QTextLine line = layout->createLine();
     if (line.isValid()) {
-        line.setLineWidth(0x01000000);
+        line.setLineWidth(kUnwrappedLineWidth);
         line.setPosition(QPointF(0.0, 0.0));
     }
     layout->endLayout();
