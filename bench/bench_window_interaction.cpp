@@ -34,6 +34,11 @@
 // reference, its median move step at most 0.5 x (with the processor late
 // too), and switching the output at most 30 ms. The figures never fail the
 // run; only a window that does not link does.
+//
+// With --instructions-band-drag N the program runs none of the cases: it
+// makes one paced band drag of N moves on the tuned output and exits. Each
+// move goes through talvorine_bench_move, so that an instruction counter can
+// be switched on around it alone (bench/callgrind_band_drag.sh does so).
 #include <benchmark/benchmark.h>
 
 #include "appdata.h"
@@ -63,6 +68,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -189,6 +195,19 @@ void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton butto
     QApplication::sendEvent(w, &e);
 }
 
+}  // namespace
+
+// One move of a gesture and the events it posted: the queued redraw and its
+// paint. Kept out of line under a plain name so that a profiler can count
+// exactly this work.
+extern "C" __attribute__((noinline)) void talvorine_bench_move(QWidget* w, const QPointF* at)
+{
+    sendMouse(w, QEvent::MouseMove, *at, Qt::NoButton, Qt::LeftButton);
+    settle();
+}
+
+namespace {
+
 void click(QWidget* w)
 {
     const QPoint at = w->rect().center();
@@ -214,19 +233,20 @@ double triangle(int i, int period)
     return phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
 }
 
-// One gesture on widget w: a press at start, kMoves moves along path(i)
+// One gesture on widget w: a press at start, `moves` moves along path(i)
 // paced as a mouse paces them, the release at the last point, and the
 // event loop watched after it.
-void gesture(Recorder& rec, QWidget* w, QPointF start, const std::function<QPointF(int)>& path)
+void gesture(Recorder& rec, QWidget* w, QPointF start, const std::function<QPointF(int)>& path,
+             int moves = kMoves)
 {
     rec.step(Kind::Press, [&] { sendMouse(w, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton); });
     QPointF last = start;
     auto due = Clock::now() + kMovePeriod;
-    for (int i = 0; i < kMoves; ++i) {
+    for (int i = 0; i < moves; ++i) {
         rec.runUntil(due);
         due += kMovePeriod;
         last = path(i);
-        rec.step(Kind::Move, [&] { sendMouse(w, QEvent::MouseMove, last, Qt::NoButton, Qt::LeftButton); });
+        rec.step(Kind::Move, [&] { talvorine_bench_move(w, &last); });
     }
     rec.runUntil(due);
     rec.step(Kind::Release, [&] { sendMouse(w, QEvent::MouseButtonRelease, last, Qt::LeftButton, Qt::NoButton); });
@@ -260,7 +280,7 @@ void prepareOutput0(bool flat)
 
 // Band 10 on the plot: sideways over a third of the plot and up and down
 // over 12 dB.
-bool dragBand10(Recorder& rec)
+bool dragBand10(Recorder& rec, int moves = kMoves)
 {
     CustomEqPlot* plot = gSession->plot;
     plot->replot();
@@ -270,7 +290,7 @@ bool dragBand10(Recorder& rec)
     const QPointF s = h->position->pixelPosition();
     gesture(rec, plot, s, [s](int i) {
         return s + QPointF(120.0 * triangle(i, kMoves / 2), -60.0 * std::sin(i * 0.07));
-    });
+    }, moves);
     return true;
 }
 
@@ -565,6 +585,16 @@ bool openSession(Session* s)
 
 }  // namespace
 
+// The band drag alone, for an instruction count of its moves.
+int instructionsBandDrag(int moves)
+{
+    prepareOutput0(false);
+    const QSize size = gSession->plot->size();
+    std::printf("plot %dx%d, %d moves\n", size.width(), size.height(), moves);
+    Recorder rec("BandDrag");
+    return dragBand10(rec, moves) ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -578,17 +608,27 @@ int main(int argc, char** argv)
     AppResources::applyStyleSheet(app);
     AppResources::installTranslator(app);
 
+    int instructionMoves = 0;
+    if (argc == 3 && std::string(argv[1]) == "--instructions-band-drag") {
+        instructionMoves = std::max(1, std::atoi(argv[2]));
+        argc = 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Session session;
     gSession = &session;
     if (!openSession(&session)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printSummary();
+    int result = 0;
+    if (instructionMoves > 0) {
+        result = instructionsBandDrag(instructionMoves);
+    } else {
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        printSummary();
+    }
 
     delete session.window;
     fakehid::unplug();
     if (session.proc) session.proc->stop();
-    return 0;
+    return result;
 }

@@ -3,7 +3,53 @@
 #include "appdata.h"
 #include "effectRespCurv.h"
 
+#include "widgets/eqplot.h"
+
 #include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The raster engine's antialiasing rasteriser walks every edge of a stroke's
+// outline once for each band of rows it renders, so one long curve costs many
+// times what its pixels do. Drawn in vertical strips, each clipped to its own
+// columns and given only the points of the segments that reach into it, the
+// same curve costs less than half and gives the same pixels: a pixel of the
+// 2-pixel line (bevel joins, round caps) depends only on the segments within
+// a pixel and a half of it, and a strip's outline has those same edges there.
+constexpr int kStripWidth = 48;
+// How far beyond its strip a segment may begin or end and still be given to
+// it, in pixels: more than the line's half width and the pixel an
+// antialiased edge spreads into.
+constexpr double kStripMargin = 4.0;
+
+// Strips tile the device exactly when their edges, whole pixels of the plot,
+// all round alike to device pixels: with no rotation or shear, a whole
+// device pixel ratio and a shift by half pixels at most (antialiased
+// painters draw half a pixel off).
+bool stripsTileDevice(const QPainter* painter)
+{
+    const QTransform t = painter->deviceTransform();
+    if (t.type() > QTransform::TxScale) return false;
+    const qreal s = t.m11();
+    const auto whole = [](qreal v) { return v == std::floor(v); };
+    return s == t.m22() && s >= 1.0 && whole(s) && whole(2.0 * t.dx()) && whole(2.0 * t.dy());
+}
+
+// Finite points in the order of their x: the strips can find theirs.
+bool pointsInOrder(const QVector<QPointF>& lines)
+{
+    for (int i = 0; i < lines.size(); ++i) {
+        const QPointF& p = lines.at(i);
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return false;
+        if (i > 0 && p.x() < lines.at(i - 1).x()) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 ResponseCurveSet::ResponseCurveSet()
 {
@@ -105,4 +151,42 @@ void ChannelGraph::setChannel(int output)
     channel = output;
     QPen pen(AppData::channelColor(output), 2, Qt::SolidLine, Qt::RoundCap);
     setPen(pen);
+}
+
+void ChannelGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const
+{
+    const auto* plot = qobject_cast<const CustomEqPlot*>(mParentPlot);
+    const QPen& pen = painter->pen();
+    if ((plot && plot->plainDrawing) || lines.size() < 3 || pen.style() != Qt::SolidLine ||
+        painter->modes().testFlag(QCPPainter::pmVectorized) ||
+        mParentPlot->plottingHints().testFlag(QCP::phFastPolylines) || !stripsTileDevice(painter) ||
+        !pointsInOrder(lines)) {
+        QCPGraph::drawLinePlot(painter, lines);
+        return;
+    }
+    if (pen.color().alpha() == 0) return;
+    applyDefaultAntialiasingHint(painter);
+
+    // The strips reach a pixel beyond the plottable's clip on either side:
+    // a half-pixel shift moves them all by one device pixel.
+    const QRect clip = clipRect();
+    const int n = lines.size();
+    const int begin = std::max(clip.left() - 2, int(std::floor(lines.first().x() - kStripMargin)));
+    const int end = std::min(clip.left() + clip.width() + 2,
+                             int(std::ceil(lines.last().x() + kStripMargin)));
+    int from = 0;
+    for (int left = begin; left < end; left += kStripWidth) {
+        const int right = std::min(left + kStripWidth, end);
+        // From the last point at least the margin left of the strip to the
+        // first point at least the margin right of it.
+        while (from + 1 < n && lines.at(from + 1).x() <= left - kStripMargin) ++from;
+        int to = from;
+        while (to + 1 < n && lines.at(to).x() < right + kStripMargin) ++to;
+        if (to == from) continue;
+        painter->save();
+        painter->setClipRect(QRect(left, clip.top() - 2, right - left, clip.height() + 4),
+                             Qt::IntersectClip);
+        painter->drawPolyline(lines.constData() + from, to - from + 1);
+        painter->restore();
+    }
 }

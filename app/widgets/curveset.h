@@ -63,6 +63,13 @@ public:
     int channel = -1;
     // XDSP_EQ_PEQ (0) parametric; any other value graphic.
     qint16 eqMode = 0;
+
+protected:
+    // The line in vertical strips, each given only the points near it: the
+    // pixels of one polyline at much less cost. One polyline where strips
+    // cannot tile the device (a fractional device pixel ratio) or when the
+    // plot draws plainly.
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override;
 };
 
 #endif // TALVORINE_CURVESET_H

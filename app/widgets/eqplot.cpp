@@ -148,8 +148,8 @@ void CustomEqPlot::setupPlot()
     yAxis->setTickPen(gridPen);
     setInteractions(QCP::Interactions());
 
-    // Arrows and label above the curves, handles above them all (drawn last,
-    // hit-tested first).
+    // Arrows above the curves, handles above them (drawn later, hit-tested
+    // first), the value label over everything.
     addLayer(QLatin1String(kSupportLayer), layer(layerCount() - 1), limAbove);
     addLayer(QLatin1String(kBqfLayer), layer(layerCount() - 1), limAbove);
     setCurrentLayer(QStringLiteral("main"));
@@ -170,9 +170,13 @@ void CustomEqPlot::setupPlot()
     connect(leftQArrow, &QValueItem::si_qChanged, this, &CustomEqPlot::sl_lqItem_change);
     connect(rightQArrow, &QValueItem::si_qChanged, this, &CustomEqPlot::sl_rqItem_change);
 
+    // The label lies over the handles, on a box of the background two
+    // pixels wider than its text, so that it reads wherever it lands.
     valueLabel = new ValueStrItem(this);
     valueLabel->setColor(Qt::white);
-    valueLabel->setLayer(QLatin1String(kSupportLayer));
+    valueLabel->setBrush(backgroundBrush);
+    valueLabel->setPadding(QMargins(2, 2, 2, 2));
+    valueLabel->setLayer(QLatin1String(kBqfLayer));
     valueLabel->setVisible(false);
 }
 
@@ -777,6 +781,8 @@ void CustomEqPlot::createBandItems(int channel, bool flat)
             h->position->setCoords(freq, kXoverHandleGain);
         emit si_xover_changed(enable, h->filterType, characteristic, freq, slope);
     }
+    // The new handles went on above the label: it goes back over them.
+    valueLabel->setLayer(layer(QLatin1String(kBqfLayer)));
     emit si_bqf_recovery(eqOn != 0 && anyEnabled);
 }
 

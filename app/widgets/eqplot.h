@@ -57,6 +57,9 @@ public:
     QTimer* transferTimer = nullptr;
     float axisX[kPoints] = {};
     float curveLine[kPoints] = {};
+    // Draws the curves as single polylines and the handle and label texts
+    // with a fresh layout on every paint: the slow way, the same pixels.
+    bool plainDrawing = false;
 
     // The queue the plot's band and equaliser-switch writes go through (on
     // the worker thread in the program). The plot's reads of bands and

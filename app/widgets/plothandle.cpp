@@ -6,8 +6,10 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintDevice>
 #include <QPolygon>
 #include <QVector>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,15 @@
 namespace {
 
 constexpr float kMaxDragGain = 18.0f;
+// The width drawText gives a line it does not wrap.
+constexpr qreal kUnwrappedLineWidth = 0x01000000;
+
+// Whether the item's plot draws its texts with a fresh layout each time.
+bool drawsPlainly(const QCustomPlot* plot)
+{
+    const auto* eqPlot = qobject_cast<const CustomEqPlot*>(plot);
+    return eqPlot && eqPlot->plainDrawing;
+}
 
 // The pixel a point lies in.
 QPoint pixelOf(const QPointF& pos)
@@ -56,6 +67,60 @@ QRegion paintedPixels(const QRect& area, Paint paint)
 }
 
 }  // namespace
+
+// ----------------------------------------------------------- PlotItemText
+
+void PlotItemText::update(QPainter* painter, const QString& boxText_, const QString& text_,
+                          int flags_)
+{
+    const QFont& f = painter->font();
+    QPaintDevice* device = painter->device();
+    if (layout && flags == flags_ && text == text_ && boxText == boxText_ &&
+        dpiX == device->logicalDpiX() && dpiY == device->logicalDpiY() && font == f)
+        return;
+    font = f;
+    dpiX = device->logicalDpiX();
+    dpiY = device->logicalDpiY();
+    flags = flags_;
+    boxText = boxText_;
+    text = text_;
+    boxRect = painter->fontMetrics().boundingRect(0, 0, 0, 0, flags, boxText);
+    // One line as drawText lays it out: aligned left, never wrapped, at the
+    // top of the layout.
+    layout = std::make_unique<QTextLayout>(text, f, device);
+    QTextOption option;
+    option.setAlignment(Qt::AlignLeft);
+    option.setTextDirection(painter->layoutDirection());
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(kUnwrappedLineWidth);
+        line.setPosition(QPointF(0.0, 0.0));
+    }
+    layout->endLayout();
+}
+
+void PlotItemText::draw(QPainter* painter, const QRect& rect)
+{
+    const QTextLine line = layout ? layout->lineAt(0) : QTextLine();
+    if (!line.isValid()) return;
+    // Aligned by the line's advance and height, as drawText aligns it.
+    const qreal advance = line.horizontalAdvance();
+    const qreal height = line.ascent() + line.descent();
+    qreal x = rect.x();
+    if (flags & Qt::AlignRight)
+        x += rect.width() - advance;
+    else if (flags & Qt::AlignHCenter)
+        x += (rect.width() - advance) / 2;
+    qreal y = rect.y();
+    if (flags & Qt::AlignBottom)
+        y += rect.height() - height;
+    else if (flags & Qt::AlignVCenter)
+        y += (rect.height() - height) / 2;
+    line.draw(painter, QPointF(x, y));
+}
 
 // ---------------------------------------------------------------- BqfItem
 
@@ -232,9 +297,13 @@ void BqfItem::draw(QCPPainter* painter)
     if (!qFuzzyIsNull(mRotation)) transform.rotate(mRotation);
     painter->setFont(mainFont());
     // The box is that of the two-digit size label, so every handle has the
-    // same size whatever its text.
-    QRect textRect = painter->fontMetrics().boundingRect(0, 0, 0, 0,
-                                                         Qt::TextDontClip | mTextAlignment, sizeLabel);
+    // same size whatever its text. The texts never change: they are laid
+    // out once.
+    const int flags = Qt::TextDontClip | mTextAlignment;
+    const bool plain = drawsPlainly(mParentPlot);
+    if (!plain) shownText.update(painter, sizeLabel, mText, flags);
+    QRect textRect = plain ? painter->fontMetrics().boundingRect(0, 0, 0, 0, flags, sizeLabel)
+                           : shownText.box();
     QRect textBoxRect = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(),
                                           mPadding.bottom());
     const QPointF textPos = getTextDrawPoint(QPointF(0, 0), textBoxRect, mPositionAlignment);
@@ -258,7 +327,10 @@ void BqfItem::draw(QCPPainter* painter)
     }
     painter->setBrush(Qt::NoBrush);
     painter->setPen(QPen(mainColor()));
-    painter->drawText(textRect, Qt::TextDontClip | mTextAlignment, mText);
+    if (plain)
+        painter->drawText(textRect, flags, mText);
+    else
+        shownText.draw(painter, textRect);
 }
 
 // ------------------------------------------------------------- QValueItem
@@ -409,12 +481,15 @@ void ValueStrItem::setValues(int freq, float Q, float gain)
 void ValueStrItem::draw(QCPPainter* painter)
 {
     const QPointF pos(position->pixelPosition());
-    QTransform transform = painter->transform();
-    transform.translate(pos.x(), pos.y());
-    if (!qFuzzyIsNull(mRotation)) transform.rotate(mRotation);
+    QTransform local = QTransform::fromTranslate(pos.x(), pos.y());
+    if (!qFuzzyIsNull(mRotation)) local.rotate(mRotation);
+    const QTransform transform = local * painter->transform();
     painter->setFont(mainFont());
-    QRect textRect = painter->fontMetrics().boundingRect(0, 0, 0, 0,
-                                                         Qt::TextDontClip | mTextAlignment, mText);
+    const int flags = Qt::TextDontClip | mTextAlignment;
+    const bool plain = drawsPlainly(mParentPlot);
+    if (!plain) shownText.update(painter, mText, mText, flags);
+    QRect textRect = plain ? painter->fontMetrics().boundingRect(0, 0, 0, 0, flags, mText)
+                           : shownText.box();
     QRect textBoxRect = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(),
                                           mPadding.bottom());
     const QPointF textPos = getTextDrawPoint(QPointF(0, 0), textBoxRect, mPositionAlignment);
@@ -424,8 +499,21 @@ void ValueStrItem::draw(QCPPainter* painter)
     const QRect boundingRect = textBoxRect.adjusted(-clipPad, -clipPad, clipPad, clipPad);
     if (!transform.mapRect(boundingRect).intersects(painter->transform().mapRect(clipRect())))
         return;
+    // The box covers whatever lies below on whole pixels, so that the text
+    // reads the same wherever the label lands. (An antialiased painter of
+    // the plot draws half a pixel off; the box is filled without.)
+    const QBrush brush = mainBrush();
+    if (brush.style() != Qt::NoBrush && brush.color().alpha() != 0) {
+        const bool antialiased = painter->antialiasing();
+        painter->setAntialiasing(false);
+        painter->fillRect(local.mapRect(QRectF(textBoxRect)).toRect(), brush);
+        painter->setAntialiasing(antialiased);
+    }
     painter->setTransform(transform);
     painter->setBrush(Qt::NoBrush);
     painter->setPen(QPen(mainColor()));
-    painter->drawText(textRect, Qt::TextDontClip | mTextAlignment, mText);
+    if (plain)
+        painter->drawText(textRect, flags, mText);
+    else
+        shownText.draw(painter, textRect);
 }

@@ -8,7 +8,37 @@
 
 #include <QBrush>
 #include <QRegion>
+#include <QFont>
 #include <QString>
+#include <QTextLayout>
+
+#include <memory>
+
+// A one-line text of a plot item, laid out once and drawn from that layout
+// exactly as QPainter::drawText(rect, flags, text) draws it, which lays the
+// text out anew on every call. It is laid out again when the text, the text
+// that sizes its box, the flags or the painter's font (with its device's
+// resolution) change.
+class PlotItemText
+{
+public:
+    // Makes the text ready for the painter's font. box() is then the
+    // bounding rectangle drawText gives boxText at (0, 0) with the flags.
+    void update(QPainter* painter, const QString& boxText, const QString& text, int flags);
+    const QRect& box() const { return boxRect; }
+    // The text aligned in rect by the flags, as drawText aligns it.
+    void draw(QPainter* painter, const QRect& rect);
+
+private:
+    QFont font;
+    int dpiX = 0;
+    int dpiY = 0;
+    int flags = 0;
+    QString boxText;
+    QString text;
+    QRect boxRect;
+    std::unique_ptr<QTextLayout> layout;
+};
 
 // Handle of one band (bandId 0..30, text 1..31) or crossover (31 low-pass
 // "L", 32 high-pass "H") of the current output, at (frequency, dB).
@@ -91,6 +121,8 @@ private:
     // vertical motion the gain.
     void dragValues(const QMouseEvent* event, float* f, float* g) const;
     bool movedVertically(const QMouseEvent* event) const;
+
+    PlotItemText shownText;
 };
 
 // Q arrow: a 19 x 18 box whose top-left corner is "position"; direction 0
@@ -142,7 +174,8 @@ private:
     QRegion coveredRegion() const;
 };
 
-// Value label of the selected handle: text only, never a box.
+// Value label of the selected handle: its text over a box of its brush (the
+// plot's background), the padding wide; never a frame.
 class ValueStrItem : public QCPItemText
 {
     Q_OBJECT
@@ -156,6 +189,9 @@ public:
 
 protected:
     void draw(QCPPainter* painter) override;
+
+private:
+    PlotItemText shownText;
 };
 
 #endif // TALVORINE_PLOTHANDLE_H
