@@ -438,8 +438,8 @@ void TestPlotLayers::valueLabelHidesWhatLiesBelow()
     QVERIFY(plot->valueLabel->position->pixelPosition().y() > handleAt(16).y());
     const QRectF box(plot->valueLabel->topLeft->pixelPosition(),
                      plot->valueLabel->bottomRight->pixelPosition());
-    QVERIFY(box.intersects(plot->findBandItem(15)->hitBox()));
-    QVERIFY(box.intersects(plot->findBandItem(17)->hitBox()));
+    QVERIFY(box.intersects(plot->findBandItem(15)->discBounds()));
+    QVERIFY(box.intersects(plot->findBandItem(17)->discBounds()));
     const qreal ratio = plot->devicePixelRatioF();
     const QRect inside = QRectF(box.topLeft() * ratio, box.size() * ratio)
                              .toAlignedRect()
