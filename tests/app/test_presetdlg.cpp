@@ -443,9 +443,13 @@ void TestPresetDlg::nameFieldCutsWhatDoesNotFit()
     edit->insert(QStringLiteral("场").repeated(10));
     QTest::keyClicks(edit, QStringLiteral("x"));
     QCOMPARE(edit->text(), QStringLiteral("场").repeated(10));
+    QLabel* hint = dlg->findChild<QLabel*>(QStringLiteral("hintLabel"));
+    const QString dropNotice = QStringLiteral("空格、连字符等符号不能保存");
+    QVERIFY(!hint->text().contains(dropNotice));  // cut for its length, nothing dropped
 
     QTest::keyClicks(edit, QStringLiteral("-"));  // refused by the field
     QCOMPARE(edit->text(), QStringLiteral("场").repeated(10));
+    QVERIFY(hint->text().contains(dropNotice));
 
     // A name put in with a forbidden mark is cut before it at the first edit.
     dlg->setSceneName(QStringLiteral("ab（cd"));
@@ -453,6 +457,7 @@ void TestPresetDlg::nameFieldCutsWhatDoesNotFit()
     edit->end(false);
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(edit->text(), QStringLiteral("ab"));
+    QVERIFY(hint->text().contains(dropNotice));  // still told after later keys
 
     QSignalSpy finished(dlg, &RenameDlg::si_eidtFinished);
     QTest::keyClick(edit, Qt::Key_Return);
