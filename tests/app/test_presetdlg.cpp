@@ -131,6 +131,7 @@ private slots:
     void renameAndDelete();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
+    void deleteQuestionClosesWithTheWindow();
     void renameShowsTheStoredName();
     void failedEditsAreShown();
     void loadRunsOnTheWorker();
@@ -285,6 +286,25 @@ void TestPresetDlg::deleteAsksFirst()
     QCOMPARE(p.cell(0, 1), deleted ? QString() : QStringLiteral("Alpha"));
     QCOMPARE(QString::fromStdString(device.sim().state().preset_names[0]),
              deleted ? QString() : QStringLiteral("Alpha"));
+}
+
+// The window closed while the question is open (as a link loss closes it)
+// takes the question with it, and nothing is deleted.
+void TestPresetDlg::deleteQuestionClosesWithTheWindow()
+{
+    Device device("KRVA615", twoPresets);
+    Presets p(DevSceneDlg::LoadMode);
+    ModalAnswers answers;
+    bool questionStayed = true;
+    answers.add([&](QWidget* w) {
+        p.dlg->close();
+        questionStayed = w->isVisible();
+        if (questionStayed) w->close();
+    });
+    p.choose(0, QStringLiteral("删除"));
+    QVERIFY(!questionStayed);
+    QCOMPARE(device.requests(kPreset).size(), size_t(0));
+    QCOMPARE(QString::fromStdString(device.sim().state().preset_names[0]), QStringLiteral("Alpha"));
 }
 
 // A pasted name loses what cannot be stored at once, and the hint says so:
