@@ -8,6 +8,7 @@
 #include "renamedlg.h"
 #include "xdsp_product_v2.h"
 
+#include <QCloseEvent>
 #include <QCursor>
 #include <QHeaderView>
 #include <QMenu>
@@ -62,6 +63,14 @@ DevSceneDlg::~DevSceneDlg()
 void DevSceneDlg::mousePressEvent(QMouseEvent* event)
 {
     QDialog::mousePressEvent(event);
+}
+
+void DevSceneDlg::closeEvent(QCloseEvent* event)
+{
+    // Its answer would be about a processor that may be gone; it is
+    // answered as cancelled.
+    if (question) question->close();
+    QDialog::closeEvent(event);
 }
 
 void DevSceneDlg::initMenu(int mode)
@@ -226,6 +235,7 @@ bool DevSceneDlg::confirmDelete(int row, const QString& name)
     QPushButton* no = ask.addButton(tr("取消"), QMessageBox::RejectRole);
     ask.setDefaultButton(no);
     ask.setEscapeButton(no);
+    question = &ask;
     ask.exec();
     return ask.clickedButton() == yes;
 }

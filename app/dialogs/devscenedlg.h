@@ -14,10 +14,12 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
 class QAction;
 class QMenu;
+class QMessageBox;
 class QTableWidgetItem;
 
 namespace Ui {
@@ -47,6 +49,9 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // Closes the delete question too, when it is open (the window is closed
+    // when the link goes).
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void sl_right_click_menu_show(QPoint pos);
@@ -74,6 +79,7 @@ private:
     QAction* saveAction = nullptr;
     QTableWidgetItem* selectedItem = nullptr;  // name cell the menu was opened on
     QTableWidgetItem* currentItem = nullptr;   // number cell labelled current
+    QPointer<QMessageBox> question;            // the delete question while it is open
 };
 
 #endif // TALVORINE_DEVSCENEDLG_H

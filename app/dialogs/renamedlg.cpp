@@ -1,6 +1,9 @@
 #include "renamedlg.h"
 #include "ui_renamedlg.h"
 
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
 #include <QSignalBlocker>
 
 namespace {
@@ -34,9 +37,22 @@ RenameDlg::RenameDlg(QWidget* parent)
 
 void RenameDlg::showHint(bool dropped)
 {
+    // Once something typed was dropped, the notice stays: the next key would
+    // otherwise take it away before it is read.
+    droppedSeen = droppedSeen || dropped;
     const QString allowed = tr("名称只能包含字母、数字和汉字，最多 20 个字母或 10 个汉字。");
-    ui->hintLabel->setText(dropped ? tr("空格、连字符等符号不能保存，已去掉；名称将按框中所示保存。") + QLatin1Char('\n') + allowed
-                                   : allowed);
+    QLabel* hint = ui->hintLabel;
+    hint->setText(droppedSeen ? tr("空格、连字符等符号不能保存，已去掉；名称将按框中所示保存。") + QLatin1Char('\n') + allowed
+                              : allowed);
+    // The window grows to the longer hint instead of cutting it: the label
+    // is given the height its text takes when painted wrapped (a rectangle
+    // of moderate height: a huge one loses precision in the centring).
+    const QMargins margins = layout()->contentsMargins();
+    const QRect room(0, 0, width() - margins.left() - margins.right(), 100000);
+    hint->setMinimumHeight(
+        QFontMetrics(hint->font()).boundingRect(room, Qt::TextWordWrap | int(hint->alignment()), hint->text()).height());
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height()) resize(width(), needed);
 }
 
 QString RenameDlg::storableCharacters(const QString& name)

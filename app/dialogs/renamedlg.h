@@ -3,8 +3,8 @@
 // and digits). The field always shows the name as it will be stored: any
 // other character typed or pasted (a space, a hyphen) is dropped at once,
 // text from a forbidden mark on and text that does not fit are cut from the
-// end, and the hint below the field says what is allowed and what was
-// dropped.
+// end, and the hint below the field says what is allowed and, from the first
+// drop on, that something was dropped; the window grows to show it whole.
 #ifndef TALVORINE_RENAMEDLG_H
 #define TALVORINE_RENAMEDLG_H
 
@@ -49,6 +49,7 @@ private:
     void showHint(bool dropped);
 
     Ui::RenameDlgClass* ui;
+    bool droppedSeen = false;  // a character typed or pasted was dropped
 };
 
 #endif // TALVORINE_RENAMEDLG_H

@@ -131,6 +131,7 @@ private slots:
     void renameAndDelete();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
+    void deleteQuestionClosesWithTheWindow();
     void renameShowsTheStoredName();
     void failedEditsAreShown();
     void loadRunsOnTheWorker();
@@ -285,6 +286,25 @@ void TestPresetDlg::deleteAsksFirst()
     QCOMPARE(p.cell(0, 1), deleted ? QString() : QStringLiteral("Alpha"));
     QCOMPARE(QString::fromStdString(device.sim().state().preset_names[0]),
              deleted ? QString() : QStringLiteral("Alpha"));
+}
+
+// The window closed while the question is open (as a link loss closes it)
+// takes the question with it, and nothing is deleted.
+void TestPresetDlg::deleteQuestionClosesWithTheWindow()
+{
+    Device device("KRVA615", twoPresets);
+    Presets p(DevSceneDlg::LoadMode);
+    ModalAnswers answers;
+    bool questionStayed = true;
+    answers.add([&](QWidget* w) {
+        p.dlg->close();
+        questionStayed = w->isVisible();
+        if (questionStayed) w->close();
+    });
+    p.choose(0, QStringLiteral("删除"));
+    QVERIFY(!questionStayed);
+    QCOMPARE(device.requests(kPreset).size(), size_t(0));
+    QCOMPARE(QString::fromStdString(device.sim().state().preset_names[0]), QStringLiteral("Alpha"));
 }
 
 // A pasted name loses what cannot be stored at once, and the hint says so:
@@ -443,9 +463,13 @@ void TestPresetDlg::nameFieldCutsWhatDoesNotFit()
     edit->insert(QStringLiteral("场").repeated(10));
     QTest::keyClicks(edit, QStringLiteral("x"));
     QCOMPARE(edit->text(), QStringLiteral("场").repeated(10));
+    QLabel* hint = dlg->findChild<QLabel*>(QStringLiteral("hintLabel"));
+    const QString dropNotice = QStringLiteral("空格、连字符等符号不能保存");
+    QVERIFY(!hint->text().contains(dropNotice));  // cut for its length, nothing dropped
 
     QTest::keyClicks(edit, QStringLiteral("-"));  // refused by the field
     QCOMPARE(edit->text(), QStringLiteral("场").repeated(10));
+    QVERIFY(hint->text().contains(dropNotice));
 
     // A name put in with a forbidden mark is cut before it at the first edit.
     dlg->setSceneName(QStringLiteral("ab（cd"));
@@ -453,6 +477,7 @@ void TestPresetDlg::nameFieldCutsWhatDoesNotFit()
     edit->end(false);
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(edit->text(), QStringLiteral("ab"));
+    QVERIFY(hint->text().contains(dropNotice));  // still told after later keys
 
     QSignalSpy finished(dlg, &RenameDlg::si_eidtFinished);
     QTest::keyClick(edit, Qt::Key_Return);

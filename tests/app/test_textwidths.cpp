@@ -1,13 +1,15 @@
-// Texts of the settings dialogs, the delay and the mixer windows in each
-// translation, with the program's font and style sheet: every label and
-// button shows its whole text (within its width, or wrapped within its
-// height where it wraps), and the mixer of eight outputs needs no scrolling.
+// Texts of the settings dialogs, the preset name dialog, the delay and the
+// mixer windows in each translation, with the program's font and style sheet:
+// every label and button shows its whole text (within its width, or wrapped
+// within its height where it wraps), and the mixer of eight outputs needs no
+// scrolling.
 #include "appdata.h"
 #include "appresources.h"
 #include "dialogs/enterjmvalue.h"
 #include "dialogs/mycomboboxdlg.h"
 #include "dialogs/mylineedit.h"
 #include "dialogs/powersavedlg.h"
+#include "dialogs/renamedlg.h"
 #include "dialogs/steeringwheelcontroldlg.h"
 #include "widgets/delaydlg.h"
 #include "widgets/mixerdlg.h"
@@ -192,6 +194,13 @@ void TextWidthsTest::textsFit_data()
                                return d;
                            },
                            {"pushButton", "pushButton_2", "lineEdit"}}},
+        {"preset name, marks dropped", {[] {
+                                            auto* d = new RenameDlg;
+                                            d->findChild<QLineEdit*>(QStringLiteral("lineEdit"))
+                                                ->insert(QStringLiteral("My Car-1"));
+                                            return d;
+                                        },
+                                        {"label", "hintLabel", "sureBtn", "cancelBtn"}}},
         {"delay", {[] { return new DelayDlg; }, {"label_channel", "label_position", "Group0"}}},
         {"mixer", {[] { return new MatrixSettingDlg; }, {}}},
     };
