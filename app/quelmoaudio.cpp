@@ -29,7 +29,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QMutexLocker>
 #include <QPixmap>
 #include <QThread>
@@ -741,6 +743,14 @@ bool QuelmoAudio::eventFilter(QObject* watched, QEvent* event)
             dragging = false;
             break;
         case QEvent::Resize:
+            // The normal size to come back to. A window that fills the
+            // screen's available area exactly is one being maximised whose
+            // new state is still to come.
+            if (windowState() == Qt::WindowNoState && !maximisedLayout && !fillsAvailableArea())
+                normalSize = size();
+            if (overlayShown && lockOverlay)
+                placeLockOverlay();
+            break;
         case QEvent::Move:
             // Maximising or restoring the window gives it its new geometry
             // only later: the overlay follows every change while shown.
@@ -764,8 +774,7 @@ void QuelmoAudio::toggleMaximized()
 {
     const Qt::WindowStates state = windowState();
     if (state == Qt::WindowNoState) {
-        showMaximized();
-        applyMaximizedLayout();
+        showMaximized();   // changeEvent applies the maximised layout
     } else if (state == Qt::WindowMaximized || state == (Qt::WindowMaximized | Qt::WindowFullScreen)) {
         // The window's minimum is back to the normal one before the window
         // manager restores the window: with the maximised minimum still in
@@ -773,6 +782,37 @@ void QuelmoAudio::toggleMaximized()
         applyNormalLayout();
         showNormal();
     }
+}
+
+void QuelmoAudio::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates state = windowState();
+    // Minimised, the window keeps the layout it will come back with.
+    if (state & Qt::WindowMinimized)
+        return;
+    const bool large = state & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (large && !maximisedLayout) {
+        applyMaximizedLayout();
+    } else if (!large && maximisedLayout) {
+        // Restored by someone else than the program (the window manager's
+        // menu): the maximised minimum may already have held the window at
+        // the screen's width, so it gets its normal size back too.
+        applyNormalLayout();
+        if (normalSize.isValid() && (width() > normalSize.width() || height() > normalSize.height()))
+            resize(normalSize);
+    }
+}
+
+bool QuelmoAudio::fillsAvailableArea() const
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    const QSize available = screen->availableGeometry().size();
+    return frameGeometry().size() == available;
 }
 
 void QuelmoAudio::on_maxBtn_clicked()
