@@ -103,6 +103,8 @@ private:
 
 void TextWidthsTest::initTestCase()
 {
+    // The offscreen screen is smaller than the mixer: a desktop's.
+    MatrixSettingDlg::setAvailableAreaOverride(QRect(0, 0, 1920, 1050));
     AppResources::init();
     AppResources::applyApplicationFont(*qApp);
     AppResources::applyStyleSheet(*qApp);
