@@ -88,6 +88,7 @@ int main(int argc, char* argv[])
     AppResources::applyApplicationFont(app);
     AppResources::applyStyleSheet(app);
     AppResources::installTranslator(app);
+    AppResources::installQtTranslator(app);
 
     bool modelChosen = false;
 #ifdef TALVORINE_SIM
