@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -36,6 +37,8 @@
 #include <QPixmap>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcWindow, "talvorine.window", QtInfoMsg)
 
@@ -183,6 +186,13 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     ui->widget->installEventFilter(this);
 
     ui->widget->setFixedWidth(115);
+    // The crossover combos are as wide as their longest entry needs in the
+    // language shown ("Linkwitz-Riley").
+    for (QComboBox* combo : {ui->hTypeCom, ui->lTypeCom, ui->hOctCom, ui->lOctCom}) {
+        combo->ensurePolished();
+        combo->setMinimumWidth(combo->sizeHint().width());
+        combo->setMaximumWidth(std::max(combo->maximumWidth(), combo->minimumWidth()));
+    }
     ui->soundeffectBtn->hide();
     refreshPhase();
     buildMenus();
