@@ -370,7 +370,7 @@ void QuelmoAudio::sl_open_hid()
     if (shuttingDown)
         return;
     ++linkAttempts;
-    qCDebug(lcWindow) << "hid_open ErrorDlg";
+    qCDebug(lcWindow) << "link attempt" << linkAttempts << "starts (a box of the previous attempt is closed)";
     // What the last attempt said is out of date once the next one starts;
     // a box about a failed file or device operation stays.
     dropLinkErrorBox();
@@ -384,7 +384,7 @@ void QuelmoAudio::sl_open_hid()
         return;
     }
 
-    qCDebug(lcWindow) << "hid_open";
+    qCDebug(lcWindow) << "opening the processor's HID device";
     // A retry finds the handle of the failed attempt still open: hidlink
     // closes it before opening again.
     sl_hid_linkRes(hidlink::open());
@@ -476,7 +476,10 @@ void QuelmoAudio::onHidLinkResult(int ret)
     // A result that arrives after the link was dropped (device pulled out,
     // window closing) belongs to no attempt any more.
     if (shuttingDown || linkState != 1) {
-        qCDebug(lcWindow) << "link result ignored: no link attempt running";
+        // The worker reports every long operation's result to the link's
+        // progress window too: the result of a scene or preset operation
+        // arrives here while no link attempt runs.
+        qCDebug(lcWindow) << "worker result" << ret << "belongs to no link attempt (none running): not a link result";
         return;
     }
     if (ret == 100) {
