@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QPalette>
 #include <QStringList>
 #include <QTextStream>
@@ -90,6 +91,32 @@ QTranslator* installTranslator(QApplication& app)
 {
     auto* translator = new QTranslator(&app);
     translator->load(translationFile(AppData::uiLanguage()));
+    app.installTranslator(translator);
+    return translator;
+}
+
+QString qtTranslationName(int uiLanguage)
+{
+    switch (uiLanguage) {
+    case 1:
+        return QStringLiteral("qtbase_zh_CN");
+    case 2:
+        return QStringLiteral("qtbase_zh_TW");
+    default:
+        return QString();
+    }
+}
+
+QTranslator* installQtTranslator(QApplication& app)
+{
+    const QString name = qtTranslationName(AppData::uiLanguage());
+    if (name.isEmpty())
+        return nullptr;
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(name, QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return nullptr;
+    }
     app.installTranslator(translator);
     return translator;
 }

@@ -55,6 +55,16 @@ QString translationFile(int uiLanguage);
 // show). Returns the translator.
 QTranslator* installTranslator(QApplication& app);
 
+// Qt's own translation (file dialogs, standard buttons) for an
+// AppData::uiLanguage code: "qtbase_zh_CN" for 1, "qtbase_zh_TW" for 2,
+// none (English) for any other code.
+QString qtTranslationName(int uiLanguage);
+
+// Installs Qt's own translation for the system locale from Qt's translation
+// folder, when there is one for the language and it loads. Returns the
+// translator, or nullptr.
+QTranslator* installQtTranslator(QApplication& app);
+
 } // namespace AppResources
 
 #endif // TALVORINE_APPRESOURCES_H

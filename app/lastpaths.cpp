@@ -1,18 +1,26 @@
 #include "lastpaths.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
-QString lastUpgradePath = QStringLiteral("C:/");
-QString lastLoadLocalScenePath = QStringLiteral("C:/");
-QString lastLoadWholeScenePath = QStringLiteral("C:/");
-QString lastSaveLocalScenePath = QStringLiteral("C:/");
-QString lastSaveWholeScenePath = QStringLiteral("C:/");
+QString defaultLastPath()
+{
+    return QDir::homePath();
+}
+
+QString lastUpgradePath = defaultLastPath();
+QString lastLoadLocalScenePath = defaultLastPath();
+QString lastLoadWholeScenePath = defaultLastPath();
+QString lastSaveLocalScenePath = defaultLastPath();
+QString lastSaveWholeScenePath = defaultLastPath();
 
 namespace {
 
 const char kFileName[] = "./info.txt";
+// The start value of a file written where the file dialogs begin at a drive.
+const char kDriveStart[] = "C:/";
 
 struct PathEntry {
     const char* key;
@@ -49,8 +57,10 @@ void loadLastPaths()
     int index = 0;
     for (const PathEntry& entry : kEntries) {
         const QString field = text.section(QLatin1Char(';'), index, index);
-        if (!field.isEmpty())
-            *entry.path = field.section(QStringLiteral("::"), 1, 1);
+        if (!field.isEmpty()) {
+            const QString path = field.section(QStringLiteral("::"), 1, 1);
+            *entry.path = path == QLatin1String(kDriveStart) ? defaultLastPath() : path;
+        }
         ++index;
     }
 }

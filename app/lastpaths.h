@@ -6,15 +6,19 @@
 
 #include <QString>
 
-// Each starts as "C:/".
+// Each starts as the user's home folder (defaultLastPath).
 extern QString lastUpgradePath;          // upgradeFileName
 extern QString lastLoadLocalScenePath;   // load_local_sceneFileName
 extern QString lastLoadWholeScenePath;   // load_whole_sceneFileName
 extern QString lastSaveLocalScenePath;   // save_local_sceneFileName
 extern QString lastSaveWholeScenePath;   // save_whole_sceneFileName
 
+// The start path of every file dialog: the user's home folder.
+QString defaultLastPath();
+
 // Reads "./info.txt" (creating it empty when missing) into the five paths.
-// A file that cannot be opened leaves them as they are.
+// A file that cannot be opened leaves them as they are. "C:/", the start
+// value files written on another system hold, reads as the home folder.
 void loadLastPaths();
 
 // Rewrites "./info.txt" from the five paths. The new file replaces the old

@@ -18,6 +18,7 @@
 #include "sim/simcontrol.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <cstdio>
 #include <memory>
@@ -25,9 +26,9 @@
 
 namespace {
 
-// TALVORINE_SIM_MODEL names the model to simulate, one of the model
-// dialog's; the dialog is then skipped. Returns false for a name the dialog
-// does not offer.
+// TALVORINE_SIM_MODEL names the model to simulate, any of the program's
+// models (the model dialog offers two of them); the dialog is then skipped.
+// Returns false for a name that is not one of them.
 bool takeModelFromEnvironment(bool* chosen)
 {
     const QByteArray model = qgetenv("TALVORINE_SIM_MODEL");
@@ -35,14 +36,16 @@ bool takeModelFromEnvironment(bool* chosen)
     if (model.isEmpty())
         return true;
     const QString none = AppData::modelName(-1);  // the name of every index out of range
+    QStringList names;
     for (int index = 0; AppData::modelName(index) != none; ++index) {
         if (AppData::modelName(index) == QLatin1String(model)) {
             AppData::setModelType(index);
             return true;
         }
+        names << AppData::modelName(index);
     }
-    std::fprintf(stderr, "talvorine-sim: TALVORINE_SIM_MODEL=\"%s\" is not a model of the model dialog\n",
-                 model.constData());
+    std::fprintf(stderr, "talvorine-sim: TALVORINE_SIM_MODEL=\"%s\" is not one of the models %s\n",
+                 model.constData(), qPrintable(names.join(QStringLiteral(", "))));
     return false;
 }
 
@@ -112,6 +115,7 @@ int main(int argc, char* argv[])
     AppResources::applyApplicationFont(app);
     AppResources::applyStyleSheet(app);
     AppResources::installTranslator(app);
+    AppResources::installQtTranslator(app);
 
     bool modelChosen = false;
 #ifdef TALVORINE_SIM

@@ -29,11 +29,16 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QMutexLocker>
 #include <QPixmap>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcWindow, "talvorine.window", QtInfoMsg)
 
@@ -181,6 +186,13 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     ui->widget->installEventFilter(this);
 
     ui->widget->setFixedWidth(115);
+    // The crossover combos are as wide as their longest entry needs in the
+    // language shown ("Linkwitz-Riley").
+    for (QComboBox* combo : {ui->hTypeCom, ui->lTypeCom, ui->hOctCom, ui->lOctCom}) {
+        combo->ensurePolished();
+        combo->setMinimumWidth(combo->sizeHint().width());
+        combo->setMaximumWidth(std::max(combo->maximumWidth(), combo->minimumWidth()));
+    }
     ui->soundeffectBtn->hide();
     refreshPhase();
     buildMenus();
@@ -358,7 +370,7 @@ void QuelmoAudio::sl_open_hid()
     if (shuttingDown)
         return;
     ++linkAttempts;
-    qCDebug(lcWindow) << "hid_open ErrorDlg";
+    qCDebug(lcWindow) << "link attempt" << linkAttempts << "starts (a box of the previous attempt is closed)";
     // What the last attempt said is out of date once the next one starts;
     // a box about a failed file or device operation stays.
     dropLinkErrorBox();
@@ -372,7 +384,7 @@ void QuelmoAudio::sl_open_hid()
         return;
     }
 
-    qCDebug(lcWindow) << "hid_open";
+    qCDebug(lcWindow) << "opening the processor's HID device";
     // A retry finds the handle of the failed attempt still open: hidlink
     // closes it before opening again.
     sl_hid_linkRes(hidlink::open());
@@ -463,7 +475,10 @@ void QuelmoAudio::onHidLinkResult(int ret)
     // A result that arrives after the link was dropped (device pulled out,
     // window closing) belongs to no attempt any more.
     if (shuttingDown || linkState != 1) {
-        qCDebug(lcWindow) << "link result ignored: no link attempt running";
+        // The worker reports every long operation's result to the link's
+        // progress window too: the result of a scene or preset operation
+        // arrives here while no link attempt runs.
+        qCDebug(lcWindow) << "worker result" << ret << "belongs to no link attempt (none running): not a link result";
         return;
     }
     if (ret == 100) {
@@ -740,6 +755,14 @@ bool QuelmoAudio::eventFilter(QObject* watched, QEvent* event)
             dragging = false;
             break;
         case QEvent::Resize:
+            // The normal size to come back to. A window that fills the
+            // screen's available area exactly is one being maximised whose
+            // new state is still to come.
+            if (windowState() == Qt::WindowNoState && !maximisedLayout && !fillsAvailableArea())
+                normalSize = size();
+            if (overlayShown && lockOverlay)
+                placeLockOverlay();
+            break;
         case QEvent::Move:
             // Maximising or restoring the window gives it its new geometry
             // only later: the overlay follows every change while shown.
@@ -763,8 +786,7 @@ void QuelmoAudio::toggleMaximized()
 {
     const Qt::WindowStates state = windowState();
     if (state == Qt::WindowNoState) {
-        showMaximized();
-        applyMaximizedLayout();
+        showMaximized();   // changeEvent applies the maximised layout
     } else if (state == Qt::WindowMaximized || state == (Qt::WindowMaximized | Qt::WindowFullScreen)) {
         // The window's minimum is back to the normal one before the window
         // manager restores the window: with the maximised minimum still in
@@ -772,6 +794,37 @@ void QuelmoAudio::toggleMaximized()
         applyNormalLayout();
         showNormal();
     }
+}
+
+void QuelmoAudio::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates state = windowState();
+    // Minimised, the window keeps the layout it will come back with.
+    if (state & Qt::WindowMinimized)
+        return;
+    const bool large = state & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (large && !maximisedLayout) {
+        applyMaximizedLayout();
+    } else if (!large && maximisedLayout) {
+        // Restored by someone else than the program (the window manager's
+        // menu): the maximised minimum may already have held the window at
+        // the screen's width, so it gets its normal size back too.
+        applyNormalLayout();
+        if (normalSize.isValid() && (width() > normalSize.width() || height() > normalSize.height()))
+            resize(normalSize);
+    }
+}
+
+bool QuelmoAudio::fillsAvailableArea() const
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    const QSize available = screen->availableGeometry().size();
+    return frameGeometry().size() == available;
 }
 
 void QuelmoAudio::on_maxBtn_clicked()

@@ -276,6 +276,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The layout follows every change of the window state, the program's
+    // own and the window manager's.
+    void changeEvent(QEvent* event) override;
 
 private:
     explicit QuelmoAudio(QWidget* parent = nullptr);
@@ -378,6 +381,10 @@ private:
     int linkAttempts = 0;
     int deviceLocked = 0;
     bool windowNormal = true;
+    // The maximised layout is in force; the size of the normal window.
+    bool maximisedLayout = false;
+    QSize normalSize;
+    bool fillsAvailableArea() const;
     QPoint pressPos;
     bool dragging = false;
     HidReadThread* readThread = nullptr;

@@ -56,6 +56,10 @@ void QuelmoAudio::fillAudioSources()
         ui->audioSourceCom->addItem(AppData::sourceName(code));
         audioSources.append(code);
     }
+    // A refill keeps showing the source the program holds (the new list
+    // would otherwise show its first entry); one it no longer offers shows
+    // no entry rather than a source nobody chose.
+    ui->audioSourceCom->setCurrentIndex(audioSources.indexOf(AppData::audioSource.load()));
 }
 
 void QuelmoAudio::fillMixSources(int mainSource)

@@ -245,6 +245,7 @@ void QuelmoAudio::applyMaximizedLayout(int availableWidth)
                              + windowMargins.left() + windowMargins.right();
     ui->widget->setFixedWidth(std::max(0, std::min(centred, availableWidth - besideSpacer)));
     activateLayouts(ui->titleWidgetLay, layout());
+    maximisedLayout = true;
     if (deviceLocked)
         showLockOverlay();
 }
@@ -259,6 +260,7 @@ void QuelmoAudio::applyNormalLayout()
     }
     ui->widget->setFixedWidth(115);
     activateLayouts(ui->titleWidgetLay, layout());
+    maximisedLayout = false;
     if (deviceLocked)
         showLockOverlay();
 }

@@ -5,7 +5,7 @@ XDSP_DEB_PACKAGES=(
   cmake ninja-build g++ pkg-config
   nettle-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools
+  qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools qttranslations5-l10n
   libqcustomplot-dev libhidapi-dev libudev-dev
   fonts-noto-cjk xvfb xauth
   opencc

@@ -5,7 +5,12 @@
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <cmath>
 
 bool NoDevInfoDlg::exists = false;
 
@@ -26,6 +31,25 @@ int widestLine(const QFontMetrics& metrics, const QString& text)
     return widest;
 }
 
+// The widest piece of text that wrapping between words cannot break.
+int widestUnbreakable(const QFont& font, const QString& text)
+{
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(line, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine piece = layout.createLine(); piece.isValid(); piece = layout.createLine()) {
+            piece.setLineWidth(0);
+            widest = qMax(widest, int(std::ceil(piece.naturalTextWidth())));
+        }
+        layout.endLayout();
+    }
+    return widest;
+}
+
 } // namespace
 
 NoDevInfoDlg::NoDevInfoDlg(QWidget* parent)
@@ -37,6 +61,16 @@ NoDevInfoDlg::NoDevInfoDlg(QWidget* parent)
     // shown as it stands: a file name may hold what reads as markup.
     ui->label->setTextFormat(Qt::PlainText);
     ui->label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // The text wraps between words; a word longer than the box is wide (a
+    // path) and a text taller than the screen scroll instead of being cut.
+    textArea = new QScrollArea(this);
+    textArea->setObjectName(QStringLiteral("textArea"));
+    textArea->setFrameShape(QFrame::NoFrame);
+    textArea->setWidgetResizable(true);
+    textArea->viewport()->setAutoFillBackground(false);
+    ui->verticalLayout->replaceWidget(ui->label, textArea);
+    textArea->setWidget(ui->label);
+    ui->label->setAutoFillBackground(false);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
     setWindowTitle(tr("提示"));
@@ -103,7 +137,18 @@ void NoDevInfoDlg::fitToContents()
         return;
 
     ui->label->setWordWrap(true);
-    int boxHeight = ui->label->heightForWidth(boxWidth - margins) + 2 * kMargin + 2 * kSlack;
+    const int room = boxWidth - margins;
+    // A word wider than the room (a path) scrolls sideways under a bar of
+    // its own.
+    const int widest = widestUnbreakable(ui->label->font(), ui->label->text()) + 2 * ui->label->margin() + kSlack;
+    ui->label->setMinimumWidth(widest > room ? widest : 0);
+    int textHeight = ui->label->heightForWidth(qMax(room, widest));
+    if (widest > room)
+        textHeight += textArea->horizontalScrollBar()->sizeHint().height();
+    const int screenHeight = screen ? screen->availableGeometry().height() * 3 / 4 : 600;
+    textHeight = qMin(textHeight, screenHeight);
+    textArea->setMinimumHeight(textHeight);
+    int boxHeight = textHeight + 2 * kMargin + 2 * kSlack;
     if (hasCommand) {
         int fieldHeight = QFontMetrics(commandEdit->font()).lineSpacing() * commandLines + commandFrame + kSlack;
         if (commandWidth > boxWidth)

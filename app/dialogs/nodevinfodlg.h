@@ -9,6 +9,7 @@
 #include <QString>
 
 class QPlainTextEdit;
+class QScrollArea;
 
 namespace Ui {
 class NoDevInfoDlgClass;
@@ -41,6 +42,7 @@ private:
 
     Ui::NoDevInfoDlgClass* ui;
     QPlainTextEdit* commandEdit = nullptr;
+    QScrollArea* textArea = nullptr;
 };
 
 #endif // TALVORINE_NODEVINFODLG_H

@@ -1,6 +1,9 @@
-// Firmware image files as the upgrade dialog reads them, for the tests.
+// Firmware image files as the upgrade dialog reads them, for the tests: the
+// builder of make_firmware with items of patterned data.
 #ifndef TALVORINE_TESTS_FIRMWARE_IMAGE_H
 #define TALVORINE_TESTS_FIRMWARE_IMAGE_H
+
+#include "firmware_builder.h"
 
 #include <QByteArray>
 
@@ -11,12 +14,7 @@ namespace firmwareimage {
 
 inline std::uint8_t crc8(const QByteArray& bytes)
 {
-    std::uint8_t crc = 0;
-    for (char c : bytes) {
-        crc ^= std::uint8_t(c);
-        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? std::uint8_t((crc >> 1) ^ 0x8C) : std::uint8_t(crc >> 1);
-    }
-    return crc;
+    return firmware::crc8(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
 }
 
 inline void putLe(QByteArray& out, std::uint32_t v, int bytes)
@@ -34,25 +32,16 @@ struct Item {
 // header and dataBytes of data).
 inline QByteArray image(const char* model, const std::vector<Item>& items)
 {
-    QByteArray payload;
+    std::vector<firmware::Item> built;
     for (const Item& item : items) {
-        QByteArray data;
-        for (int i = 0; i < item.dataBytes; ++i) data.append(char(i * 7 + 1));
-        QByteArray head(item.name, 4);
-        putLe(head, std::uint32_t(data.size()), 4);
-        putLe(head, item.version, 2);
-        head.append(char(0));            // extra header length
-        head.append(QByteArray(4, '\0'));
-        head.append(char(crc8(data)));
-        payload += head + data;
+        firmware::Item b;
+        b.name.assign(item.name, 4);
+        b.version = item.version;
+        for (int i = 0; i < item.dataBytes; ++i) b.data.push_back(std::uint8_t(i * 7 + 1));
+        built.push_back(std::move(b));
     }
-    QByteArray file(model);
-    file.append(QByteArray(32 - file.size(), '\0'));
-    putLe(file, std::uint32_t(payload.size()), 4);
-    file.append(char(items.size()));
-    file.append(QByteArray(2, '\0'));
-    file.append(char(crc8(payload)));
-    return file + payload;
+    const std::vector<std::uint8_t> bytes = firmware::image(model, built);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
 }
 
 } // namespace firmwareimage

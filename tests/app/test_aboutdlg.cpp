@@ -11,6 +11,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -74,6 +77,8 @@ private slots:
     void messageBoxDefaults();
     void messageBoxTitleAndText();
     void messageBoxFitsLongTexts();
+    void messageBoxScrollsWhatCannotWrap_data();
+    void messageBoxScrollsWhatCannotWrap();
     void messageBoxExistsFlag();
 };
 
@@ -220,6 +225,51 @@ void TestAboutDlg::messageBoxFitsLongTexts()
     QVERIFY(box.width() <= 760);
     QCOMPARE(box.minimumSize(), box.maximumSize());
     QVERIFY(box.height() - 2 * 11 >= label->heightForWidth(box.width() - 2 * 11));  // inside the margins
+}
+
+void TestAboutDlg::messageBoxScrollsWhatCannotWrap_data()
+{
+    QTest::addColumn<QString>("text");
+    // Nothing in the name is a place to break a line.
+    const QString path = QStringLiteral("customer_car_front_stage_").repeated(12) + QStringLiteral("scene.tqc");
+    QTest::newRow("a path longer than the box") << QStringLiteral("无法写入文件 %1 : Not a directory").arg(path);
+    QTest::newRow("more lines than the screen holds")
+        << QStringLiteral("Could not read the item\n").repeated(200);
+}
+
+// What cannot wrap within the box (a long path) or is taller than the screen
+// is all reachable by scrolling, and the box stays on the screen.
+void TestAboutDlg::messageBoxScrollsWhatCannotWrap()
+{
+    QFETCH(QString, text);
+    NoDevInfoDlg box;
+    box.setText(text);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QLabel* label = box.findChild<QLabel*>(QStringLiteral("label"));
+    QCOMPARE(label->text(), text);   // shown and copied as given
+    auto* area = box.findChild<QScrollArea*>(QStringLiteral("textArea"));
+    QVERIFY(area);
+    QVERIFY(box.width() <= 760);
+    QVERIFY(box.height() <= box.screen()->availableGeometry().height());
+    QVERIFY(box.rect().contains(QRect(area->mapTo(&box, QPoint()), area->size())));
+
+    const QFontMetrics fm(label->font());
+    int widestWord = 0;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+"))))
+        widestWord = qMax(widestWord, fm.horizontalAdvance(word));
+    const QScrollBar* across = area->horizontalScrollBar();
+    const QScrollBar* down = area->verticalScrollBar();
+    QVERIFY2(across->maximum() + area->viewport()->width() >= widestWord,
+             qPrintable(QStringLiteral("%1 + %2 < %3").arg(across->maximum()).arg(area->viewport()->width()).arg(widestWord)));
+    QVERIFY(down->maximum() + area->viewport()->height() >= label->heightForWidth(label->width()));
+    // A bar that is needed is in view, not below the box's edge.
+    for (const QScrollBar* bar : {across, down}) {
+        if (bar->maximum() > 0) {
+            QVERIFY(bar->isVisible());
+            QVERIFY(box.rect().contains(QRect(bar->mapTo(&box, QPoint()), bar->size())));
+        }
+    }
 }
 
 void TestAboutDlg::messageBoxExistsFlag()

@@ -16,7 +16,7 @@ QString* const kPaths[5] = {&lastUpgradePath, &lastLoadLocalScenePath, &lastLoad
 void resetPaths()
 {
     for (QString* p : kPaths)
-        *p = QStringLiteral("C:/");
+        *p = defaultLastPath();
 }
 
 QStringList currentPaths()
@@ -44,7 +44,8 @@ QByteArray readInfo()
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-const QString C = QStringLiteral("C:/");
+// Where every path starts: the user's home folder.
+const QString C = QDir::homePath();
 
 } // namespace
 
@@ -106,6 +107,13 @@ void TestLastPaths::load_data()
     QTest::addColumn<QStringList>("paths");
 
     QTest::newRow("empty file") << QByteArray() << QStringList{C, C, C, C, C};
+    // A file from where the dialogs start at a drive: its start value is
+    // the home folder here, a real path on that drive stays as it is.
+    QTest::newRow("drive start values")
+        << fileBytes("upgradeFileName::C:/;\r\nload_local_sceneFileName::C:/s/b.tqc;\r\n"
+                     "load_whole_sceneFileName::C:/;\r\nsave_local_sceneFileName::C:;\r\n"
+                     "save_whole_sceneFileName::C:/;\r\n")
+        << QStringList{C, "C:/s/b.tqc", C, "C:", C};
     QTest::newRow("five entries, CR LF")
         << fileBytes("upgradeFileName::/fw/a.bin;\r\nload_local_sceneFileName::/s/b.tqc;\r\n"
                      "load_whole_sceneFileName::/s/c.tqw;\r\nsave_local_sceneFileName::/s/d.tqc;\r\n"
@@ -177,11 +185,13 @@ void TestLastPaths::saveWritesFiveEntries()
     loadLastPaths();
     lastLoadLocalScenePath = QStringLiteral("/scenes/a.tqc");
     saveLastPaths();
-    QCOMPARE(readInfo(), QByteArray("upgradeFileName::C:/;\r\n"
-                                    "load_local_sceneFileName::/scenes/a.tqc;\r\n"
-                                    "load_whole_sceneFileName::C:/;\r\n"
-                                    "save_local_sceneFileName::C:/;\r\n"
-                                    "save_whole_sceneFileName::C:/;\r\n"));
+    const QByteArray home = C.toLocal8Bit();
+    QVERIFY(!home.isEmpty() && home != "C:/");
+    QCOMPARE(readInfo(), "upgradeFileName::" + home + ";\r\n"
+                         "load_local_sceneFileName::/scenes/a.tqc;\r\n"
+                         "load_whole_sceneFileName::" + home + ";\r\n"
+                         "save_local_sceneFileName::" + home + ";\r\n"
+                         "save_whole_sceneFileName::" + home + ";\r\n");
     // The new file replaced the old one; nothing else is left in the folder.
     QCOMPARE(QDir::current().entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"info.txt"});

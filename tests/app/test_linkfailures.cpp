@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -101,6 +102,8 @@ private slots:
     void unplugWhileLinking_data();
     void unplugWhileLinking();
     void listedButNotOpened();
+    void mainSourceStaysShownWhenTheLinkEnds_data();
+    void mainSourceStaysShownWhenTheLinkEnds();
 
     void failedResultsHaveAText_data();
     void failedResultsHaveAText();
@@ -430,6 +433,37 @@ void LinkFailuresTest::unplugWhileLinking()
     QCOMPARE(window->currentLinkState(), 0);
     QVERIFY(user->boxes.isEmpty());
     proc->set_request_hook(nullptr);
+}
+
+void LinkFailuresTest::mainSourceStaysShownWhenTheLinkEnds_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("link button") << QStringLiteral("button");
+    QTest::newRow("unplugged") << QStringLiteral("unplug");
+    QTest::newRow("processor silent") << QStringLiteral("silent");
+}
+
+// The unlinked list offers more sources than the linked one, starting with
+// another entry: the refill still shows the source the program holds.
+void LinkFailuresTest::mainSourceStaysShownWhenTheLinkEnds()
+{
+    QFETCH(QString, end);
+    proc->with_state([](dsp_sim::State& st) { st.source[dsp_sim::source_rec::kCurrent] = 3; });
+    link();
+    auto* combo = window->findChild<QComboBox*>(QStringLiteral("audioSourceCom"));
+    QCOMPARE(combo->currentText(), AppData::sourceName(3));
+    QVERIFY(combo->itemText(0) != AppData::sourceName(3));
+
+    if (end == QLatin1String("button"))
+        linkButton()->click();
+    else
+        loseLink(end == QLatin1String("unplug"));
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 0, 10000);
+    QTRY_VERIFY(!AppData::deviceLinked);
+    QTRY_COMPARE(fakehid::open_handles(), 0);
+    QCOMPARE(AppData::audioSource.load(), 3);
+    QCOMPARE(combo->currentText(), AppData::sourceName(3));
+    QVERIFY(user->boxes.isEmpty());
 }
 
 void LinkFailuresTest::listedButNotOpened()

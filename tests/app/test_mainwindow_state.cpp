@@ -31,6 +31,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 #include <cstdlib>
@@ -90,6 +91,7 @@ private slots:
     void slidersRoundTheLibrarysGain();
     void mixerKeepsItsSource();
     void lockOverlayFollowsTheWindow();
+    void layoutFollowsTheWindowManager();
     void focusedQBoxWritesNothingOnShutdown_data();
     void focusedQBoxWritesNothingOnShutdown();
 
@@ -469,6 +471,39 @@ void MainWindowStateTest::lockOverlayFollowsTheWindow()
 }
 
 // --- Shutdown ---------------------------------------------------------------------
+
+// Maximised by the program, restored by the window manager (its menu): the
+// window gets its normal minimum and size back; maximised by the window
+// manager, it gets the maximised layout.
+void MainWindowStateTest::layoutFollowsTheWindowManager()
+{
+    openWindow(true);
+    const QSize normalMinimum = window->minimumSize();
+    const QSize normalSize = window->size();
+    auto* spacer = child<QWidget>("widget");
+    QCOMPARE(spacer->width(), 115);
+
+    child<QPushButton>("maxBtn")->click();
+    QTRY_VERIFY(window->isMaximized());
+    // The offscreen screen is narrower than a laptop's: the layout of a
+    // 1366 pixel screen holds the window wider than its normal minimum.
+    window->applyMaximizedLayout(1366);
+    QVERIFY2(window->minimumWidth() > normalMinimum.width(), qPrintable(QString::number(window->minimumWidth())));
+
+    window->windowHandle()->setWindowState(Qt::WindowNoState);
+    QTRY_VERIFY(!window->isMaximized());
+    QTRY_COMPARE(window->minimumSize(), normalMinimum);
+    QTRY_COMPARE(window->size(), normalSize);
+    QCOMPARE(spacer->width(), 115);
+
+    window->windowHandle()->setWindowState(Qt::WindowMaximized);
+    QTRY_VERIFY(window->isMaximized());
+    QTRY_VERIFY(spacer->width() != 115);
+    window->windowHandle()->setWindowState(Qt::WindowNoState);
+    QTRY_VERIFY(!window->isMaximized());
+    QTRY_COMPARE(spacer->width(), 115);
+    QTRY_COMPARE(window->size(), normalSize);
+}
 
 void MainWindowStateTest::focusedQBoxWritesNothingOnShutdown_data()
 {

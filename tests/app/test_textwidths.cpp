@@ -1,10 +1,12 @@
-// Texts of the settings dialogs, the preset name dialog, the delay and the
-// mixer windows in each translation, with the program's font and style sheet:
-// every label and button shows its whole text (within its width, or wrapped
-// within its height where it wraps), and the mixer of eight outputs needs no
-// scrolling.
+// Texts of the main window, the settings dialogs, the preset name dialog, the delay and the mixer
+// windows in each translation, with the program's font and style sheet:
+// every label, button and combo box entry shows its whole text (within its
+// width, or wrapped within its height where it wraps), and the mixer of
+// eight outputs needs no scrolling.
 #include "appdata.h"
 #include "appresources.h"
+#include "devicenotifier.h"
+#include "quelmoaudio.h"
 #include "dialogs/enterjmvalue.h"
 #include "dialogs/mycomboboxdlg.h"
 #include "dialogs/mylineedit.h"
@@ -16,9 +18,15 @@
 
 #include "xdsp_product_v2.h"
 
+#include "fakehid.h"
+
 #include <QtTest>
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QStyleOptionComboBox>
+#include <QTemporaryDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +78,21 @@ QStringList clippedTexts(QWidget* w)
         const int need = QFontMetrics(button->font()).horizontalAdvance(button->text()) + kButtonMargin;
         if (need > button->width()) out << where(button, button->text(), need, button->width());
     }
+    // Every entry of a combo box, not only the one shown, within the room the
+    // style leaves beside the arrow.
+    for (QComboBox* combo : w->findChildren<QComboBox*>()) {
+        if (!combo->isVisible()) continue;
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        const int room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxEditField, combo).width();
+        const QFontMetrics fm(combo->font());
+        for (int i = 0; i < combo->count(); ++i) {
+            const int need = fm.horizontalAdvance(combo->itemText(i)) + kLabelMargin;
+            if (need > room) out << where(combo, combo->itemText(i), need, room);
+        }
+    }
     for (QLineEdit* edit : w->findChildren<QLineEdit*>()) {
         if (!edit->isVisible() || edit->text().isEmpty() || qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
             continue;
@@ -97,6 +120,8 @@ private slots:
     void textsFit();
     void mixerColumns_data();
     void mixerColumns();
+    void mainWindowTextsFit_data();
+    void mainWindowTextsFit();
 
 private:
     void install(const QString& translation);
@@ -105,6 +130,8 @@ private:
 
 void TextWidthsTest::initTestCase()
 {
+    // The offscreen screen is smaller than the mixer: a desktop's.
+    MatrixSettingDlg::setAvailableAreaOverride(QRect(0, 0, 1920, 1050));
     AppResources::init();
     AppResources::applyApplicationFont(*qApp);
     AppResources::applyStyleSheet(*qApp);
@@ -271,6 +298,45 @@ void TextWidthsTest::mixerColumns()
         const QStringList clipped = clippedTexts(w.get());
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
     }
+}
+
+void TextWidthsTest::mainWindowTextsFit_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<int>("model");
+    for (const char* translation : kTranslations)
+        for (int model : {0, 1, 2})
+            QTest::addRow("%s, model index %d", translation, model) << QString::fromLatin1(translation) << model;
+}
+
+// The main window at its starting size: the title and control bars, the
+// crossover and equaliser controls, every entry of its combo boxes.
+void TextWidthsTest::mainWindowTextsFit()
+{
+    QFETCH(QString, translation);
+    QFETCH(int, model);
+    xdsp_close();   // the window opens the library for its model
+    QTemporaryDir workDir;   // the window reads and writes ./info.txt
+    QVERIFY(workDir.isValid());
+    const QString startDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(workDir.path()));
+    install(translation);
+    QuelmoAudio::setNotifierFactory([](QObject* parent) { return new FakeDeviceNotifier(parent); });
+    AppData::setModelType(model);
+    std::unique_ptr<QuelmoAudio> window(QuelmoAudio::getInstance());
+    window->initialRefresh();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    for (const char* name : {"hTypeCom", "lTypeCom", "hOctCom", "audioSourceCom", "matrixSourceCom", "linkBtn",
+                             "jointTestBtn", "balanceBtn1", "PhaseShift", "highPassLab"}) {
+        QWidget* c = window->findChild<QWidget*>(QLatin1String(name));
+        QVERIFY2(c && c->isVisible(), name);
+    }
+    const QStringList clipped = clippedTexts(window.get());
+    window.reset();
+    fakehid::unplug();
+    QDir::setCurrent(startDir);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TextWidthsTest)

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <QLibraryInfo>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
@@ -79,6 +81,7 @@ private slots:
     void sourcesAgree();
     void translationFileByLanguage();
     void compiledFilesLoad();
+    void qtsOwnTexts();
     void english_data();
     void english();
     void englishAppDataComplete();
@@ -152,6 +155,25 @@ void TestTranslations::compiledFilesLoad()
         QTranslator t;
         QVERIFY2(t.load(QString::fromLatin1(name)), name);
         QVERIFY2(!t.isEmpty(), name);
+    }
+}
+
+// Qt's own texts (standard buttons, file dialogs) follow the language of
+// the program's translation; English needs no file.
+void TestTranslations::qtsOwnTexts()
+{
+    QCOMPARE(AppResources::qtTranslationName(1), QStringLiteral("qtbase_zh_CN"));
+    QCOMPARE(AppResources::qtTranslationName(2), QStringLiteral("qtbase_zh_TW"));
+    for (int other : {0, 3, 4, -1})
+        QVERIFY(AppResources::qtTranslationName(other).isEmpty());
+    const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    for (int language : {1, 2}) {
+        QTranslator t;
+        QVERIFY2(t.load(AppResources::qtTranslationName(language), folder), qPrintable(folder));
+        const QString cancel = t.translate("QPlatformTheme", "Cancel");
+        QVERIFY2(cancel.contains(QStringLiteral("取消")), qPrintable(cancel));
+        const QString open = t.translate("QFileDialog", "Look in:");
+        QVERIFY2(!open.isEmpty() && kCjk.match(open).hasMatch(), qPrintable(open));
     }
 }
 
