@@ -5,9 +5,11 @@
 #include "appdata.h"
 #include "appresources.h"
 #include "devicenotifier.h"
+#include "editrules.h"
 #include "hidlink.h"
 #include "lastpaths.h"
 #include "msgworker.h"
+#include "unsentwrites.h"
 #include "writequeue.h"
 #include "dialogs/bootdefaultsourcedlg.h"
 #include "dialogs/deviceerrorbox.h"
@@ -34,6 +36,8 @@
 #include <QPixmap>
 #include <QThread>
 #include <QTimer>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcWindow, "talvorine.window", QtInfoMsg)
 
@@ -96,6 +100,22 @@ QList<QPointer<QWidget>> linkBoundWindows()
 
 } // namespace
 
+// What a lost or closed link leaves to be told of.
+struct QuelmoAudio::LinkEnd {
+    // Failed writes held with their status until the link's fate is known.
+    QVector<QPair<WriteTarget, int>> awaiting;
+    QTimer verdictTimer;
+    bool releasing = false;
+    // A lost link is being taken down: the writes it did not carry and the
+    // windows it closed, told in one box once it is down.
+    bool lossPending = false;
+    QVector<DeviceWrite> unsent;
+    QStringList closedWindows;
+    // The link or close button waits for the last writes, then runs this.
+    QTimer finishTimer;
+    std::function<void()> then;
+};
+
 std::atomic<QuelmoAudio*> QuelmoAudio::reportTarget{nullptr};
 QMutex QuelmoAudio::reportMutex;
 
@@ -154,6 +174,7 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     , ui(new Ui::QuelmoAudioClass)
     , linkTimings(configuredTimings())
 {
+    linkEnd.reset(new LinkEnd);
     // Registered before the first report can arrive, for the queued
     // connections that carry it.
     qRegisterMetaType<tSwcFuncResult>("tSwcFuncResult");
@@ -168,6 +189,7 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     // Before the form: its handlers post to the queue.
     writes = new WriteQueue(nullptr);
     ui->setupUi(this);
+    writeTypedValuesOnCommit(this);
     ui->eqPlot->setWriteQueue(writes);
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("QuelmoAudioClass"));
@@ -216,6 +238,18 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     connect(this, &QuelmoAudio::si_xdsp_dev_link, worker, &MsgWorker::sl_xdsp_dev_link);
     connect(this, &QuelmoAudio::si_dev_write, worker, &MsgWorker::sl_Hid_write);
     connect(writes, &WriteQueue::si_written, this, &QuelmoAudio::onWriteDone);
+    // A link the user closes waits for the last writes only while they are
+    // answered.
+    connect(writes, &WriteQueue::si_written, this, [this] {
+        if (linkEnd->then && writes->idle())
+            finishWrites();
+    });
+    linkEnd->verdictTimer.setSingleShot(true);
+    linkEnd->verdictTimer.setInterval(linkTimings.verdictMs);
+    connect(&linkEnd->verdictTimer, &QTimer::timeout, this, &QuelmoAudio::giveLinkVerdict);
+    linkEnd->finishTimer.setSingleShot(true);
+    linkEnd->finishTimer.setInterval(linkTimings.pendingWritesMs);
+    connect(&linkEnd->finishTimer, &QTimer::timeout, this, &QuelmoAudio::finishWrites);
     connect(this, &QuelmoAudio::si_sourceReport, this, [this] { refreshSources(false); });
     connect(this, &QuelmoAudio::si_mainvolReport, this, &QuelmoAudio::refreshMasterVolume);
     connect(this, &QuelmoAudio::si_disconnectReport, this, &QuelmoAudio::onLinkLost, Qt::QueuedConnection);
@@ -294,6 +328,9 @@ void QuelmoAudio::shutdownLink()
     for (QObject* child : findChildren<QObject*>())
         child->blockSignals(true);
     shuttingDown = true;
+    linkEnd->verdictTimer.stop();
+    linkEnd->finishTimer.stop();
+    linkEnd->then = nullptr;
     if (retryTimer)
         retryTimer->stop();
     if (closeTimer)
@@ -328,10 +365,17 @@ void QuelmoAudio::setLinkState(int state)
     ui->DelayBtn->setEnabled(!reading);
     ui->matrixBtn->setEnabled(!reading);
     if (changed) {
-        for (const QPointer<QWidget>& w : linkBoundWindows())
-            if (w)
-                w->close();
+        for (const QPointer<QWidget>& w : linkBoundWindows()) {
+            if (!w)
+                continue;
+            if (linkEnd->lossPending && w->isVisible() && !linkEnd->closedWindows.contains(w->windowTitle()))
+                linkEnd->closedWindows << w->windowTitle();
+            w->close();
+        }
     }
+    // Gesture writes of a live link go over that link only.
+    if (state == 2)
+        writes->bindToLink(true);
     switch (state) {
     case 1:
         ui->linkBtn->setText(tr("正在连接"));
@@ -495,6 +539,8 @@ void QuelmoAudio::sl_xdsp_dev_link_ret(int ret)
     if (ret != 0) {
         xdsp_encryption_get(&deviceLocked);
         setCurrentOutput(AppData::currentChannel);
+        // Edits the last link did not carry are shown as the processor holds them.
+        showLibraryState();
         refreshSources(true);
         refreshMasterVolume();
         refreshJoint();
@@ -526,6 +572,8 @@ void QuelmoAudio::sl_close_hid()
     if (linkProgressDlg)
         linkProgressDlg->hide();
     fillAudioSources();
+    if (linkEnd->lossPending)
+        tellLinkLoss();
     if (closing) {
         close();
         return;
@@ -545,6 +593,7 @@ void QuelmoAudio::onLinkLost()
         return;
     }
     qCInfo(lcWindow) << "the processor stopped answering: link lost";
+    takeBackUnsentWrites();
     // Long operations still waiting on the processor (preset load, scene,
     // factory reset) end first, each with its own failure; their result
     // handlers may open a modal box, so the link is dropped from the event
@@ -590,6 +639,8 @@ void QuelmoAudio::sl_device_notice(bool arrived, quint16 vendorId, quint16 produ
     if (!arrived)
         relinkAfterClose = false;  // nothing left to open
     if (AppData::deviceLinked) {
+        if (linkState == 2 && !closing)
+            takeBackUnsentWrites();
         xdsp_dev_link(0, 0);
         closeTimer->start();
     } else if (arrived) {
@@ -609,11 +660,12 @@ void QuelmoAudio::on_linkBtn_clicked()
     relinkAfterClose = false;
     if (!AppData::deviceLinked) {
         sl_open_hid();
-    } else {
-        sendPendingWrites();
+        return;
+    }
+    finishWritesThen([this] {
         xdsp_dev_link(0, 0);
         closeTimer->start();
-    }
+    });
 }
 
 void QuelmoAudio::on_closeBtn_clicked()
@@ -622,10 +674,123 @@ void QuelmoAudio::on_closeBtn_clicked()
         close();
         return;
     }
-    sendPendingWrites();
-    xdsp_dev_link(0, 0);
+    if (closing)
+        return;
     closing = true;
-    closeTimer->start();
+    ui->closeBtn->setEnabled(false);
+    finishWritesThen([this] {
+        xdsp_dev_link(0, 0);
+        closeTimer->start();
+    });
+}
+
+// --- Writes a link leaves behind --------------------------------------------------
+
+bool QuelmoAudio::awaitLinkVerdict(const WriteTarget& target, int status)
+{
+    if (shuttingDown || linkEnd->releasing || linkState != 2)
+        return false;
+    if (status != XDSP_ERR_TIMEOUT && !linkLost())
+        return false;
+    linkEnd->awaiting.append({target, status});
+    if (!linkEnd->verdictTimer.isActive())
+        linkEnd->verdictTimer.start();
+    return true;
+}
+
+void QuelmoAudio::giveLinkVerdict()
+{
+    // The link is still up: the processor only failed to answer (or the
+    // device is gone and its removal has not been noticed): each failure
+    // goes through the refusal rule, which names the cause.
+    const QVector<QPair<WriteTarget, int>> held = std::exchange(linkEnd->awaiting, {});
+    linkEnd->releasing = true;
+    for (const auto& h : held)
+        onWriteDone(h.first, h.second);
+    linkEnd->releasing = false;
+}
+
+void QuelmoAudio::takeBackUnsentWrites()
+{
+    LinkEnd& e = *linkEnd;
+    e.lossPending = true;
+    e.verdictTimer.stop();
+    for (const auto& h : qAsConst(e.awaiting)) {
+        if (const auto w = writes->failedWrite(h.first))
+            e.unsent.append(*w);
+    }
+    e.awaiting.clear();
+    e.unsent += writes->takeUnsent();
+    // What the controls showed of those writes was never sent.
+    if (!e.unsent.isEmpty())
+        showLibraryState();
+}
+
+void QuelmoAudio::tellLinkLoss()
+{
+    LinkEnd& e = *linkEnd;
+    e.unsent += writes->takeUnsent();
+    const QString text = unsentMessage(e.unsent, UnsentCause::LinkLost, e.closedWindows);
+    e.unsent.clear();
+    e.closedWindows.clear();
+    e.lossPending = false;
+    if (text.isEmpty())
+        return;
+    // After the windows the loss closed have ended their own loops.
+    QTimer::singleShot(0, this, [this, text] {
+        if (!shuttingDown)
+            showErrorDialog(text);
+    });
+}
+
+void QuelmoAudio::finishWritesThen(std::function<void()> then)
+{
+    linkEnd->then = std::move(then);
+    if (writes->idle())
+        finishWrites();
+    else
+        linkEnd->finishTimer.start(linkTimings.pendingWritesMs);
+}
+
+void QuelmoAudio::finishWrites()
+{
+    LinkEnd& e = *linkEnd;
+    if (!e.then)
+        return;
+    e.finishTimer.stop();
+    e.verdictTimer.stop();
+    const std::function<void()> then = std::exchange(e.then, nullptr);
+    QVector<DeviceWrite> unsent;
+    for (const auto& h : qAsConst(e.awaiting)) {
+        if (const auto w = writes->failedWrite(h.first))
+            unsent.append(*w);
+    }
+    e.awaiting.clear();
+    unsent += writes->takeUnsent();
+    then();
+    if (unsent.isEmpty())
+        return;
+    const QString text = unsentMessage(unsent, UnsentCause::LinkClosedEarly);
+    if (closing) {
+        // The window goes before the user has read the box: it is a window
+        // of its own.
+        QTimer::singleShot(0, [text] { execErrorBox(QCoreApplication::translate("QuelmoAudio", "错误提示"), text); });
+        return;
+    }
+    showLibraryState();
+    QTimer::singleShot(0, this, [this, text] {
+        if (!shuttingDown)
+            showErrorDialog(text);
+    });
+}
+
+void QuelmoAudio::showLibraryState()
+{
+    const int c = AppData::currentChannel.load();
+    refreshGainStrip(c);
+    refreshPhase();
+    rebuildCurrentPlot();
+    refreshMasterVolume();
 }
 
 void QuelmoAudio::showErrorDialog(const QString& text)
@@ -665,10 +830,14 @@ void QuelmoAudio::reportRefusedEdit(int status)
 {
     if (status == 0 || shuttingDown)
         return;
+    // The refusal ends the gesture that made it: a slider held or pressed on
+    // its groove would go on writing refused values behind the box.
+    endSliderGesture(ui->channelVolumeHSlider);
+    endSliderGesture(ui->totalVlumeHSlider);
     if (!refusals) {
         refusals = new RefusalBox([this](int refused) {
             if (!shuttingDown)
-                showErrorDialog(deviceErrorText(refused));
+                showErrorDialog(operationErrorText(refused));
         }, this);
     }
     refusals->report(status);

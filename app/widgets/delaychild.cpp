@@ -2,6 +2,7 @@
 #include "ui_delaychild.h"
 
 #include "appdata.h"
+#include "editrules.h"
 #include "xdsp_product_v2.h"
 
 #include <QKeyEvent>
@@ -30,6 +31,7 @@ DelayChildWidget::DelayChildWidget(QWidget* parent)
     , sendTimer(new QTimer(this))
 {
     ui->setupUi(this);
+    writeTypedValuesOnCommit(this);
     setFixedSize(228, 257);
     sendTimer->setObjectName(QStringLiteral("sendTimer"));
     sendTimer->setSingleShot(true);
