@@ -11,10 +11,12 @@
 #include "msgworker.h"
 #include "unsentwrites.h"
 #include "writequeue.h"
+#include "dialogs/aboutdlg.h"
 #include "dialogs/bootdefaultsourcedlg.h"
 #include "dialogs/deviceerrorbox.h"
 #include "dialogs/devscenedlg.h"
 #include "dialogs/dynamicbassdlg.h"
+#include "dialogs/enterjmvalue.h"
 #include "dialogs/factorysettingdlg.h"
 #include "dialogs/inputvoldlg.h"
 #include "dialogs/linkprocessdlg.h"
@@ -77,10 +79,12 @@ int outputsForModel(int model)
 
 // The windows bound to the link: they show the processor's values as the
 // library held them when they opened and write every change at once, or act
-// on the processor of that link (presets, key learning, factory reset).
+// on the processor of that link (presets, key learning, factory reset, the
+// lock), or show its versions (the About box).
 bool isLinkBoundWindow(const QWidget* w)
 {
     return qobject_cast<const DelayDlg*>(w) || qobject_cast<const MatrixSettingDlg*>(w)
+        || qobject_cast<const AboutDlg*>(w) || qobject_cast<const EnterJmValue*>(w)
         || qobject_cast<const DynamicBassDlg*>(w) || qobject_cast<const NoisegateDlg*>(w)
         || qobject_cast<const SteeringWheelControlDlg*>(w) || qobject_cast<const FactorySettingDlg*>(w)
         || qobject_cast<const InputVolDlg*>(w) || qobject_cast<const BootDefaultSourceDlg*>(w)

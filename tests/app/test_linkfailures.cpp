@@ -635,6 +635,8 @@ void LinkFailuresTest::linkBoundWindowsCloseWithTheLink_data()
         {0, "scene:另存为 机器预置场景", "DevSceneDlg"},
         {0, "button:DelayBtn", "DelayDlg"},
         {0, "button:matrixBtn", "MatrixSettingDlg"},
+        {0, "option:关于", "AboutDlg"},
+        {0, "option:加密", "EnterJmValue"},
     };
     for (const auto& w : windows)
         for (bool unplug : {false, true})
