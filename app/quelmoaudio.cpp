@@ -696,6 +696,13 @@ bool QuelmoAudio::awaitLinkVerdict(const WriteTarget& target, int status)
         return false;
     if (status != XDSP_ERR_TIMEOUT && !linkLost())
         return false;
+    if (linkEnd->lossPending) {
+        // The loss is being taken down: it is told with it.
+        if (const auto w = writes->failedWrite(target))
+            linkEnd->unsent.append(*w);
+        writes->resume(target);
+        return true;
+    }
     linkEnd->awaiting.append({target, status});
     if (!linkEnd->verdictTimer.isActive())
         linkEnd->verdictTimer.start();
@@ -708,6 +715,12 @@ void QuelmoAudio::giveLinkVerdict()
     // device is gone and its removal has not been noticed): each failure
     // goes through the refusal rule, which names the cause.
     const QVector<QPair<WriteTarget, int>> held = std::exchange(linkEnd->awaiting, {});
+    if (linkState != 2) {
+        // The link ended meanwhile, and with it what it was to carry.
+        for (const auto& h : held)
+            writes->resume(h.first);
+        return;
+    }
     linkEnd->releasing = true;
     for (const auto& h : held)
         onWriteDone(h.first, h.second);
@@ -722,6 +735,7 @@ void QuelmoAudio::takeBackUnsentWrites()
     for (const auto& h : qAsConst(e.awaiting)) {
         if (const auto w = writes->failedWrite(h.first))
             e.unsent.append(*w);
+        writes->resume(h.first);
     }
     e.awaiting.clear();
     e.unsent += writes->takeUnsent();
@@ -768,6 +782,7 @@ void QuelmoAudio::finishWrites()
     for (const auto& h : qAsConst(e.awaiting)) {
         if (const auto w = writes->failedWrite(h.first))
             unsent.append(*w);
+        writes->resume(h.first);
     }
     e.awaiting.clear();
     unsent += writes->takeUnsent();

@@ -252,7 +252,6 @@ QVector<DeviceWrite> WriteQueue::takeUnsent()
     waiting.clear();
     linkBound = false;
     refused.clear();
-    failed.clear();
     drained.wakeAll();
     return unsent;
 }

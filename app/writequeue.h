@@ -196,7 +196,8 @@ public:
     // kept back, the one in flight (its result is not reported: no
     // si_written, no refusal) and the ones still waiting, in the order they
     // were posted. Unbinds the queue from the link and lets every refused
-    // target take writes again. Any thread; never waits.
+    // target take writes again (failedWrite() still gives their values until
+    // resume()). Any thread; never waits.
     QVector<DeviceWrite> takeUnsent();
     // The value of the last write to target that failed, until resume().
     std::optional<DeviceWrite> failedWrite(const WriteTarget& target) const;

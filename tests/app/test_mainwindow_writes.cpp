@@ -104,6 +104,8 @@ private slots:
     void pendingWritesAtLinkLoss();
     void userEndsLinkWithoutWaiting_data();
     void userEndsLinkWithoutWaiting();
+    void failedWriteIsToldWithTheLoss_data();
+    void failedWriteIsToldWithTheLoss();
 
 private:
     void leaveWritesOnTheirWay();
@@ -365,6 +367,41 @@ void MainWindowWritesTest::userEndsLinkWithoutWaiting()
     QCOMPARE(boxes.texts, QStringList{unsentMessage(writesLeft(), UnsentCause::LinkClosedEarly)});
     QCOMPARE(writelog::requests(*proc).count(QStringLiteral("goodbye")), 1);
     QCOMPARE(writelog::requests(*proc).size(), 2);
+}
+
+void MainWindowWritesTest::failedWriteIsToldWithTheLoss_data()
+{
+    QTest::addColumn<bool>("unplug");  // else it falls silent, and the request times out before the loss
+    QTest::newRow("pulled out") << true;
+    QTest::newRow("timed out, then lost") << false;
+}
+
+// A gain box edit fails because the processor is gone: the failure is not
+// told as a refusal or a time-out of its own but as an edit the lost link
+// did not carry.
+void MainWindowWritesTest::failedWriteIsToldWithTheLoss()
+{
+    QFETCH(bool, unplug);
+    mainwindowsim::BoxWatcher boxes;
+    auto* box = child<QDoubleSpinBox>(window, "channelGainDSB");
+    if (unplug) {
+        fakehid::unplug();
+        box->setValue(-7.5);
+    } else {
+        xdsp_link_set_reply_timeout_ms(300);
+        proc->set_silent(true);
+        box->setValue(-7.5);
+        QTRY_VERIFY(window->writeQueue()->idle());  // timed out
+        QTest::qWait(200);
+        QVERIFY(boxes.texts.isEmpty());  // the link's fate is not known yet
+        xdsp_keepalive_manual(1);
+        xdsp_keepalive_step(60);
+    }
+    QTRY_COMPARE(window->currentLinkState(), 0);
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QCOMPARE(boxes.texts[0], unsentMessage({OutputStateWrite{0, 0, -7.5f, 0, true}}, UnsentCause::LinkLost));
+    QTest::qWait(QuelmoAudio::timings().verdictMs + 200);
+    QCOMPARE(boxes.texts.size(), 1);
 }
 
 QTEST_MAIN(MainWindowWritesTest)
