@@ -1,7 +1,6 @@
 #include "powersavedlg.h"
 #include "ui_powersavedlg.h"
 
-#include "editrules.h"
 #include "xdsp_product_v2.h"
 
 #include <QKeyEvent>
@@ -14,7 +13,6 @@ PowerSaveDlg::PowerSaveDlg(QWidget* parent)
     , ui(new Ui::PowerSaveDlgClass)
 {
     ui->setupUi(this);
-    writeTypedValuesOnCommit(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(tr("省电模式"));
     setAttribute(Qt::WA_DeleteOnClose);

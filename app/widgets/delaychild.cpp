@@ -2,7 +2,6 @@
 #include "ui_delaychild.h"
 
 #include "appdata.h"
-#include "editrules.h"
 #include "xdsp_product_v2.h"
 
 #include <QKeyEvent>
@@ -31,7 +30,6 @@ DelayChildWidget::DelayChildWidget(QWidget* parent)
     , sendTimer(new QTimer(this))
 {
     ui->setupUi(this);
-    writeTypedValuesOnCommit(this);
     setFixedSize(228, 257);
     sendTimer->setObjectName(QStringLiteral("sendTimer"));
     sendTimer->setSingleShot(true);

@@ -5,6 +5,7 @@
 #include "quelmoaudio.h"
 #include "dialogs/inputvoldlg.h"
 #include "dialogs/noisegatedlg.h"
+#include "widgets/delaydlg.h"
 #include "widgets/mixerdlg.h"
 #include "writequeue.h"
 
@@ -142,6 +143,11 @@ void TypedValuesTest::typedValueIsWrittenOnCommit_data()
         xdsp_dev_sys_get_noisegate(&level);
         return double(level);
     }) << 12.0;
+    QTest::newRow("delay in ms") << inDialog<DelayDlg>("delay_ms") << "10" << int(kChannelRecord) << Reader([] {
+        float seconds = 0.0f;
+        xdsp_audio_output_delay_get(0, &seconds);
+        return double(seconds) * 1000.0;
+    }) << 10.0;
     QTest::newRow("band gain") << inWindow("eqWidget4", "gainDoublespin") << "2.5" << int(kBandWrite)
                                << Reader([] { return bandValue(false); }) << 2.5;
     QTest::newRow("band frequency") << inWindow("eqWidget4", "freqSpin") << "1250" << int(kBandWrite)
