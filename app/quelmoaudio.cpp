@@ -362,6 +362,7 @@ void QuelmoAudio::shutdownLink()
 void QuelmoAudio::setLinkState(int state)
 {
     const bool changed = linkState != state;
+    const bool wasLive = linkState == 2;
     linkState = state;
     const bool reading = state == 1;
     for (QAction* action : qAsConst(linkBoundActions))
@@ -377,9 +378,23 @@ void QuelmoAudio::setLinkState(int state)
             w->close();
         }
     }
-    // Gesture writes of a live link go over that link only.
-    if (state == 2)
+    // Gesture writes of a live link go over that link only; when it ends,
+    // whatever it did not carry is told (the link's end has taken it back
+    // already on every usual way).
+    if (state == 2) {
         writes->bindToLink(true);
+    } else if (wasLive && !shuttingDown) {
+        const QVector<DeviceWrite> left = writes->takeUnsent();
+        if (linkEnd->lossPending) {
+            linkEnd->unsent += left;
+        } else if (!left.isEmpty()) {
+            const QString text = unsentMessage(left, UnsentCause::LinkLost);
+            QTimer::singleShot(0, this, [this, text] {
+                if (!shuttingDown)
+                    showErrorDialog(text);
+            });
+        }
+    }
     switch (state) {
     case 1:
         ui->linkBtn->setText(tr("正在连接"));
