@@ -5,14 +5,18 @@
 #include "appdata.h"
 #include "appresources.h"
 #include "devicenotifier.h"
+#include "editrules.h"
 #include "hidlink.h"
 #include "lastpaths.h"
 #include "msgworker.h"
+#include "unsentwrites.h"
 #include "writequeue.h"
+#include "dialogs/aboutdlg.h"
 #include "dialogs/bootdefaultsourcedlg.h"
 #include "dialogs/deviceerrorbox.h"
 #include "dialogs/devscenedlg.h"
 #include "dialogs/dynamicbassdlg.h"
+#include "dialogs/enterjmvalue.h"
 #include "dialogs/factorysettingdlg.h"
 #include "dialogs/inputvoldlg.h"
 #include "dialogs/linkprocessdlg.h"
@@ -39,6 +43,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcWindow, "talvorine.window", QtInfoMsg)
 
@@ -78,10 +83,12 @@ int outputsForModel(int model)
 
 // The windows bound to the link: they show the processor's values as the
 // library held them when they opened and write every change at once, or act
-// on the processor of that link (presets, key learning, factory reset).
+// on the processor of that link (presets, key learning, factory reset, the
+// lock), or show its versions (the About box).
 bool isLinkBoundWindow(const QWidget* w)
 {
     return qobject_cast<const DelayDlg*>(w) || qobject_cast<const MatrixSettingDlg*>(w)
+        || qobject_cast<const AboutDlg*>(w) || qobject_cast<const EnterJmValue*>(w)
         || qobject_cast<const DynamicBassDlg*>(w) || qobject_cast<const NoisegateDlg*>(w)
         || qobject_cast<const SteeringWheelControlDlg*>(w) || qobject_cast<const FactorySettingDlg*>(w)
         || qobject_cast<const InputVolDlg*>(w) || qobject_cast<const BootDefaultSourceDlg*>(w)
@@ -100,6 +107,22 @@ QList<QPointer<QWidget>> linkBoundWindows()
 }
 
 } // namespace
+
+// What a lost or closed link leaves to be told of.
+struct QuelmoAudio::LinkEnd {
+    // Failed writes held with their status until the link's fate is known.
+    QVector<QPair<WriteTarget, int>> awaiting;
+    QTimer verdictTimer;
+    bool releasing = false;
+    // A lost link is being taken down: the writes it did not carry and the
+    // windows it closed, told in one box once it is down.
+    bool lossPending = false;
+    QVector<DeviceWrite> unsent;
+    QStringList closedWindows;
+    // The link or close button waits for the last writes, then runs this.
+    QTimer finishTimer;
+    std::function<void()> then;
+};
 
 std::atomic<QuelmoAudio*> QuelmoAudio::reportTarget{nullptr};
 QMutex QuelmoAudio::reportMutex;
@@ -159,6 +182,7 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     , ui(new Ui::QuelmoAudioClass)
     , linkTimings(configuredTimings())
 {
+    linkEnd.reset(new LinkEnd);
     // Registered before the first report can arrive, for the queued
     // connections that carry it.
     qRegisterMetaType<tSwcFuncResult>("tSwcFuncResult");
@@ -173,6 +197,7 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     // Before the form: its handlers post to the queue.
     writes = new WriteQueue(nullptr);
     ui->setupUi(this);
+    writeTypedValuesOnCommit(this);
     ui->eqPlot->setWriteQueue(writes);
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("QuelmoAudioClass"));
@@ -228,6 +253,18 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     connect(this, &QuelmoAudio::si_xdsp_dev_link, worker, &MsgWorker::sl_xdsp_dev_link);
     connect(this, &QuelmoAudio::si_dev_write, worker, &MsgWorker::sl_Hid_write);
     connect(writes, &WriteQueue::si_written, this, &QuelmoAudio::onWriteDone);
+    // A link the user closes waits for the last writes only while they are
+    // answered.
+    connect(writes, &WriteQueue::si_written, this, [this] {
+        if (linkEnd->then && writes->idle())
+            finishWrites();
+    });
+    linkEnd->verdictTimer.setSingleShot(true);
+    linkEnd->verdictTimer.setInterval(linkTimings.verdictMs);
+    connect(&linkEnd->verdictTimer, &QTimer::timeout, this, &QuelmoAudio::giveLinkVerdict);
+    linkEnd->finishTimer.setSingleShot(true);
+    linkEnd->finishTimer.setInterval(linkTimings.pendingWritesMs);
+    connect(&linkEnd->finishTimer, &QTimer::timeout, this, &QuelmoAudio::finishWrites);
     connect(this, &QuelmoAudio::si_sourceReport, this, [this] { refreshSources(false); });
     connect(this, &QuelmoAudio::si_mainvolReport, this, &QuelmoAudio::refreshMasterVolume);
     connect(this, &QuelmoAudio::si_disconnectReport, this, &QuelmoAudio::onLinkLost, Qt::QueuedConnection);
@@ -306,6 +343,9 @@ void QuelmoAudio::shutdownLink()
     for (QObject* child : findChildren<QObject*>())
         child->blockSignals(true);
     shuttingDown = true;
+    linkEnd->verdictTimer.stop();
+    linkEnd->finishTimer.stop();
+    linkEnd->then = nullptr;
     if (retryTimer)
         retryTimer->stop();
     if (closeTimer)
@@ -333,6 +373,7 @@ void QuelmoAudio::shutdownLink()
 void QuelmoAudio::setLinkState(int state)
 {
     const bool changed = linkState != state;
+    const bool wasLive = linkState == 2;
     linkState = state;
     const bool reading = state == 1;
     for (QAction* action : qAsConst(linkBoundActions))
@@ -340,9 +381,30 @@ void QuelmoAudio::setLinkState(int state)
     ui->DelayBtn->setEnabled(!reading);
     ui->matrixBtn->setEnabled(!reading);
     if (changed) {
-        for (const QPointer<QWidget>& w : linkBoundWindows())
-            if (w)
-                w->close();
+        for (const QPointer<QWidget>& w : linkBoundWindows()) {
+            if (!w)
+                continue;
+            if (linkEnd->lossPending && w->isVisible() && !linkEnd->closedWindows.contains(w->windowTitle()))
+                linkEnd->closedWindows << w->windowTitle();
+            w->close();
+        }
+    }
+    // Gesture writes of a live link go over that link only; when it ends,
+    // whatever it did not carry is told (the link's end has taken it back
+    // already on every usual way).
+    if (state == 2) {
+        writes->bindToLink(true);
+    } else if (wasLive && !shuttingDown) {
+        const QVector<DeviceWrite> left = writes->takeUnsent();
+        if (linkEnd->lossPending) {
+            linkEnd->unsent += left;
+        } else if (!left.isEmpty()) {
+            const QString text = unsentMessage(left, UnsentCause::LinkLost);
+            QTimer::singleShot(0, this, [this, text] {
+                if (!shuttingDown)
+                    showErrorDialog(text);
+            });
+        }
     }
     switch (state) {
     case 1:
@@ -509,6 +571,8 @@ void QuelmoAudio::sl_xdsp_dev_link_ret(int ret)
     if (ret != 0) {
         xdsp_encryption_get(&deviceLocked);
         setCurrentOutput(AppData::currentChannel);
+        // Edits the last link did not carry are shown as the processor holds them.
+        showLibraryState();
         refreshSources(true);
         refreshMasterVolume();
         refreshJoint();
@@ -540,6 +604,8 @@ void QuelmoAudio::sl_close_hid()
     if (linkProgressDlg)
         linkProgressDlg->hide();
     fillAudioSources();
+    if (linkEnd->lossPending)
+        tellLinkLoss();
     if (closing) {
         close();
         return;
@@ -559,6 +625,7 @@ void QuelmoAudio::onLinkLost()
         return;
     }
     qCInfo(lcWindow) << "the processor stopped answering: link lost";
+    takeBackUnsentWrites();
     // Long operations still waiting on the processor (preset load, scene,
     // factory reset) end first, each with its own failure; their result
     // handlers may open a modal box, so the link is dropped from the event
@@ -604,6 +671,8 @@ void QuelmoAudio::sl_device_notice(bool arrived, quint16 vendorId, quint16 produ
     if (!arrived)
         relinkAfterClose = false;  // nothing left to open
     if (AppData::deviceLinked) {
+        if (linkState == 2 && !closing)
+            takeBackUnsentWrites();
         xdsp_dev_link(0, 0);
         closeTimer->start();
     } else if (arrived) {
@@ -623,11 +692,12 @@ void QuelmoAudio::on_linkBtn_clicked()
     relinkAfterClose = false;
     if (!AppData::deviceLinked) {
         sl_open_hid();
-    } else {
-        sendPendingWrites();
+        return;
+    }
+    finishWritesThen([this] {
         xdsp_dev_link(0, 0);
         closeTimer->start();
-    }
+    });
 }
 
 void QuelmoAudio::on_closeBtn_clicked()
@@ -636,10 +706,138 @@ void QuelmoAudio::on_closeBtn_clicked()
         close();
         return;
     }
-    sendPendingWrites();
-    xdsp_dev_link(0, 0);
+    if (closing)
+        return;
     closing = true;
-    closeTimer->start();
+    ui->closeBtn->setEnabled(false);
+    finishWritesThen([this] {
+        xdsp_dev_link(0, 0);
+        closeTimer->start();
+    });
+}
+
+// --- Writes a link leaves behind --------------------------------------------------
+
+bool QuelmoAudio::awaitLinkVerdict(const WriteTarget& target, int status)
+{
+    if (shuttingDown || linkEnd->releasing || linkState != 2)
+        return false;
+    if (status != XDSP_ERR_TIMEOUT && !linkLost())
+        return false;
+    if (linkEnd->lossPending) {
+        // The loss is being taken down: it is told with it.
+        if (const auto w = writes->failedWrite(target))
+            linkEnd->unsent.append(*w);
+        writes->resume(target);
+        return true;
+    }
+    linkEnd->awaiting.append({target, status});
+    if (!linkEnd->verdictTimer.isActive())
+        linkEnd->verdictTimer.start();
+    return true;
+}
+
+void QuelmoAudio::giveLinkVerdict()
+{
+    // The link is still up: the processor only failed to answer (or the
+    // device is gone and its removal has not been noticed): each failure
+    // goes through the refusal rule, which names the cause.
+    const QVector<QPair<WriteTarget, int>> held = std::exchange(linkEnd->awaiting, {});
+    if (linkState != 2) {
+        // The link ended meanwhile, and with it what it was to carry.
+        for (const auto& h : held)
+            writes->resume(h.first);
+        return;
+    }
+    linkEnd->releasing = true;
+    for (const auto& h : held)
+        onWriteDone(h.first, h.second);
+    linkEnd->releasing = false;
+}
+
+void QuelmoAudio::takeBackUnsentWrites()
+{
+    LinkEnd& e = *linkEnd;
+    e.lossPending = true;
+    e.verdictTimer.stop();
+    for (const auto& h : qAsConst(e.awaiting)) {
+        if (const auto w = writes->failedWrite(h.first))
+            e.unsent.append(*w);
+        writes->resume(h.first);
+    }
+    e.awaiting.clear();
+    e.unsent += writes->takeUnsent();
+    // What the controls showed of those writes was never sent.
+    if (!e.unsent.isEmpty())
+        showLibraryState();
+}
+
+void QuelmoAudio::tellLinkLoss()
+{
+    LinkEnd& e = *linkEnd;
+    e.unsent += writes->takeUnsent();
+    const QString text = unsentMessage(e.unsent, UnsentCause::LinkLost, e.closedWindows);
+    e.unsent.clear();
+    e.closedWindows.clear();
+    e.lossPending = false;
+    if (text.isEmpty())
+        return;
+    // After the windows the loss closed have ended their own loops.
+    QTimer::singleShot(0, this, [this, text] {
+        if (!shuttingDown)
+            showErrorDialog(text);
+    });
+}
+
+void QuelmoAudio::finishWritesThen(std::function<void()> then)
+{
+    linkEnd->then = std::move(then);
+    if (writes->idle())
+        finishWrites();
+    else
+        linkEnd->finishTimer.start(linkTimings.pendingWritesMs);
+}
+
+void QuelmoAudio::finishWrites()
+{
+    LinkEnd& e = *linkEnd;
+    if (!e.then)
+        return;
+    e.finishTimer.stop();
+    e.verdictTimer.stop();
+    const std::function<void()> then = std::exchange(e.then, nullptr);
+    QVector<DeviceWrite> unsent;
+    for (const auto& h : qAsConst(e.awaiting)) {
+        if (const auto w = writes->failedWrite(h.first))
+            unsent.append(*w);
+        writes->resume(h.first);
+    }
+    e.awaiting.clear();
+    unsent += writes->takeUnsent();
+    then();
+    if (unsent.isEmpty())
+        return;
+    const QString text = unsentMessage(unsent, UnsentCause::LinkClosedEarly);
+    if (closing) {
+        // The window goes before the user has read the box: it is a window
+        // of its own.
+        QTimer::singleShot(0, [text] { execErrorBox(QCoreApplication::translate("QuelmoAudio", "错误提示"), text); });
+        return;
+    }
+    showLibraryState();
+    QTimer::singleShot(0, this, [this, text] {
+        if (!shuttingDown)
+            showErrorDialog(text);
+    });
+}
+
+void QuelmoAudio::showLibraryState()
+{
+    const int c = AppData::currentChannel.load();
+    refreshGainStrip(c);
+    refreshPhase();
+    rebuildCurrentPlot();
+    refreshMasterVolume();
 }
 
 void QuelmoAudio::showErrorDialog(const QString& text)
@@ -679,10 +877,14 @@ void QuelmoAudio::reportRefusedEdit(int status)
 {
     if (status == 0 || shuttingDown)
         return;
+    // The refusal ends the gesture that made it: a slider held or pressed on
+    // its groove would go on writing refused values behind the box.
+    endSliderGesture(ui->channelVolumeHSlider);
+    endSliderGesture(ui->totalVlumeHSlider);
     if (!refusals) {
         refusals = new RefusalBox([this](int refused) {
             if (!shuttingDown)
-                showErrorDialog(deviceErrorText(refused));
+                showErrorDialog(operationErrorText(refused));
         }, this);
     }
     refusals->report(status);

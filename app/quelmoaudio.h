@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 Q_DECLARE_METATYPE(tSwcFuncResult)
 
@@ -86,6 +87,15 @@ public:
         int retryMs = 9000;  // from a failed link to the next attempt
         int closeMs = 200;   // from the goodbye to closing the HID device
         int pollMs = 500;    // progress poll of the link dialog
+        // From the link or close button to the goodbye at the latest, while
+        // the writes of the last gestures are still on their way: a
+        // processor that has not answered them by then is not waited for.
+        int pendingWritesMs = 300;
+        // A write that got no answer is told as a failure only if the link
+        // is still up this long after (a silent processor is declared lost
+        // within about a second of a request's time-out): else it is one of
+        // the edits the lost link did not carry.
+        int verdictMs = 1500;
     };
     static Timings timings();
     static void setTimings(const Timings& t);
@@ -397,6 +407,27 @@ private:
     // waiting go out before the goodbye.
     WriteQueue* writes = nullptr;
     void onWriteDone(const WriteTarget& target, int status);
+    // A failed write that may have failed because the link is going: held
+    // (true) until the link's fate is known.
+    bool awaitLinkVerdict(const WriteTarget& target, int status);
+    void giveLinkVerdict();
+    // The link is lost: the writes that did not reach the processor are
+    // taken back, to be told once the link is down.
+    void takeBackUnsentWrites();
+    // The one box of a lost link: what was not sent, which windows closed.
+    void tellLinkLoss();
+    // Ends a link the user closes (link or close button): the writes still
+    // on their way get Timings::pendingWritesMs, then then() sends the
+    // goodbye; what was not answered by then is told as not sent.
+    void finishWritesThen(std::function<void()> then);
+    void finishWrites();
+    // The current output's strip and plot and the master volume as the
+    // library holds them.
+    void showLibraryState();
+    // The writes and windows a lost or closed link leaves to be told of
+    // (quelmoaudio.cpp).
+    struct LinkEnd;
+    std::unique_ptr<LinkEnd> linkEnd;
     void endBandEditorGesture(int band);
     void sendPendingWrites();
     QThread* workerThread = nullptr;

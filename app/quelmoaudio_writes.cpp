@@ -15,6 +15,9 @@ void QuelmoAudio::onWriteDone(const WriteTarget& target, int status)
 {
     if (status == XDSP_OK || shuttingDown)
         return;
+    // A write that failed because the link is going is told with the loss.
+    if (awaitLinkVerdict(target, status))
+        return;
     qCDebug(lcWindow).noquote() << "write refused:" << status;
     const int c = AppData::currentChannel.load();
     const bool current = target.output == c;
@@ -49,10 +52,11 @@ void QuelmoAudio::onWriteDone(const WriteTarget& target, int status)
     writes->resume(target);
 }
 
-// Blocks until the writes of the last gestures are out (each waits for its
-// reply), so that nothing the user set is cut off by the goodbye.
+// Waits a little for the writes of the last gestures (each waits for its
+// reply), so that nothing the user set is cut off by the goodbye; a
+// processor that has not answered them by then is not waited for.
 void QuelmoAudio::sendPendingWrites()
 {
-    if (writes)
-        writes->drain();
+    if (writes && !writes->drainFor(linkTimings.pendingWritesMs))
+        writes->takeUnsent();
 }

@@ -3,6 +3,7 @@
 #include "appdata.h"
 #include "xdsp_product_v2.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QThread>
 
@@ -179,7 +180,7 @@ std::optional<DeviceWrite> WriteQueue::latest(const WriteTarget& target) const
         if (WriteTarget::of(w) == target)
             return w;
     }
-    if (inFlight && WriteTarget::of(*inFlight) == target)
+    if (inFlight && !inFlightTakenBack && WriteTarget::of(*inFlight) == target)
         return inFlight;
     return std::nullopt;
 }
@@ -190,7 +191,7 @@ bool WriteQueue::flattening(int output) const
         const EqSwitchWrite* eq = flatteningSwitch(w);
         return eq && eq->output == output;
     };
-    return (inFlight && flattens(*inFlight)) || std::any_of(waiting.begin(), waiting.end(), flattens);
+    return (inFlight && !inFlightTakenBack && flattens(*inFlight)) || std::any_of(waiting.begin(), waiting.end(), flattens);
 }
 
 std::optional<BandWrite> WriteQueue::heldBand(int output, int band) const
@@ -226,6 +227,43 @@ void WriteQueue::resume(const WriteTarget& target)
 {
     QMutexLocker lock(&mutex);
     refused.removeAll(target);
+    failed.erase(std::remove_if(failed.begin(), failed.end(),
+                                [&](const DeviceWrite& w) { return WriteTarget::of(w) == target; }),
+                 failed.end());
+}
+
+void WriteQueue::bindToLink(bool bound)
+{
+    QMutexLocker lock(&mutex);
+    linkBound = bound;
+}
+
+QVector<DeviceWrite> WriteQueue::takeUnsent()
+{
+    QMutexLocker lock(&mutex);
+    QVector<DeviceWrite> unsent = keptBack;
+    keptBack.clear();
+    if (inFlight && !inFlightTakenBack) {
+        unsent.append(*inFlight);
+        inFlightTakenBack = true;
+    }
+    for (const DeviceWrite& w : waiting)
+        unsent.append(w);
+    waiting.clear();
+    linkBound = false;
+    refused.clear();
+    drained.wakeAll();
+    return unsent;
+}
+
+std::optional<DeviceWrite> WriteQueue::failedWrite(const WriteTarget& target) const
+{
+    QMutexLocker lock(&mutex);
+    for (const DeviceWrite& w : failed) {
+        if (WriteTarget::of(w) == target)
+            return w;
+    }
+    return std::nullopt;
 }
 
 bool WriteQueue::idle() const
@@ -242,8 +280,19 @@ void WriteQueue::drain()
         return;
     }
     QMutexLocker lock(&mutex);
-    while (!waiting.empty() || inFlight)
+    while (!waiting.empty() || (inFlight && !inFlightTakenBack))
         drained.wait(&mutex);
+}
+
+bool WriteQueue::drainFor(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    QMutexLocker lock(&mutex);
+    while (!waiting.empty() || (inFlight && !inFlightTakenBack)) {
+        if (!drained.wait(&mutex, deadline))
+            break;
+    }
+    return waiting.empty() && (!inFlight || inFlightTakenBack);
 }
 
 void WriteQueue::sendNext()
@@ -257,14 +306,30 @@ void WriteQueue::sendNext()
             return;
         write = waiting.front();
         waiting.pop_front();
+        if (linkBound && xdsp_check_connecting() == 0) {
+            keptBack.append(write);
+            if (waiting.empty())
+                drained.wakeAll();
+            return;
+        }
         inFlight = write;
+        inFlightTakenBack = false;
     }
     const int status = std::visit([](const auto& w) { return send(w); }, write);
     const WriteTarget target = WriteTarget::of(write);
     {
         QMutexLocker lock(&mutex);
         inFlight.reset();
+        if (inFlightTakenBack) {
+            // Already told as not sent; whatever became of it, the next link
+            // reads what the processor holds.
+            inFlightTakenBack = false;
+            if (waiting.empty())
+                drained.wakeAll();
+            return;
+        }
         if (status != XDSP_OK) {
+            failed.append(write);
             refused.append(target);
             waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
                                          [&](const DeviceWrite& w) { return WriteTarget::of(w) == target; }),

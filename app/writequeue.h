@@ -182,7 +182,25 @@ public:
     // Sends every write still waiting, in order, and returns when the last
     // reply is in (on the queue's own thread the writes are sent right here).
     void drain();
+    // drain() for at most ms on another thread than the queue's: true when
+    // nothing is left on its way.
+    bool drainFor(int ms);
     bool idle() const;
+
+    // While bound to a link, a write goes out only over that link: one that
+    // comes to its turn after the link has gone is kept back unsent (the
+    // library would otherwise put it into its model only, where the next
+    // link overwrites it). Bound from a link's start to takeUnsent().
+    void bindToLink(bool bound);
+    // Takes back every write that has not reached the processor: the ones
+    // kept back, the one in flight (its result is not reported: no
+    // si_written, no refusal) and the ones still waiting, in the order they
+    // were posted. Unbinds the queue from the link and lets every refused
+    // target take writes again (failedWrite() still gives their values until
+    // resume()). Any thread; never waits.
+    QVector<DeviceWrite> takeUnsent();
+    // The value of the last write to target that failed, until resume().
+    std::optional<DeviceWrite> failedWrite(const WriteTarget& target) const;
 
 signals:
     // After each write, on the queue's thread: 0, or the status of the
@@ -200,6 +218,10 @@ private:
     std::deque<DeviceWrite> waiting;
     std::optional<DeviceWrite> inFlight;
     QVector<WriteTarget> refused;  // until resume()
+    QVector<DeviceWrite> failed;   // the refused writes' values, until resume()
+    bool linkBound = false;
+    bool inFlightTakenBack = false;
+    QVector<DeviceWrite> keptBack;  // came to their turn after the link had gone
 };
 
 #endif // TALVORINE_WRITEQUEUE_H

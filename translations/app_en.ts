@@ -1551,6 +1551,81 @@
     </message>
 </context>
 <context>
+    <name>UnsentWrites</name>
+    <message>
+        <source>，静音</source>
+        <translation>, muted</translation>
+    </message>
+    <message>
+        <source>输出%1 增益 %2 dB</source>
+        <translation>Output %1 gain %2 dB</translation>
+    </message>
+    <message>
+        <source>，反相</source>
+        <translation>, phase inverted</translation>
+    </message>
+    <message>
+        <source>输出%1 第%2段均衡 %3 Hz，Q %4，%5 dB</source>
+        <translation>Output %1 EQ band %2: %3 Hz, Q %4, %5 dB</translation>
+    </message>
+    <message>
+        <source>输出%1 高通 关</source>
+        <translation>Output %1 high-pass off</translation>
+    </message>
+    <message>
+        <source>输出%1 低通 关</source>
+        <translation>Output %1 low-pass off</translation>
+    </message>
+    <message>
+        <source>输出%1 高通 %2 Hz</source>
+        <translation>Output %1 high-pass %2 Hz</translation>
+    </message>
+    <message>
+        <source>输出%1 低通 %2 Hz</source>
+        <translation>Output %1 low-pass %2 Hz</translation>
+    </message>
+    <message>
+        <source>输出%1 均衡开</source>
+        <translation>Output %1 equaliser on</translation>
+    </message>
+    <message>
+        <source>输出%1 均衡旁通</source>
+        <translation>Output %1 equaliser bypassed</translation>
+    </message>
+    <message>
+        <source>总音量 %1 dB</source>
+        <translation>Master volume %1 dB</translation>
+    </message>
+    <message>
+        <source>%1 未发送：与处理器的连接已断开。</source>
+        <translation>%1 was not sent: the link to the processor was lost.</translation>
+    </message>
+    <message>
+        <source>%1 未发送：断开连接前处理器没有应答。</source>
+        <translation>%1 was not sent: the processor did not answer before the link was closed.</translation>
+    </message>
+    <message>
+        <source>以下设置未发送：与处理器的连接已断开。</source>
+        <translation>These settings were not sent: the link to the processor was lost.</translation>
+    </message>
+    <message>
+        <source>以下设置未发送：断开连接前处理器没有应答。</source>
+        <translation>These settings were not sent: the processor did not answer before the link was closed.</translation>
+    </message>
+    <message>
+        <source>“%1”窗口已关闭，因为与处理器的连接已断开。</source>
+        <translation>The “%1” window was closed because the link to the processor was lost.</translation>
+    </message>
+    <message>
+        <source>以下窗口已关闭，因为与处理器的连接已断开：%1</source>
+        <translation>These windows were closed because the link to the processor was lost: %1</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+</context>
+<context>
     <name>UpgradeDlg</name>
     <message>
         <source>获取设备版本信息失败</source>

@@ -1551,6 +1551,81 @@
     </message>
 </context>
 <context>
+    <name>UnsentWrites</name>
+    <message>
+        <source>，静音</source>
+        <translation>，靜音</translation>
+    </message>
+    <message>
+        <source>输出%1 增益 %2 dB</source>
+        <translation>輸出%1 增益 %2 dB</translation>
+    </message>
+    <message>
+        <source>，反相</source>
+        <translation>，反相</translation>
+    </message>
+    <message>
+        <source>输出%1 第%2段均衡 %3 Hz，Q %4，%5 dB</source>
+        <translation>輸出%1 第%2段均衡 %3 Hz，Q %4，%5 dB</translation>
+    </message>
+    <message>
+        <source>输出%1 高通 关</source>
+        <translation>輸出%1 高通 關</translation>
+    </message>
+    <message>
+        <source>输出%1 低通 关</source>
+        <translation>輸出%1 低通 關</translation>
+    </message>
+    <message>
+        <source>输出%1 高通 %2 Hz</source>
+        <translation>輸出%1 高通 %2 Hz</translation>
+    </message>
+    <message>
+        <source>输出%1 低通 %2 Hz</source>
+        <translation>輸出%1 低通 %2 Hz</translation>
+    </message>
+    <message>
+        <source>输出%1 均衡开</source>
+        <translation>輸出%1 均衡開</translation>
+    </message>
+    <message>
+        <source>输出%1 均衡旁通</source>
+        <translation>輸出%1 均衡旁通</translation>
+    </message>
+    <message>
+        <source>总音量 %1 dB</source>
+        <translation>總音量 %1 dB</translation>
+    </message>
+    <message>
+        <source>%1 未发送：与处理器的连接已断开。</source>
+        <translation>%1 未發送：與處理器的連接已斷開。</translation>
+    </message>
+    <message>
+        <source>%1 未发送：断开连接前处理器没有应答。</source>
+        <translation>%1 未發送：斷開連接前處理器沒有應答。</translation>
+    </message>
+    <message>
+        <source>以下设置未发送：与处理器的连接已断开。</source>
+        <translation>以下設置未發送：與處理器的連接已斷開。</translation>
+    </message>
+    <message>
+        <source>以下设置未发送：断开连接前处理器没有应答。</source>
+        <translation>以下設置未發送：斷開連接前處理器沒有應答。</translation>
+    </message>
+    <message>
+        <source>“%1”窗口已关闭，因为与处理器的连接已断开。</source>
+        <translation>“%1”窗口已關閉，因為與處理器的連接已斷開。</translation>
+    </message>
+    <message>
+        <source>以下窗口已关闭，因为与处理器的连接已断开：%1</source>
+        <translation>以下窗口已關閉，因為與處理器的連接已斷開：%1</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>、</translation>
+    </message>
+</context>
+<context>
     <name>UpgradeDlg</name>
     <message>
         <source>获取设备版本信息失败</source>

@@ -1,6 +1,7 @@
 #include "inputvolchildwidget.h"
 
 #include "appdata.h"
+#include "editrules.h"
 #include "xdsp_product_v2.h"
 
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@ InputVolChildWidget::InputVolChildWidget(QWidget* parent)
     layout->addWidget(label);
     layout->addWidget(spinBox);
     layout->addWidget(slider);
+    writeTypedValuesOnCommit(this);
     connect(spinBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &InputVolChildWidget::sl_spinbox_valuechanged);
     connect(slider, &QSlider::valueChanged, this, &InputVolChildWidget::sl_horizontalSlider_valuechanged);

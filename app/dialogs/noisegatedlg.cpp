@@ -1,6 +1,7 @@
 #include "noisegatedlg.h"
 #include "ui_noisegatedlg.h"
 
+#include "editrules.h"
 #include "xdsp_product_v2.h"
 
 NoisegateDlg::NoisegateDlg(QWidget* parent)
@@ -8,6 +9,7 @@ NoisegateDlg::NoisegateDlg(QWidget* parent)
     , ui(new Ui::NoisegateDlgClass)
 {
     ui->setupUi(this);
+    writeTypedValuesOnCommit(this);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
     setWindowTitle(tr("噪音门"));
     setAttribute(Qt::WA_DeleteOnClose);

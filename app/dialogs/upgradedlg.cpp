@@ -36,6 +36,16 @@ std::atomic<UpgradeDlg*> UpgradeDlg::activeDialog{nullptr};
 
 namespace {
 
+// An upgrade needs the processor: without a link (a lost one included) it
+// is refused with the not-connected text before anything starts.
+bool refusedWithoutLink()
+{
+    if (AppData::deviceLinked)
+        return false;
+    execErrorBox(QCoreApplication::translate("UpgradeDlg", "错误提示"), deviceErrorText(XDSP_ERR_NOT_CONNECTED));
+    return true;
+}
+
 enum Column { CheckColumn = 0, TypeColumn = 1, VersionColumn = 2, ProgressColumn = 3, StateColumn = 4 };
 
 const QString kDspItemName = QStringLiteral("dsp");
@@ -396,6 +406,7 @@ void UpgradeDlg::endRun(QThread*& thread, QObject*& worker)
 void UpgradeDlg::on_upgradeBtn_clicked()
 {
     if (upgrading) return;
+    if (refusedWithoutLink()) return;
     endRun(upgradeThread, upgradeWorker);
     auto* worker = new UpgradeDlgThread;
     upgradeThread = new QThread;
@@ -414,6 +425,7 @@ void UpgradeDlg::on_upgradeBtn_clicked()
 void UpgradeDlg::sl_retry()
 {
     if (upgrading) return;
+    if (refusedWithoutLink()) return;
     int row = -1;
     for (int r = 0; r < ui->tableWidget->rowCount(); ++r) {
         if (ui->tableWidget->cellWidget(r, StateColumn) == sender()) {

@@ -3,6 +3,7 @@
 #include "ui_bandeditor.h"
 
 #include "appdata.h"
+#include "editrules.h"
 #include "widgets/bandrules.h"
 #include "widgets/qsteptable.h"
 
@@ -61,6 +62,7 @@ EqCtrlWidget::EqCtrlWidget(QWidget* parent)
     lastQ = 0.0;
     qIndex = -1;
     ui->setupUi(this);
+    writeTypedValuesOnCommit(this);
     setMaximumWidth(32);
     for (QWidget* w : std::initializer_list<QWidget*>{ui->label, ui->verticalSlider,
                                                       ui->gainDoublespin, ui->freqSpin,
@@ -291,6 +293,11 @@ void EqCtrlWidget::endGesture()
     gainTimer->stop();
     gainCommitted = true;
     lastQ = ui->qDoublespin->value();
+    // A press on the groove would go on stepping; the user's own release
+    // still ends the gesture without a write.
+    endingSliderGesture = true;
+    endSliderGesture(ui->verticalSlider);
+    endingSliderGesture = false;
 }
 
 void EqCtrlWidget::on_verticalSlider_valueChanged(int value)
@@ -446,6 +453,8 @@ bool EqCtrlWidget::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     case QEvent::MouseButtonRelease:
+        if (endingSliderGesture)
+            return false;
         if (watched == slider && slider->isEnabled()) {
             if (sliderGestureEnded)
                 sliderGestureEnded = false;

@@ -31,6 +31,7 @@ public:
     double lastQ = 0.0;             // last Q reported from the Q box
     int qIndex = -1;                // the Q box's rung on the Q step ladder
     bool sliderGestureEnded = false; // until the held slider is let go
+    bool endingSliderGesture = false; // a release sent by endGesture, not the user's
 
     void setBandNumber(int band);
     void setBandSelected(bool selected);

@@ -2,6 +2,7 @@
 #include "ui_mixercell.h"
 
 #include "appdata.h"
+#include "editrules.h"
 #include "xdsp_product_v2.h"
 
 #include <QSignalBlocker>
@@ -12,6 +13,7 @@ MatrixChildCtrlWidget::MatrixChildCtrlWidget(QWidget* parent)
     , ui(new Ui::MatrixChildCtrlWidgetClass)
 {
     ui->setupUi(this);
+    writeTypedValuesOnCommit(this);
     setFixedSize(116, 63);
     ui->horizontalSlider->setPageStep(0);
 }

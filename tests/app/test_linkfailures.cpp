@@ -10,6 +10,7 @@
 #include "devicenotifier.h"
 #include "lastpaths.h"
 #include "quelmoaudio.h"
+#include "unsentwrites.h"
 #include "dialogs/deviceerrorbox.h"
 #include "dialogs/enterjmvalue.h"
 #include "dialogs/jmscreendlg.h"
@@ -719,6 +720,8 @@ void LinkFailuresTest::linkBoundWindowsCloseWithTheLink_data()
         {0, "scene:另存为 机器预置场景", "DevSceneDlg"},
         {0, "button:DelayBtn", "DelayDlg"},
         {0, "button:matrixBtn", "MatrixSettingDlg"},
+        {0, "option:关于", "AboutDlg"},
+        {0, "option:加密", "EnterJmValue"},
     };
     for (const auto& w : windows)
         for (bool unplug : {false, true})
@@ -727,8 +730,8 @@ void LinkFailuresTest::linkBoundWindowsCloseWithTheLink_data()
 }
 
 // The window is open when the link is lost: it closes with the link, before
-// the user can edit values the processor may no longer hold, and nothing is
-// said (the link button shows the loss).
+// the user can edit values the processor may no longer hold, and one box
+// names it and says why it closed.
 void LinkFailuresTest::linkBoundWindowsCloseWithTheLink()
 {
     QFETCH(int, modelIndex);
@@ -753,6 +756,7 @@ void LinkFailuresTest::linkBoundWindowsCloseWithTheLink()
         QPointer<QWidget> window;
         bool opened = false;
         bool heldOpen = false;  // still open long after the loss: closed by the test
+        QString title;
     };
     auto seen = std::make_shared<Seen>();
     const QByteArray className = dialog.toLatin1();
@@ -761,6 +765,7 @@ void LinkFailuresTest::linkBoundWindowsCloseWithTheLink()
             return false;
         seen->opened = true;
         seen->window = w;
+        seen->title = w->windowTitle();
         loseLink(unplug);
         QTimer::singleShot(3000, w, [seen, w] {
             seen->heldOpen = true;
@@ -772,7 +777,11 @@ void LinkFailuresTest::linkBoundWindowsCloseWithTheLink()
     QTRY_VERIFY(seen->opened);
     QTRY_VERIFY_WITH_TIMEOUT(!seen->window, 5000);
     QVERIFY(!seen->heldOpen);
-    QVERIFY(user->boxes.isEmpty());
+    QVERIFY(!seen->title.isEmpty());
+    QTRY_COMPARE(user->boxes.size(), 1);
+    QCOMPARE(user->boxes[0].text, unsentMessage({}, UnsentCause::LinkLost, {seen->title}));
+    QTest::qWait(100);  // nothing more is said
+    QCOMPARE(user->boxes.size(), 1);
     user->handler = nullptr;
 }
 

@@ -6,8 +6,10 @@
 #include "quelmoaudio.h"
 #include "widgets/bandeditor.h"
 #include "widgets/eqplot.h"
+#include "unsentwrites.h"
 #include "writequeue.h"
 
+#include "dsp_sim_state.h"
 #include "fakehid.h"
 #include "mainwindow_sim.h"
 #include "writelog.h"
@@ -100,8 +102,14 @@ private slots:
     void pendingWritesAtClose_data();
     void pendingWritesAtClose();
     void pendingWritesAtLinkLoss();
+    void userEndsLinkWithoutWaiting_data();
+    void userEndsLinkWithoutWaiting();
+    void failedWriteIsToldWithTheLoss_data();
+    void failedWriteIsToldWithTheLoss();
 
 private:
+    void leaveWritesOnTheirWay();
+
     QTemporaryDir workDir;
     std::shared_ptr<dsp_sim::Processor> proc;
     QPointer<QuelmoAudio> window;
@@ -215,47 +223,185 @@ void MainWindowWritesTest::pendingWritesAtClose()
         QVERIFY2(requests.contains(QLatin1String(last)), qPrintable(requests.join(QLatin1String(" | "))));
 }
 
-// The processor falls silent with a gain write in flight and the master
-// volume and a band waiting: the loss makes the library write its model
-// only, so they fall through to the model as every edit without a link
-// does; the write in flight ends with its time-out and is reported once.
-void MainWindowWritesTest::pendingWritesAtLinkLoss()
+// What the processor, the library and the strip hold of output 0's gain,
+// the master volume and band 4 of output 0.
+struct Held {
+    float gain = 0.0f;
+    float master = 0.0f;
+    float band = 0.0f;
+
+    static Held library()
+    {
+        Held h;
+        xdsp_audio_output_gain_get(0, nullptr, &h.gain, nullptr);
+        xdsp_dev_sys_get_main_volume(&h.master, nullptr);
+        xdsp_audio_output_eq_get_bqf(0, 3, nullptr, nullptr, nullptr, nullptr, &h.band);
+        return h;
+    }
+    static Held processor(dsp_sim::Processor& proc)
+    {
+        Held h;
+        proc.with_state([&h](dsp_sim::State& st) {
+            auto dB = [](const std::uint8_t* p) { return float(dsp_sim::wire::u16(p)) / 10.0f - 60.0f; };
+            h.gain = dB(&st.outputs[0].channel[dsp_sim::channel_rec::kGain]);
+            h.master = dB(&st.master[dsp_sim::master_rec::kGain]);
+            h.band = dB(&st.outputs[0].bands[3][dsp_sim::band_rec::kGain]);
+        });
+        return h;
+    }
+    static Held shown(QuelmoAudio* w)
+    {
+        Held h;
+        h.gain = float(child<QDoubleSpinBox>(w, "channelGainDSB")->value());
+        h.master = float(child<QDoubleSpinBox>(w, "totalVolumeDSB")->value());
+        h.band = float(static_cast<QDoubleSpinBox*>(control(w, QStringLiteral("eqWidget4/gainDoublespin")))->value());
+        return h;
+    }
+    void compare(const Held& o, const char* what) const
+    {
+        QVERIFY2(qRound(gain * 10) == qRound(o.gain * 10) && qRound(master * 10) == qRound(o.master * 10)
+                     && qRound(band * 10) == qRound(o.band * 10),
+                 qPrintable(QStringLiteral("%1: %2/%3/%4 against %5/%6/%7")
+                                .arg(QLatin1String(what))
+                                .arg(double(gain)).arg(double(master)).arg(double(band))
+                                .arg(double(o.gain)).arg(double(o.master)).arg(double(o.band))));
+    }
+};
+
+// The gain slider's first step in flight and never answered, then the
+// slider, the master volume box (-21.8 dB) and a band drag waiting behind
+// it: the writes the silent processor leaves on their way.
+void MainWindowWritesTest::leaveWritesOnTheirWay()
 {
-    float gainBefore = 0.0f;
-    xdsp_audio_output_gain_get(0, nullptr, &gainBefore, nullptr);
-    xdsp_link_set_reply_timeout_ms(2000);
     proc->set_silent(true);
-    mainwindowsim::BoxWatcher boxes;
     gainSlider(window, 0);
     QTRY_COMPARE(writelog::requests(*proc).size(), 1);  // unanswered
     for (int i = 1; i < 5; ++i)
         gainSlider(window, i);
-    for (int i = 0; i < 5; ++i) {
-        masterSlider(window, i);
+    child<QDoubleSpinBox>(window, "totalVolumeDSB")->setValue(-21.8);
+    for (int i = 0; i < 5; ++i)
         bandDrag(window, i);
-    }
+}
+
+// What those writes set last, in the order they were first posted.
+static QVector<DeviceWrite> writesLeft()
+{
+    return {OutputStateWrite{0, 0, -5.0f, 0, true}, MasterVolumeWrite{-21.8f, 0},
+            BandWrite{0, 3, 1, XDSP_BQF_PEAK, 1000.0f, 1.414f, 3.0f}};
+}
+
+// The processor falls silent with writes on their way and the keep-alive
+// gives it up: none of them becomes an edit of the library's model alone,
+// one box names each as the user last set it, and once the processor
+// answers and the link is read again the controls show what it holds.
+void MainWindowWritesTest::pendingWritesAtLinkLoss()
+{
+    const Held before = Held::library();
+    xdsp_link_set_reply_timeout_ms(2000);
+    mainwindowsim::BoxWatcher boxes;
+    leaveWritesOnTheirWay();
 
     xdsp_keepalive_manual(1);
     xdsp_keepalive_step(60);  // more than 5 s without a byte
     QTRY_COMPARE(window->currentLinkState(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(window->writeQueue()->idle(), 5000);
     QTRY_COMPARE(boxes.texts.size(), 1);
-    QTest::qWait(100);  // nothing more arrives
+    QCOMPARE(boxes.texts[0], unsentMessage(writesLeft(), UnsentCause::LinkLost));
+    QVERIFY(!boxes.texts[0].contains(QStringLiteral("\u22121.0 dB")));  // the value overtaken in flight
+    // The unanswered request ends with its time-out: it was told already.
+    QTest::qWait(2300);
     QCOMPARE(boxes.texts.size(), 1);
-
-    float master = 0.0f;
-    int mute = -1;
-    xdsp_dev_sys_get_main_volume(&master, &mute);
-    QCOMPARE(master, -5.0f);
-    QCOMPARE(child<QDoubleSpinBox>(window, "totalVolumeDSB")->value(), -5.0);
-    float bandGain = 0.0f;
-    xdsp_audio_output_eq_get_bqf(0, 3, nullptr, nullptr, nullptr, nullptr, &bandGain);
-    QCOMPARE(bandGain, 3.0f);
-    float gain = 0.0f;
-    xdsp_audio_output_gain_get(0, nullptr, &gain, nullptr);
-    QCOMPARE(gain, gainBefore);
-    QCOMPARE(child<QDoubleSpinBox>(window, "channelGainDSB")->value(), double(gainBefore));
+    Held::library().compare(before, "library after the loss");
+    Held::shown(window).compare(before, "shown after the loss");
     QCOMPARE(writelog::requests(*proc), (QStringList{"out 0 -1.0 mute 0 inv 0", "goodbye"}));
+
+    xdsp_keepalive_manual(0);
+    proc->set_silent(false);
+    mainwindowsim::linkWindow(window);
+    QTRY_VERIFY(window->writeQueue()->idle());
+    QVERIFY(proc->wait_idle());
+    Held::shown(window).compare(Held::processor(*proc), "shown after the relink");
+    QCOMPARE(boxes.texts.size(), 1);
+}
+
+void MainWindowWritesTest::userEndsLinkWithoutWaiting_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("link button") << "linkBtn";
+    QTest::newRow("close button") << "closeBtn";
+}
+
+// The user ends the link while the silent processor leaves writes on their
+// way: the window goes on answering (a 20 ms ping never waits 0.5 s), the
+// link ends, the writes are told as not sent in one box, and the time-out
+// of the request in flight adds none.
+void MainWindowWritesTest::userEndsLinkWithoutWaiting()
+{
+    QFETCH(QString, button);
+    // A window that waited for the writes one by one would stand still a
+    // second per write.
+    xdsp_link_set_reply_timeout_ms(1000);
+    mainwindowsim::BoxWatcher boxes;
+    leaveWritesOnTheirWay();
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 worst = 0;
+    QTimer ping;
+    ping.setInterval(20);
+    connect(&ping, &QTimer::timeout, this, [&] {
+        const qint64 now = clock.elapsed();
+        worst = std::max(worst, now - last);
+        last = now;
+    });
+    auto* pressed = child<QPushButton>(window, button.toLatin1().constData());
+    clock.start();
+    ping.start();
+    QTimer::singleShot(100, pressed, &QPushButton::click);
+    QTRY_VERIFY(clock.elapsed() > 100 && window->currentLinkState() == 0 && !AppData::deviceLinked);
+    if (button == QLatin1String("closeBtn"))
+        QTRY_VERIFY(!window->isVisible());
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QTest::qWait(1300);  // the request in flight has timed out meanwhile
+    ping.stop();
+    QVERIFY2(worst < 500, qPrintable(QStringLiteral("the window stood still %1 ms").arg(worst)));
+    QCOMPARE(boxes.texts, QStringList{unsentMessage(writesLeft(), UnsentCause::LinkClosedEarly)});
+    QCOMPARE(writelog::requests(*proc).count(QStringLiteral("goodbye")), 1);
+    QCOMPARE(writelog::requests(*proc).size(), 2);
+}
+
+void MainWindowWritesTest::failedWriteIsToldWithTheLoss_data()
+{
+    QTest::addColumn<bool>("unplug");  // else it falls silent, and the request times out before the loss
+    QTest::newRow("pulled out") << true;
+    QTest::newRow("timed out, then lost") << false;
+}
+
+// A gain box edit fails because the processor is gone: the failure is not
+// told as a refusal or a time-out of its own but as an edit the lost link
+// did not carry.
+void MainWindowWritesTest::failedWriteIsToldWithTheLoss()
+{
+    QFETCH(bool, unplug);
+    mainwindowsim::BoxWatcher boxes;
+    auto* box = child<QDoubleSpinBox>(window, "channelGainDSB");
+    if (unplug) {
+        fakehid::unplug();
+        box->setValue(-7.5);
+    } else {
+        xdsp_link_set_reply_timeout_ms(300);
+        proc->set_silent(true);
+        box->setValue(-7.5);
+        QTRY_VERIFY(window->writeQueue()->idle());  // timed out
+        QTest::qWait(200);
+        QVERIFY(boxes.texts.isEmpty());  // the link's fate is not known yet
+        xdsp_keepalive_manual(1);
+        xdsp_keepalive_step(60);
+    }
+    QTRY_COMPARE(window->currentLinkState(), 0);
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QCOMPARE(boxes.texts[0], unsentMessage({OutputStateWrite{0, 0, -7.5f, 0, true}}, UnsentCause::LinkLost));
+    QTest::qWait(QuelmoAudio::timings().verdictMs + 200);
+    QCOMPARE(boxes.texts.size(), 1);
 }
 
 QTEST_MAIN(MainWindowWritesTest)

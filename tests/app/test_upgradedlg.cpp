@@ -5,6 +5,8 @@
 #include "firmware_image.h"
 
 #include "appresources.h"
+#include "appdata.h"
+#include "dialogs/deviceerrorbox.h"
 #include "dialogs/upgradedlg.h"
 
 #include "dsp_sim_ota.h"
@@ -111,6 +113,7 @@ private slots:
     void versionsAreReadAgainAfterAnUpgrade();
     void runWithNothingChecked();
     void failedItemIsRetriedAlone();
+    void upgradeAfterALossSaysNotConnected();
     void inputIsBlockedWhileRunning();
     void dialogGoneMidRun();
 };
@@ -315,6 +318,25 @@ void TestUpgradeDlg::runWithNothingChecked()
     QVERIFY(u.widget("upgradeBtn")->isVisibleTo(u.dlg.get()));
     QVERIFY(u.widget("tips")->isHidden());
     QVERIFY(dsp_sim::ota_received(device.sim()).empty());
+}
+
+// The link was lost while the dialog stayed open: Upgrade and a row's
+// retry say the processor is not connected, once, and send nothing.
+void TestUpgradeDlg::upgradeAfterALossSaysNotConnected()
+{
+    Device device;
+    Upgrade u;
+    u.open(image("KRVA615", kTwoItems));
+    u.check(0)->setChecked(true);
+    u.check(1)->setChecked(true);
+    AppData::deviceLinked = false;  // as the window leaves it after a loss
+    ModalAnswers answers;
+    u.start();
+    QVERIFY(!u.dlg->isUpgrading());
+    QCOMPARE(answers.seen.size(), size_t(1));
+    QCOMPARE(answers.seen[0].text, deviceErrorText(XDSP_ERR_NOT_CONNECTED));
+    QVERIFY(dsp_sim::ota_received(device.sim()).empty());
+    AppData::deviceLinked = true;
 }
 
 void TestUpgradeDlg::failedItemIsRetriedAlone()

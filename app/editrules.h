@@ -1,0 +1,20 @@
+// Two rules every control that writes to the processor follows.
+#ifndef TALVORINE_EDITRULES_H
+#define TALVORINE_EDITRULES_H
+
+class QAbstractSlider;
+class QWidget;
+
+// A typed value is written when the user commits it: Enter, the focus
+// leaving the box, a step of its arrows or of the wheel; never a keystroke at
+// a time (typing "100" would send 1, 10 and 100, each audible for a moment).
+// Sets every spin box under root, root included, so that its valueChanged
+// carries committed values only.
+void writeTypedValuesOnCommit(QWidget* root);
+
+// Ends what the mouse is doing on a slider: a held handle is let go and a
+// press on the groove stops stepping, as at a release of the button. Nothing
+// happens to a slider that is not pressed.
+void endSliderGesture(QAbstractSlider* slider);
+
+#endif // TALVORINE_EDITRULES_H

@@ -1,0 +1,108 @@
+#include "unsentwrites.h"
+
+#include "xdsp_product_v2.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+
+// The translation context of these texts.
+class UnsentWrites
+{
+    Q_DECLARE_TR_FUNCTIONS(UnsentWrites)
+};
+
+// Decibels as the controls show them, with a true minus sign.
+QString decibels(float value)
+{
+    const QString text = QString::number(double(value), 'f', 1);
+    if (text == QLatin1String("-0.0"))
+        return QStringLiteral("0.0");
+    return QString(text).replace(QLatin1Char('-'), QChar(0x2212));
+}
+
+QString withMute(QString text, int mute)
+{
+    if (mute)
+        text += UnsentWrites::tr("，静音");
+    return text;
+}
+
+// No fallback: a new kind of write does not compile until it has its text.
+struct Describe {
+    QString operator()(const OutputStateWrite& w) const
+    {
+        QString text = withMute(UnsentWrites::tr("输出%1 增益 %2 dB").arg(w.output + 1).arg(decibels(w.gain)), w.mute);
+        if (w.invert)
+            text += UnsentWrites::tr("，反相");
+        return text;
+    }
+    QString operator()(const BandWrite& w) const
+    {
+        return UnsentWrites::tr("输出%1 第%2段均衡 %3 Hz，Q %4，%5 dB")
+            .arg(w.output + 1)
+            .arg(w.band + 1)
+            .arg(qRound(w.freq))
+            .arg(double(w.q), 0, 'f', 3)
+            .arg(decibels(w.gain));
+    }
+    QString operator()(const CrossoverWrite& w) const
+    {
+        if (!w.enable)
+            return w.highPass ? UnsentWrites::tr("输出%1 高通 关").arg(w.output + 1) : UnsentWrites::tr("输出%1 低通 关").arg(w.output + 1);
+        return (w.highPass ? UnsentWrites::tr("输出%1 高通 %2 Hz") : UnsentWrites::tr("输出%1 低通 %2 Hz")).arg(w.output + 1).arg(qRound(w.freq));
+    }
+    QString operator()(const EqSwitchWrite& w) const
+    {
+        return w.on ? UnsentWrites::tr("输出%1 均衡开").arg(w.output + 1) : UnsentWrites::tr("输出%1 均衡旁通").arg(w.output + 1);
+    }
+    QString operator()(const MasterVolumeWrite& w) const
+    {
+        return withMute(UnsentWrites::tr("总音量 %1 dB").arg(decibels(w.gain)), w.mute);
+    }
+};
+
+} // namespace
+
+QString unsentWriteText(const DeviceWrite& write)
+{
+    return std::visit(Describe{}, write);
+}
+
+QString unsentMessage(const QVector<DeviceWrite>& taken, UnsentCause cause, const QStringList& closedWindows)
+{
+    // A target is named once, with the value the user set last (a write in
+    // flight and the newer one waiting behind it are one edit to the user).
+    QVector<DeviceWrite> unsent;
+    for (const DeviceWrite& w : taken) {
+        const WriteTarget target = WriteTarget::of(w);
+        auto same = std::find_if(unsent.begin(), unsent.end(),
+                                 [&](const DeviceWrite& u) { return WriteTarget::of(u) == target; });
+        if (same != unsent.end())
+            *same = w;
+        else
+            unsent.append(w);
+    }
+    QStringList parts;
+    if (unsent.size() == 1) {
+        parts << (cause == UnsentCause::LinkLost ? UnsentWrites::tr("%1 未发送：与处理器的连接已断开。")
+                                                 : UnsentWrites::tr("%1 未发送：断开连接前处理器没有应答。"))
+                     .arg(unsentWriteText(unsent.first()));
+    } else if (unsent.size() > 1) {
+        QStringList lines;
+        for (const DeviceWrite& w : unsent)
+            lines << unsentWriteText(w);
+        parts << (cause == UnsentCause::LinkLost ? UnsentWrites::tr("以下设置未发送：与处理器的连接已断开。")
+                                                 : UnsentWrites::tr("以下设置未发送：断开连接前处理器没有应答。"))
+                     + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+    }
+    if (closedWindows.size() == 1) {
+        parts << UnsentWrites::tr("“%1”窗口已关闭，因为与处理器的连接已断开。").arg(closedWindows.first());
+    } else if (closedWindows.size() > 1) {
+        parts << UnsentWrites::tr("以下窗口已关闭，因为与处理器的连接已断开：%1")
+                     .arg(closedWindows.join(UnsentWrites::tr("、")));
+    }
+    return parts.join(QStringLiteral("\n\n"));
+}

@@ -1,0 +1,236 @@
+// Values typed into a box reach the processor once, when the user commits
+// them, and a slider the processor refuses stops writing: both against the
+// simulated processor behind the fake hidapi, counting the requests it got.
+#include "appdata.h"
+#include "quelmoaudio.h"
+#include "dialogs/inputvoldlg.h"
+#include "dialogs/noisegatedlg.h"
+#include "widgets/delaydlg.h"
+#include "widgets/mixerdlg.h"
+#include "writequeue.h"
+
+#include "fakehid.h"
+#include "mainwindow_sim.h"
+#include "xdsp_link_internal.h"
+
+#include <QtTest>
+
+#include <QAbstractSpinBox>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr std::uint16_t kChannelRecord = 0x0201;
+constexpr std::uint16_t kMasterVolume = 0x0301;
+constexpr std::uint16_t kMatrix = 0x0305;
+constexpr std::uint16_t kBandWrite = 0x0307;
+constexpr std::uint16_t kSys1 = 0x0403;
+constexpr std::uint16_t kInputVolume = 0x0407;
+
+int requestsOf(const dsp_sim::Processor& proc, std::uint16_t command)
+{
+    int n = 0;
+    for (const dsp_sim::LogEntry& e : proc.log())
+        n += e.dir == dsp_sim::LogEntry::Dir::Request && e.command == command;
+    return n;
+}
+
+// The box to type into, in a window it opens (owned by the test) or in
+// the main window.
+using Opener = std::function<QAbstractSpinBox*(QuelmoAudio*, std::unique_ptr<QWidget>&)>;
+// What the library holds of the edited setting once the write is through.
+using Reader = std::function<double()>;
+
+template <class Dialog>
+Opener inDialog(const char* box)
+{
+    return [box](QuelmoAudio*, std::unique_ptr<QWidget>& owned) {
+        owned.reset(new Dialog(nullptr));
+        owned->setAttribute(Qt::WA_DeleteOnClose, false);
+        owned->show();
+        return owned->findChild<QAbstractSpinBox*>(QLatin1String(box));
+    };
+}
+
+Opener inWindow(const char* parent, const char* box)
+{
+    return [parent, box](QuelmoAudio* w, std::unique_ptr<QWidget>&) -> QAbstractSpinBox* {
+        QWidget* at = parent ? w->findChild<QWidget*>(QLatin1String(parent)) : w;
+        return at ? at->findChild<QAbstractSpinBox*>(QLatin1String(box)) : nullptr;
+    };
+}
+
+double bandValue(bool frequency)
+{
+    float freq = 0.0f;
+    float gain = 0.0f;
+    xdsp_audio_output_eq_get_bqf(0, 3, nullptr, nullptr, &freq, nullptr, &gain);
+    return frequency ? freq : gain;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Opener)
+Q_DECLARE_METATYPE(Reader)
+
+class TypedValuesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void typedValueIsWrittenOnCommit_data();
+    void typedValueIsWrittenOnCommit();
+    void refusedGroovePressStops_data();
+    void refusedGroovePressStops();
+
+private:
+    QTemporaryDir workDir;
+    std::shared_ptr<dsp_sim::Processor> proc;
+    QPointer<QuelmoAudio> window;
+};
+
+void TypedValuesTest::initTestCase()
+{
+    mainwindowsim::initSuite(workDir, 60000, 50);
+}
+
+void TypedValuesTest::init()
+{
+    proc = mainwindowsim::plugIn("KRVA524", 0);
+    window = mainwindowsim::showWindow();
+    mainwindowsim::linkWindow(window);
+    QVERIFY(proc->wait_idle());
+    proc->clear_log();
+}
+
+void TypedValuesTest::cleanup()
+{
+    proc->clear_faults();
+    mainwindowsim::closeWindow(window, proc);
+}
+
+void TypedValuesTest::typedValueIsWrittenOnCommit_data()
+{
+    QTest::addColumn<Opener>("opener");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<Reader>("read");
+    QTest::addColumn<double>("committed");
+
+    QTest::newRow("mixer level") << inDialog<MatrixSettingDlg>("spinBox") << "57" << int(kMatrix)
+                                 << Reader([] {
+                                        int enable = 0;
+                                        int level = 0;
+                                        xdsp_get_matrix(AppData::audioSource, 0, 0, &enable, &level);
+                                        return double(level);
+                                    })
+                                 << 57.0;
+    QTest::newRow("input volume") << inDialog<InputVolDlg>("") << "35" << int(kInputVolume) << Reader([] {
+        int volume = 0;
+        xdsp_dev_sys_get_inupt_volume(XDSP_SRC_AUX, &volume);
+        return double(volume);
+    }) << 35.0;
+    QTest::newRow("noise gate") << inDialog<NoisegateDlg>("spinBox") << "12" << int(kSys1) << Reader([] {
+        int level = 0;
+        xdsp_dev_sys_get_noisegate(&level);
+        return double(level);
+    }) << 12.0;
+    QTest::newRow("delay in ms") << inDialog<DelayDlg>("delay_ms") << "10" << int(kChannelRecord) << Reader([] {
+        float seconds = 0.0f;
+        xdsp_audio_output_delay_get(0, &seconds);
+        return double(seconds) * 1000.0;
+    }) << 10.0;
+    QTest::newRow("band gain") << inWindow("eqWidget4", "gainDoublespin") << "2.5" << int(kBandWrite)
+                               << Reader([] { return bandValue(false); }) << 2.5;
+    QTest::newRow("band frequency") << inWindow("eqWidget4", "freqSpin") << "1250" << int(kBandWrite)
+                                    << Reader([] { return bandValue(true); }) << 1250.0;
+    QTest::newRow("master volume") << inWindow(nullptr, "totalVolumeDSB") << "-21.8" << int(kMasterVolume)
+                                   << Reader([] {
+                                          float gain = 0.0f;
+                                          xdsp_dev_sys_get_main_volume(&gain, nullptr);
+                                          return double(gain);
+                                      })
+                                   << -21.8;
+}
+
+// Typing writes nothing; Enter writes the typed value once.
+void TypedValuesTest::typedValueIsWrittenOnCommit()
+{
+    QFETCH(Opener, opener);
+    QFETCH(QString, typed);
+    QFETCH(int, command);
+    QFETCH(Reader, read);
+    QFETCH(double, committed);
+
+    std::unique_ptr<QWidget> dialog;
+    QAbstractSpinBox* box = opener(window, dialog);
+    QVERIFY(box);
+    QWidget* top = box->window();
+    QApplication::setActiveWindow(top);
+    QVERIFY(QTest::qWaitForWindowActive(top));
+    box->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(box->hasFocus());
+    QTRY_VERIFY(window->writeQueue()->idle());
+    QVERIFY(proc->wait_idle());
+    proc->clear_log();
+
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    QTest::qWait(50);
+    QVERIFY(window->writeQueue()->idle());
+    QCOMPARE(requestsOf(*proc, std::uint16_t(command)), 0);
+
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY(window->writeQueue()->idle());
+    QVERIFY(proc->wait_idle());
+    QTRY_COMPARE(requestsOf(*proc, std::uint16_t(command)), 1);
+    QCOMPARE(qRound(read() * 10), qRound(committed * 10));
+    QTest::qWait(50);
+    QCOMPARE(requestsOf(*proc, std::uint16_t(command)), 1);
+}
+
+void TypedValuesTest::refusedGroovePressStops_data()
+{
+    QTest::addColumn<QString>("slider");
+    QTest::addColumn<int>("command");
+    QTest::newRow("gain slider") << "channelVolumeHSlider" << int(kChannelRecord);
+    QTest::newRow("master slider") << "totalVlumeHSlider" << int(kMasterVolume);
+}
+
+// The mouse held on the groove steps the slider again and again; the first
+// step is refused, and no other goes out while the mouse is still down.
+void TypedValuesTest::refusedGroovePressStops()
+{
+    QFETCH(QString, slider);
+    QFETCH(int, command);
+
+    auto* s = window->findChild<QSlider*>(slider);
+    QVERIFY(s);
+    {
+        const QSignalBlocker block(s);
+        s->setValue(s->maximum());  // the handle at the right end: the press lands on the groove
+    }
+    proc->add_fault(std::uint16_t(command), dsp_sim::Fault::answer(dsp_sim::status::kRefused));
+    mainwindowsim::BoxWatcher boxes;
+    const QPoint groove(s->width() / 10, s->height() / 2);
+    QTest::mousePress(s, Qt::LeftButton, {}, groove);
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    // Held well past the slider's repeat delay (500 ms, then a step every 50 ms).
+    QTest::qWait(1200);
+    QTest::mouseRelease(s, Qt::LeftButton, {}, groove);
+    QTRY_VERIFY(window->writeQueue()->idle());
+    QVERIFY(proc->wait_idle());
+    QCOMPARE(requestsOf(*proc, std::uint16_t(command)), 1);
+    QCOMPARE(boxes.texts.size(), 1);
+}
+
+QTEST_MAIN(TypedValuesTest)
+#include "test_typedvalues.moc"

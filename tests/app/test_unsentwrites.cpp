@@ -1,0 +1,99 @@
+// The words for edits a link did not carry, as the English user reads them:
+// each kind of write, and the one message that gathers them.
+#include "unsentwrites.h"
+#include "xdsp_filter_types.h"
+
+#include <QtTest>
+
+#include <QCoreApplication>
+#include <QTranslator>
+
+Q_DECLARE_METATYPE(DeviceWrite)
+
+class UnsentWritesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void eachKindNamesItsValue_data();
+    void eachKindNamesItsValue();
+    void oneMessage_data();
+    void oneMessage();
+
+private:
+    QTranslator english;
+};
+
+void UnsentWritesTest::initTestCase()
+{
+    QVERIFY(english.load(QStringLiteral(":/qt/app_en.qm")));
+    QCoreApplication::installTranslator(&english);
+}
+
+void UnsentWritesTest::cleanupTestCase()
+{
+    QCoreApplication::removeTranslator(&english);
+}
+
+void UnsentWritesTest::eachKindNamesItsValue_data()
+{
+    QTest::addColumn<DeviceWrite>("write");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("output state") << DeviceWrite(OutputStateWrite{2, 1, -12.3f, 1, true})
+                                  << QString::fromUtf8("Output 3 gain \u221212.3 dB, muted, phase inverted");
+    QTest::newRow("gain only") << DeviceWrite(OutputStateWrite{0, 0, 0.0f, 0, true}) << "Output 1 gain 0.0 dB";
+    QTest::newRow("band") << DeviceWrite(BandWrite{0, 3, 1, XDSP_BQF_PEAK, 1000.0f, 1.414f, 3.0f})
+                          << "Output 1 EQ band 4: 1000 Hz, Q 1.414, 3.0 dB";
+    QTest::newRow("high-pass") << DeviceWrite(CrossoverWrite{1, true, 1, 0, 80.0f, 3}) << "Output 2 high-pass 80 Hz";
+    QTest::newRow("low-pass off") << DeviceWrite(CrossoverWrite{1, false, 0, 0, 8000.0f, 3}) << "Output 2 low-pass off";
+    QTest::newRow("equaliser bypassed") << DeviceWrite(EqSwitchWrite{0, false, false}) << "Output 1 equaliser bypassed";
+    QTest::newRow("equaliser on") << DeviceWrite(EqSwitchWrite{4, true, true}) << "Output 5 equaliser on";
+    QTest::newRow("master, a hair below 0 dB") << DeviceWrite(MasterVolumeWrite{-0.01f, 0}) << "Master volume 0.0 dB";
+    QTest::newRow("master muted") << DeviceWrite(MasterVolumeWrite{6.0f, 1}) << "Master volume 6.0 dB, muted";
+}
+
+void UnsentWritesTest::eachKindNamesItsValue()
+{
+    QFETCH(DeviceWrite, write);
+    QFETCH(QString, text);
+    QCOMPARE(unsentWriteText(write), text);
+}
+
+void UnsentWritesTest::oneMessage_data()
+{
+    QTest::addColumn<QVector<DeviceWrite>>("unsent");
+    QTest::addColumn<bool>("lost");  // else closed by the user before the processor answered
+    QTest::addColumn<QStringList>("windows");
+    QTest::addColumn<QString>("text");
+
+    const DeviceWrite master = MasterVolumeWrite{-21.8f, 0};
+    QTest::newRow("one write, lost") << QVector<DeviceWrite>{master} << true << QStringList()
+                                     << QString::fromUtf8("Master volume \u221221.8 dB was not sent: the link to the processor was lost.");
+    QTest::newRow("a target twice: the last value") << QVector<DeviceWrite>{OutputStateWrite{0, 0, -1.0f, 0, true}, master,
+                                                                            OutputStateWrite{0, 0, -5.0f, 0, true}}
+                                                    << false << QStringList()
+                                                    << QString::fromUtf8("These settings were not sent: the processor did not answer "
+                                                                         "before the link was closed.\nOutput 1 gain \u22125.0 dB\n"
+                                                                         "Master volume \u221221.8 dB");
+    QTest::newRow("a window") << QVector<DeviceWrite>{} << true << QStringList{"Delay"}
+                              << "The \u201cDelay\u201d window was closed because the link to the processor was lost.";
+    QTest::newRow("a write and two windows") << QVector<DeviceWrite>{master} << true << QStringList{"Delay", "Mixer"}
+                                             << QString::fromUtf8("Master volume \u221221.8 dB was not sent: the link to the processor "
+                                                                  "was lost.\n\nThese windows were closed because the link to the "
+                                                                  "processor was lost: Delay, Mixer");
+    QTest::newRow("nothing") << QVector<DeviceWrite>{} << true << QStringList() << QString();
+}
+
+void UnsentWritesTest::oneMessage()
+{
+    QFETCH(QVector<DeviceWrite>, unsent);
+    QFETCH(bool, lost);
+    QFETCH(QStringList, windows);
+    QFETCH(QString, text);
+    QCOMPARE(unsentMessage(unsent, lost ? UnsentCause::LinkLost : UnsentCause::LinkClosedEarly, windows), text);
+}
+
+QTEST_MAIN(UnsentWritesTest)
+#include "test_unsentwrites.moc"
