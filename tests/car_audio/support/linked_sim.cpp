@@ -4,6 +4,14 @@
 #include "xdsp_link_internal.h"
 #include "xdsp_product_v2.h"
 
+#include <algorithm>
+
+namespace {
+
+constexpr int kLinkReplyTimeoutMs = 4000;
+
+} // namespace
+
 LinkedSimOptions linked_options(const std::string& model, bool link, dsp_sim::Fixture fixture)
 {
     LinkedSimOptions o;
@@ -27,8 +35,15 @@ LinkedSim::LinkedSim(const LinkedSimOptions& options)
     const tCommCfg cfg = {&dsp_sim::Processor::write_callback, sim_.get(), 4000};
     open_result_ = xdsp_open(options.model.c_str(), 3, &cfg);
     if (open_result_ != 0) return;
+    if (options.link) {
+        // The first exchanges of a link start the simulator's thread and the
+        // ciphers; on a loaded machine under a sanitizer they can take longer
+        // than a test's short reply time-out, which is meant for what the
+        // test itself sends.
+        xdsp_link_set_reply_timeout_ms(std::max(options.reply_timeout_ms, kLinkReplyTimeoutMs));
+        link();
+    }
     xdsp_link_set_reply_timeout_ms(options.reply_timeout_ms);
-    if (options.link) link();
 }
 
 LinkedSim::~LinkedSim() { close(); }

@@ -14,7 +14,8 @@
 // While it lives:
 //   - the simulator's bytes are fed to xdsp_com_send_data on the simulator's
 //     thread, the library writes its frames to the simulator;
-//   - replies are awaited reply_timeout_ms instead of 4000 ms;
+//   - replies are awaited reply_timeout_ms instead of 4000 ms (the link made
+//     at construction waits the full 4000 ms);
 //   - the keep-alive thread is held: no beat and no loss unless the test
 //     drives ticks with xdsp_keepalive_step (xdsp_link_internal.h);
 //   - after a successful link the simulator's log is cleared, so
