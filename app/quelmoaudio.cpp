@@ -216,6 +216,10 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     connect(this, &QuelmoAudio::si_xdsp_dev_link, worker, &MsgWorker::sl_xdsp_dev_link);
     connect(this, &QuelmoAudio::si_dev_write, worker, &MsgWorker::sl_Hid_write);
     connect(writes, &WriteQueue::si_written, this, &QuelmoAudio::onWriteDone);
+    connect(writes, &WriteQueue::si_correctionRefused, this, [this](const WriteTarget& target) {
+        if (!shuttingDown)
+            ui->eqPlot->showLibraryBand(target.output, target.index);
+    });
     connect(this, &QuelmoAudio::si_sourceReport, this, [this] { refreshSources(false); });
     connect(this, &QuelmoAudio::si_mainvolReport, this, &QuelmoAudio::refreshMasterVolume);
     connect(this, &QuelmoAudio::si_disconnectReport, this, &QuelmoAudio::onLinkLost, Qt::QueuedConnection);

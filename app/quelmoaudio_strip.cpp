@@ -139,7 +139,7 @@ void QuelmoAudio::applyChannelLayout()
 {
     QList<int> positions;
     QList<int> bands;
-    AppData::readSpeakerLists(positions, bands);
+    heldSpeakerLists(positions, bands);
     ui->channelWidget->applySpeakerMap(positions, bands);
 
     int frames = 0;
@@ -459,11 +459,8 @@ void QuelmoAudio::onPhaseValueChanged(double value)
         ui->PhaseValue->setValue(double(result));
     }
     phaseValue = result;
-    const int ret = xdsp_audio_output_phase_set(AppData::currentChannel.load(), result);
-    if (ret != XDSP_OK) {
-        refreshPhase();
-        reportRefusedEdit(ret);
-    }
+    // A refusal shows the processor's phase again (onWriteDone).
+    writes->post(PhaseWrite{AppData::currentChannel.load(), result});
 }
 
 bool QuelmoAudio::phaseEligible(int band) const
@@ -485,7 +482,10 @@ void QuelmoAudio::showPhaseForBand(int channel, int band)
         return;
     }
     float degrees = 0.0f;
-    xdsp_audio_output_phase_get(channel, &degrees);
+    if (const auto w = writes->latestOf<PhaseWrite>(WriteTarget::phase(channel)))
+        degrees = w->degrees;
+    else
+        xdsp_audio_output_phase_get(channel, &degrees);
     ui->PhaseValue->setEnabled(true);
     ui->PhaseValue->setValue(double(degrees));
     phaseValue = degrees;
@@ -511,18 +511,11 @@ void QuelmoAudio::sl_exclusive_channel_type_change(int indexType, int speakerTyp
         if (frame && frame->channelIndex != c)
             frame->exclusiveTypeChange(indexType, speakerType, selected != 0);
     }
-    if (selected) {
-        const int ret = xdsp_audio_output_speaker_set(c, indexType, speakerType);
-        if (ret != XDSP_OK) {
-            // Every frame, the car picture and the phase box go back to the
-            // roles the library holds.
-            refreshSpeakerRoles();
-            reportRefusedEdit(ret);
-            return;
-        }
-        ui->eqPlot->reloadCrossover(c, 0);
-        ui->eqPlot->reloadCrossover(c, 1);
-    }
+    // The role's crossovers are shown once the processor has taken it; a
+    // refusal puts every frame, the car picture and the phase box back to
+    // the roles the processor holds (onWriteDone).
+    if (selected)
+        writes->post(SpeakerRoleWrite{c, indexType, speakerType});
     ui->channelWidget->setSpeakerState(indexType, speakerType, selected != 0);
     showPhaseForBand(c, speakerType);
 }
@@ -549,7 +542,7 @@ void QuelmoAudio::refreshSpeakerRoles()
     const int c = AppData::currentChannel.load();
     QList<int> positions;
     QList<int> bands;
-    AppData::readSpeakerLists(positions, bands);
+    heldSpeakerLists(positions, bands);
     QGridLayout* grid = ui->channelGridLay;
     for (int i = 0; i < grid->count(); ++i) {
         auto* frame = qobject_cast<ChannelFrame*>(grid->itemAt(i)->widget());
@@ -588,14 +581,8 @@ void QuelmoAudio::on_jointTestBtn_toggled(bool checked)
         return;
     }
     if (!checked) {
-        const int ret = xdsp_output_joint_set(0);
-        if (ret != XDSP_OK) {
-            const QSignalBlocker block(ui->jointTestBtn);
-            ui->jointTestBtn->setChecked(true);
-            ui->channelWidget->highlightChannel(c);
-            reportRefusedEdit(ret);
-            return;
-        }
+        // A refusal shows the processor's joint again (onWriteDone).
+        writes->post(JointWrite{XDSP_JOINT_OFF});
         setRoleButtonsEnabled(true);
         setPartnerSelected(c, false);
         ui->channelWidget->linkedChannel = -1;
@@ -611,7 +598,7 @@ void QuelmoAudio::on_jointTestBtn_toggled(bool checked)
             const QSignalBlocker block(ui->jointTestBtn);
             ui->jointTestBtn->setChecked(false);
         }
-        xdsp_output_joint_set(0);
+        writes->post(JointWrite{XDSP_JOINT_OFF});
         showErrorDialog(tr("没有可联调声道"));
         return;
     }
@@ -626,12 +613,7 @@ void QuelmoAudio::on_jointTestBtn_toggled(bool checked)
             dlg->reject();
             return;
         }
-        const int ret = xdsp_output_joint_set(flag);
-        if (ret != XDSP_OK) {
-            dlg->reject();
-            reportRefusedEdit(ret);
-            return;
-        }
+        writes->post(JointWrite{flag});
         dlg->accept();
         const int cur = AppData::currentChannel.load();
         ChannelFrame* partner = partnerFrame(cur);
@@ -658,8 +640,7 @@ void QuelmoAudio::on_jointTestBtn_toggled(bool checked)
 void QuelmoAudio::refreshJoint()
 {
     const int c = AppData::currentChannel.load();
-    int joint = 0;
-    xdsp_output_joint_get(&joint);
+    const int joint = heldJoint();
     {
         const QSignalBlocker block(ui->jointTestBtn);
         ui->jointTestBtn->setChecked(joint != 0);
@@ -689,9 +670,36 @@ void QuelmoAudio::on_outResetBtn_clicked()
     }
     // The dialog deletes itself when it closes; exec() hands back nothing
     // that is read afterwards.
+    // The window shows the roles once the processor has taken the reset
+    // (onWriteDone calls sl_out_reset).
     auto* dlg = new OutResetDlg(nullptr);
-    connect(dlg, &OutResetDlg::si_out_reset, this, &QuelmoAudio::sl_out_reset);
+    connect(dlg, &OutResetDlg::si_out_reset, this,
+            [this](int choose) {
+                lastOutputResetClear = choose == 0;
+                writes->post(OutputResetWrite{choose == 0});
+            });
     dlg->exec();
+}
+
+void QuelmoAudio::heldSpeakerLists(QList<int>& positions, QList<int>& bands) const
+{
+    AppData::readSpeakerLists(positions, bands);
+    for (int i = 0; i < positions.size() && i < bands.size(); ++i) {
+        if (const auto w = writes->latestOf<SpeakerRoleWrite>(WriteTarget::speakerRole(i))) {
+            positions[i] = w->position;
+            bands[i] = w->band;
+        }
+    }
+}
+
+// The joint once the writes on their way are through.
+int QuelmoAudio::heldJoint() const
+{
+    if (const auto w = writes->latestOf<JointWrite>(WriteTarget::joint()))
+        return w->joint;
+    int joint = 0;
+    xdsp_output_joint_get(&joint);
+    return joint;
 }
 
 void QuelmoAudio::sl_out_reset(int _choose)
@@ -699,7 +707,7 @@ void QuelmoAudio::sl_out_reset(int _choose)
     const int c = AppData::currentChannel.load();
     QList<int> positions;
     QList<int> bands;
-    AppData::readSpeakerLists(positions, bands);
+    heldSpeakerLists(positions, bands);
     QGridLayout* grid = ui->channelGridLay;
     for (int i = 0; i < grid->count(); ++i) {
         auto* frame = qobject_cast<ChannelFrame*>(grid->itemAt(i)->widget());
@@ -711,8 +719,7 @@ void QuelmoAudio::sl_out_reset(int _choose)
     }
 
     if (_choose == 1 && ui->jointTestBtn->isChecked()) {
-        int joint = 0;
-        xdsp_output_joint_get(&joint);
+        const int joint = heldJoint();
         ChannelFrame* partner = partnerFrame(c);
         if (partner)
             partner->setSelectedStyle(true);
@@ -726,7 +733,7 @@ void QuelmoAudio::sl_out_reset(int _choose)
             pair = true;
             if ((joint == 1 && own->currentIndexType() < other->currentIndexType())
                 || (joint == 2 && own->currentIndexType() > other->currentIndexType()))
-                xdsp_output_joint_copy(out, other->channelIndex);
+                writes->post(JointCopyWrite{out, other->channelIndex});
         }
         if (pair) {
             setRoleButtonsEnabled(false);
@@ -737,7 +744,7 @@ void QuelmoAudio::sl_out_reset(int _choose)
                 ui->jointTestBtn->setChecked(false);
             }
             ui->channelWidget->linkedChannel = -1;
-            xdsp_output_joint_set(0);
+            writes->post(JointWrite{XDSP_JOINT_OFF});
         }
     } else if (_choose == 0 && ui->jointTestBtn->isChecked()) {
         for (int i = 0; i < grid->count(); ++i) {

@@ -8,6 +8,7 @@
 #include "appresources.h"
 #include "devicenotifier.h"
 #include "quelmoaudio.h"
+#include "writequeue.h"
 #include "dialogs/nodevinfodlg.h"
 
 #include "fakehid.h"
@@ -93,6 +94,15 @@ inline void linkWindow(QuelmoAudio* window)
 {
     window->sl_open_hid();
     QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+}
+
+// Waits until the writes the window has posted are through (the library's
+// copy then holds them). A failure is recorded in the running test.
+inline void waitForWrites(QuelmoAudio* window)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(window->writeQueue()->idle(), 10000);
+    QCoreApplication::processEvents();
+    QTRY_VERIFY_WITH_TIMEOUT(window->writeQueue()->idle(), 10000);
 }
 
 // Deletes the window (a raw pointer or a QPointer) and pulls the processor

@@ -290,10 +290,12 @@ void MainWindowStateTest::mixSourceFollowsTheMainSource()
     mainCombo->setCurrentText(AppData::sourceName(fromMain));
     mixCombo->setCurrentText(AppData::sourceName(fromMix));
     QCOMPARE(AppData::matrixSource.load(), fromMix);
+    mainwindowsim::waitForWrites(window);
     QVERIFY(proc->wait_idle());
     proc->clear_log();
 
     mainCombo->setCurrentText(AppData::sourceName(toMain));
+    mainwindowsim::waitForWrites(window);
     QVERIFY(proc->wait_idle());
     QCOMPARE(requestCount(kCmdSource), 1 + mixWrites);
 
@@ -311,6 +313,7 @@ void MainWindowStateTest::mixSourceNotOfferedAfterAReport()
     auto* mixCombo = child<QComboBox>("matrixSourceCom");
     child<QComboBox>("audioSourceCom")->setCurrentText(AppData::sourceName(1));
     mixCombo->setCurrentText(AppData::sourceName(5));
+    mainwindowsim::waitForWrites(window);
     // The processor moves to main source 4, which does not allow mix 5.
     QCOMPARE(xdsp_dev_sys_set_input_source(4), XDSP_OK);
     QVERIFY(proc->wait_idle());
