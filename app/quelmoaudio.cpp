@@ -216,6 +216,7 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     connect(this, &QuelmoAudio::si_xdsp_dev_link, worker, &MsgWorker::sl_xdsp_dev_link);
     connect(this, &QuelmoAudio::si_dev_write, worker, &MsgWorker::sl_Hid_write);
     connect(writes, &WriteQueue::si_written, this, &QuelmoAudio::onWriteDone);
+    WriteQueue::setWindowQueue(writes);
     connect(writes, &WriteQueue::si_correctionRefused, this, [this](const WriteTarget& target) {
         if (!shuttingDown)
             ui->eqPlot->showLibraryBand(target.output, target.index);
@@ -272,6 +273,8 @@ QuelmoAudio::~QuelmoAudio()
         workerThread->quit();
         workerThread->wait();
     }
+    if (WriteQueue::windowQueue() == writes)
+        WriteQueue::setWindowQueue(nullptr);
     delete writes;
     delete worker;
     delete workerThread;

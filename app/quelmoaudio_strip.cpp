@@ -781,6 +781,7 @@ void QuelmoAudio::on_DelayBtn_clicked()
     dlg->setWindowModality(Qt::WindowModal);
     connect(this, &QuelmoAudio::si_DelayReadData, dlg, &DelayDlg::sl_DelayReadData);
     connect(dlg, &DelayDlg::si_delay_refused, this, &QuelmoAudio::reportRefusedEdit);
+    connect(this, &QuelmoAudio::si_writeRefused, dlg, &DelayDlg::sl_write_refused);
     const QPoint origin = mapToGlobal(QPoint(0, 0));
     dlg->move(origin.x() + (width() - dlg->width()) / 2, origin.y() + (height() - dlg->height()) / 2);
     dlg->show();
@@ -794,6 +795,7 @@ void QuelmoAudio::on_matrixBtn_clicked()
     }
     auto* dlg = new MatrixSettingDlg(this);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &QuelmoAudio::si_writeRefused, dlg, &MatrixSettingDlg::sl_write_refused);
     dlg->setWindowModality(Qt::WindowModal);
     const QPoint origin = mapToGlobal(QPoint(0, 0));
     dlg->move(origin.x() + (width() - dlg->width()) / 2, origin.y() + (height() - dlg->height()) / 2 - 15);

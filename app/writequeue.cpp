@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -274,6 +275,20 @@ WriteTarget WriteTarget::of(const DeviceWrite& write)
         WriteTarget operator()(const MatrixWrite& w) const { return matrix(w.source, w.row, w.column); }
     };
     return std::visit(Of{}, write);
+}
+
+namespace {
+std::atomic<WriteQueue*> theWindowQueue{nullptr};
+}
+
+WriteQueue* WriteQueue::windowQueue()
+{
+    return theWindowQueue.load();
+}
+
+void WriteQueue::setWindowQueue(WriteQueue* queue)
+{
+    theWindowQueue.store(queue);
 }
 
 WriteQueue::WriteQueue(QObject* parent)

@@ -302,6 +302,12 @@ public:
     explicit WriteQueue(QObject* parent = nullptr);
     ~WriteQueue() override;
 
+    // The main window's queue while the window lives, for the windows it
+    // opens (delays, mixer); none for a widget used on its own, which then
+    // writes through the library itself.
+    static WriteQueue* windowQueue();
+    static void setWindowQueue(WriteQueue* queue);
+
     // Any thread. Queues the write at the end, or gives the write still
     // waiting for its target the new value in its place (a gain edit merged
     // into a mute edit keeps its partner write). Dropped while the target

@@ -2,6 +2,7 @@
 #include "ui_mixercell.h"
 
 #include "appdata.h"
+#include "writequeue.h"
 #include "xdsp_product_v2.h"
 
 #include <QSignalBlocker>
@@ -21,8 +22,15 @@ MatrixChildCtrlWidget::~MatrixChildCtrlWidget()
     delete ui;
 }
 
+// Posted to the main window's queue when there is one: the cell shows the
+// value at once, and a refusal comes back to the mixer window, which shows
+// the processor's cell again.
 int MatrixChildCtrlWidget::writeCell(int enable, int level)
 {
+    if (WriteQueue* queue = WriteQueue::windowQueue()) {
+        queue->post(MatrixWrite{source, row, column, enable, level});
+        return XDSP_OK;
+    }
     return xdsp_set_matrix(source, row, column, enable, level);
 }
 

@@ -29,6 +29,11 @@ public:
     // The cell of a matrix row and output, or nullptr.
     MatrixChildCtrlWidget* cell(int row, int output) const;
 
+public slots:
+    // The processor refused a write of the main window's queue: a refused
+    // cell of this matrix shows the processor's value again.
+    void sl_write_refused(int kind, int output, int index);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -400,6 +400,7 @@ void MainWindowStateTest::mixerKeepsItsSource()
 {
     openWindow(true);
     child<QComboBox>("audioSourceCom")->setCurrentText(AppData::sourceName(1));
+    mainwindowsim::waitForWrites(window);
     child<QPushButton>("matrixBtn")->click();
     MatrixSettingDlg* mixer = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -419,6 +420,7 @@ void MainWindowStateTest::mixerKeepsItsSource()
 
     const int level = level2 == 37 ? 38 : 37;
     cell->findChild<QSpinBox*>(QStringLiteral("spinBox"))->setValue(level);
+    mainwindowsim::waitForWrites(window);
     int enable = -1;
     int held = -1;
     QCOMPARE(xdsp_get_matrix(1, 0, 1, &enable, &held), XDSP_OK);
