@@ -327,12 +327,7 @@ void WriteOrderTest::cleanup()
 // may post writes of its own, such as the switch-off of a flattened output).
 void WriteOrderTest::settle()
 {
-    for (int round = 0; round < 3; ++round) {
-        QTRY_VERIFY_WITH_TIMEOUT(window->writeQueue()->idle(), 10000);
-        QVERIFY(proc->wait_idle());
-        QCoreApplication::processEvents();
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(window->writeQueue()->idle(), 10000);
+    mainwindowsim::waitForWrites(window);
     QVERIFY(proc->wait_idle());
 }
 
