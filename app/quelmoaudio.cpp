@@ -265,6 +265,11 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     linkEnd->finishTimer.setSingleShot(true);
     linkEnd->finishTimer.setInterval(linkTimings.pendingWritesMs);
     connect(&linkEnd->finishTimer, &QTimer::timeout, this, &QuelmoAudio::finishWrites);
+    WriteQueue::setWindowQueue(writes);
+    connect(writes, &WriteQueue::si_correctionRefused, this, [this](const WriteTarget& target) {
+        if (!shuttingDown)
+            ui->eqPlot->showLibraryBand(target.output, target.index);
+    });
     connect(this, &QuelmoAudio::si_sourceReport, this, [this] { refreshSources(false); });
     connect(this, &QuelmoAudio::si_mainvolReport, this, &QuelmoAudio::refreshMasterVolume);
     connect(this, &QuelmoAudio::si_disconnectReport, this, &QuelmoAudio::onLinkLost, Qt::QueuedConnection);
@@ -317,6 +322,8 @@ QuelmoAudio::~QuelmoAudio()
         workerThread->quit();
         workerThread->wait();
     }
+    if (WriteQueue::windowQueue() == writes)
+        WriteQueue::setWindowQueue(nullptr);
     delete writes;
     delete worker;
     delete workerThread;

@@ -200,6 +200,10 @@ signals:
     void si_disconnectReport();
     // The link state (0, 1, 2) changed.
     void si_linkStateChanged(int state);
+    // The processor refused a delay or mixer write (a delay, a delay group,
+    // a mixer cell): the window that made it shows the processor's values
+    // again; the window has told the user.
+    void si_writeRefused(int kind, int output, int index);
 
 public slots:
     void sl_open_hid();
@@ -348,11 +352,18 @@ private:
     void connectEqControls();
     EqCtrlWidget* bandEditor(int band) const;
     void showEqActive(bool active);
-    // Writes a filter of the current output (and of its partner while
-    // joined); on a refusal the controls show the library's filter again.
-    bool writeCrossover(bool highPass, int enable, int characteristic, int freq, int slope);
-    void restoreCrossover(bool highPass);
+    void writeCrossover(bool highPass, int enable, int characteristic, int freq, int slope);
     int heldCharacteristic(bool highPass) const;
+    int heldEqMode(int output) const;
+    int heldJoint() const;
+    // The roles of every output once the writes on their way are through.
+    void heldSpeakerLists(QList<int>& positions, QList<int>& bands) const;
+    // A write the processor took whose effect only it knows (a reset, a
+    // role's crossovers, the graphic mode's band places): its views are
+    // shown again.
+    void showAcceptedWrite(const WriteTarget& target);
+    bool lastOutputResetClear = false;
+    void showEqOf(int output);
     void crossoverFrequencyChanged(bool highPass, int value);
     void crossoverSlopeChanged(bool highPass, int index);
     void crossoverTypeChanged(bool highPass, int type);

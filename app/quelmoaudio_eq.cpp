@@ -6,6 +6,7 @@
 
 #include "appdata.h"
 #include "widgets/bandeditor.h"
+#include "widgets/bandrules.h"
 #include "widgets/eqplot.h"
 #include "widgets/reseteqpassdlg.h"
 #include "widgets/restorebalancedlg.h"
@@ -107,20 +108,6 @@ private:
     }
 };
 
-// An output's high- or low-pass filter as the library holds it.
-struct HeldFilter {
-    int enable = 0;
-    int characteristic = 0;
-    int slope = 0;
-    float freq = 0.0f;
-};
-
-bool readFilter(int c, bool highPass, HeldFilter* f)
-{
-    auto get = highPass ? &xdsp_audio_output_hpf_get : &xdsp_audio_output_lpf_get;
-    return get(c, &f->enable, &f->characteristic, &f->freq, &f->slope) == XDSP_OK;
-}
-
 // The processor holds the band so already once the writes on their way are
 // through (the last value sent, else the library's copy), so a write would
 // change nothing, whatever asked for it (a handle, the Q arrows, Ctrl and
@@ -130,6 +117,18 @@ bool bandHeld(const WriteQueue& writes, int c, int band, int enable, int type, f
     const std::optional<BandWrite> held = writes.heldBand(c, band);
     return held && held->enable == enable && (type < 0 || held->type == type) && int(held->freq) == int(freq)
            && held->q == q && held->gain == gain;
+}
+
+// Every band of the output, as the processor holds it once the writes on
+// their way are through, changes nothing.
+bool heldBandsFlat(const WriteQueue& writes, int c)
+{
+    for (int band = 0; band < kBands; ++band) {
+        const std::optional<BandWrite> b = writes.heldBand(c, band);
+        if (b && b->enable && (!isGainCarryingType(b->type) || !isFlatGain(b->gain)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -205,24 +204,43 @@ void QuelmoAudio::showEqActive(bool active)
 void QuelmoAudio::on_balanceBtn1_toggled(bool checked)
 {
     const int c = AppData::currentChannel.load();
-    if (xdsp_audio_output_eq_set_type(c, checked ? 0 : 1) != XDSP_OK) {
-        const QSignalBlocker block(ui->balanceBtn1);
-        ui->balanceBtn1->setChecked(!checked);
-        ui->balanceBtn1->setText(checked ? tr("图示均衡") : tr("参量均衡"));
-        return;
-    }
+    // The switch to graphic moves the bands to their fixed places: the plot
+    // shows them once the processor has taken the mode (onWriteDone).
+    writes->post(EqModeWrite{c, checked ? XDSP_EQ_PEQ : XDSP_EQ_GEQ});
     ui->balanceBtn1->setText(checked ? tr("参量均衡") : tr("图示均衡"));
-    if (checked)
-        ui->eqPlot->setChannelEqMode(c, 0);
-    rebuildCurrentPlot();
-    bool anyEnabled = false;
+    ui->eqPlot->setChannelEqMode(c, checked ? XDSP_EQ_PEQ : XDSP_EQ_GEQ);
     for (int band = 0; band < kBands; ++band) {
-        if (EqCtrlWidget* editor = bandEditor(band)) {
+        if (EqCtrlWidget* editor = bandEditor(band))
             editor->setGraphicEqMode(!checked);
-            anyEnabled = anyEnabled || editor->bandEnabled;
-        }
     }
-    showEqActive(anyEnabled);
+}
+
+// The mode of an output once the writes on their way are through.
+int QuelmoAudio::heldEqMode(int output) const
+{
+    if (const auto w = writes->latestOf<EqModeWrite>(WriteTarget::eqMode(output)))
+        return w->mode;
+    int mode = 0;
+    xdsp_audio_output_eq_get_type(output, &mode);
+    return mode;
+}
+
+// The equaliser of an output was written (or refused): the plot and, for
+// the current output, the mode button and the band editors show it as the
+// processor holds it.
+void QuelmoAudio::showEqOf(int output)
+{
+    if (output == AppData::currentChannel.load()) {
+        rebuildCurrentPlot();
+        bool anyEnabled = false;
+        for (int band = 0; band < kBands; ++band) {
+            if (EqCtrlWidget* editor = bandEditor(band))
+                anyEnabled = anyEnabled || editor->bandEnabled;
+        }
+        showEqActive(anyEnabled && writes->heldEqOn(output));
+    } else {
+        ui->eqPlot->refreshOtherChannels();
+    }
 }
 
 void QuelmoAudio::sl_set_eq_type(int type)
@@ -249,7 +267,7 @@ void QuelmoAudio::on_balanceBtn2_toggled(bool checked)
         connect(dlg, &RestoreBalance::restore_balance, this, [this] {
             showEqActive(false);
             const int c = AppData::currentChannel.load();
-            xdsp_audio_output_eq_set_enable(c, 0);
+            writes->post(EqSwitchWrite{c, false, false});
             ui->eqPlot->setEqBypass(c, true);
         });
         showEqActive(true);
@@ -257,12 +275,12 @@ void QuelmoAudio::on_balanceBtn2_toggled(bool checked)
         dlg->setMode(0);
         connect(dlg, &RestoreBalance::eq_banlance, this, [this] {
             showEqActive(true);
-            if (AppData::isEqFlat()) {
+            if (heldBandsFlat(*writes, AppData::currentChannel.load())) {
                 showEqActive(false);
                 return;
             }
             const int c = AppData::currentChannel.load();
-            xdsp_audio_output_eq_set_enable(c, 1);
+            writes->post(EqSwitchWrite{c, true, false});
             ui->eqPlot->setEqBypass(c, false);
         });
         showEqActive(false);
@@ -280,7 +298,9 @@ void QuelmoAudio::on_balanceResetBtn_clicked()
     auto* dlg = new ResetEqPassDlg(nullptr);  // deletes itself when it closes
     connect(dlg, &ResetEqPassDlg::si_reset_eq, this, [this] {
         const int c = AppData::currentChannel.load();
-        xdsp_audio_output_eq_reset(c);
+        // Shown at once as the reset leaves the bands; the bands' places come
+        // from the processor once it has taken the reset (onWriteDone).
+        writes->post(EqResetWrite{c});
         ui->eqPlot->reloadAfterEqReset(c);
     });
     dlg->exec();
@@ -288,47 +308,25 @@ void QuelmoAudio::on_balanceResetBtn_clicked()
 
 // --- Crossovers ------------------------------------------------------------------------
 
-bool QuelmoAudio::writeCrossover(bool highPass, int enable, int characteristic, int freq, int slope)
+// Posts a filter of the current output (the worker writes the partner's
+// while joined); a refusal shows the processor's filter again (onWriteDone).
+void QuelmoAudio::writeCrossover(bool highPass, int enable, int characteristic, int freq, int slope)
 {
     const int c = AppData::currentChannel.load();
-    auto set = highPass ? &xdsp_audio_output_hpf_set : &xdsp_audio_output_lpf_set;
-    const int ret = set(c, enable, characteristic, float(freq), slope);
-    if (ret != XDSP_OK) {
-        restoreCrossover(highPass);
-        reportRefusedEdit(ret);
-        return false;
-    }
+    writes->post(CrossoverWrite{c, highPass, enable, characteristic, float(freq), slope});
     ui->eqPlot->sl_update_curv_xover(c, highPass ? 1 : 0, enable, characteristic, float(freq), slope);
-    int joint = 0;
-    if (xdsp_output_joint_get(&joint) == XDSP_OK && joint != 0) {
-        const int partner = partnerChannel(c);
-        if (partner != -1)
-            set(partner, enable, characteristic, float(freq), slope);
-    }
-    return true;
 }
 
-// The processor refused a crossover: the controls and the plot show again
-// what the library holds for the current output.
-void QuelmoAudio::restoreCrossover(bool highPass)
-{
-    const int c = AppData::currentChannel.load();
-    HeldFilter f;
-    if (!readFilter(c, highPass, &f))
-        return;
-    showCrossover(f.enable, highPass ? 1 : 0, f.characteristic, f.freq, f.slope);
-    ui->eqPlot->reloadCrossover(c, highPass ? 1 : 0);
-}
-
-// The characteristic the library holds for the current output's filter. The
-// type list names only some of the processor's characteristics, so frequency
-// and slope edits keep this one rather than the list's entry.
+// The characteristic the processor holds for the current output's filter
+// once the writes on their way are through. The type list names only some
+// of the processor's characteristics, so frequency and slope edits keep this
+// one rather than the list's entry.
 int QuelmoAudio::heldCharacteristic(bool highPass) const
 {
-    HeldFilter f;
-    if (!readFilter(AppData::currentChannel.load(), highPass, &f))
+    const std::optional<CrossoverWrite> f = writes->heldCrossover(AppData::currentChannel.load(), highPass);
+    if (!f)
         return qMax(0, (highPass ? ui->hTypeCom : ui->lTypeCom)->currentIndex());
-    return f.characteristic;
+    return f->characteristic;
 }
 
 void QuelmoAudio::crossoverFrequencyChanged(bool highPass, int value)
@@ -369,7 +367,8 @@ void QuelmoAudio::crossoverSlopeChanged(bool highPass, int index)
     int slope = 0;
     readSlope(listType, index, last, &enable, &slope);
     QSpinBox* freq = highPass ? ui->hFreqSpin : ui->lFreqSpin;
-    if (writeCrossover(highPass, enable, heldCharacteristic(highPass), freq->value(), slope) && enable)
+    writeCrossover(highPass, enable, heldCharacteristic(highPass), freq->value(), slope);
+    if (enable)
         last = slope;
 }
 
@@ -389,11 +388,10 @@ void QuelmoAudio::crossoverTypeChanged(bool highPass, int type)
         int entry = slopeEntry(lr ? 2 : 0, enable, slope);
         if (lr && entry == kLrOff)
             enable = 0;
-        // Signals on: the slope handler writes an entry other than the first,
-        // with the characteristic the library held until now.
+        // Signals on: the slope handler posts an entry other than the
+        // first, with the characteristic held until now; the type follows
+        // in the same target's place.
         oct->setCurrentIndex(entry);
-        if ((highPass ? ui->hTypeCom : ui->lTypeCom)->currentIndex() != type)
-            return;  // refused: the controls show the library's filter again
     }
     QSpinBox* freq = highPass ? ui->hFreqSpin : ui->lFreqSpin;
     writeCrossover(highPass, enable, type, freq->value(), slope);

@@ -107,12 +107,8 @@ void QuelmoAudio::on_audioSourceCom_currentTextChanged(const QString& strtype)
         showPreviousSource(ui->audioSourceCom, AppData::audioSourceName());
         return;
     }
-    const int status = xdsp_dev_sys_set_input_source(source);
-    if (status != XDSP_OK) {
-        reportRefusedEdit(status);
-        refreshSources(false);
-        return;
-    }
+    // A refusal shows the processor's sources again (onWriteDone).
+    writes->post(SourceWrite{false, source});
     fillMixSources(source);
     AppData::setAudioSource(source);
     const int mixIndex = mixSources.indexOf(AppData::matrixSource.load());
@@ -130,10 +126,8 @@ void QuelmoAudio::on_audioSourceCom_currentTextChanged(const QString& strtype)
         const QSignalBlocker block(ui->matrixSourceCom);
         ui->matrixSourceCom->setCurrentIndex(offIndex);
     }
-    const int mixStatus = xdsp_dev_sys_set_mix_source(mixSources.at(offIndex));
-    if (mixStatus != XDSP_OK)
-        reportRefusedEdit(mixStatus);
-    showLibraryMixSource();
+    writes->post(SourceWrite{true, mixSources.at(offIndex)});
+    AppData::setMatrixSource(mixSources.at(offIndex));
 }
 
 void QuelmoAudio::on_matrixSourceCom_currentTextChanged(const QString& strtype)
@@ -145,12 +139,7 @@ void QuelmoAudio::on_matrixSourceCom_currentTextChanged(const QString& strtype)
         showPreviousSource(ui->matrixSourceCom, AppData::matrixSourceName());
         return;
     }
-    const int status = xdsp_dev_sys_set_mix_source(source);
-    if (status != XDSP_OK) {
-        reportRefusedEdit(status);
-        showLibraryMixSource();
-        return;
-    }
+    writes->post(SourceWrite{true, source});
     AppData::setMatrixSource(source);
 }
 

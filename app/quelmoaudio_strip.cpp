@@ -139,7 +139,7 @@ void QuelmoAudio::applyChannelLayout()
 {
     QList<int> positions;
     QList<int> bands;
-    AppData::readSpeakerLists(positions, bands);
+    heldSpeakerLists(positions, bands);
     ui->channelWidget->applySpeakerMap(positions, bands);
 
     int frames = 0;
@@ -461,11 +461,8 @@ void QuelmoAudio::onPhaseValueChanged(double value)
         ui->PhaseValue->setValue(double(result));
     }
     phaseValue = result;
-    const int ret = xdsp_audio_output_phase_set(AppData::currentChannel.load(), result);
-    if (ret != XDSP_OK) {
-        refreshPhase();
-        reportRefusedEdit(ret);
-    }
+    // A refusal shows the processor's phase again (onWriteDone).
+    writes->post(PhaseWrite{AppData::currentChannel.load(), result});
 }
 
 bool QuelmoAudio::phaseEligible(int band) const
@@ -487,7 +484,10 @@ void QuelmoAudio::showPhaseForBand(int channel, int band)
         return;
     }
     float degrees = 0.0f;
-    xdsp_audio_output_phase_get(channel, &degrees);
+    if (const auto w = writes->latestOf<PhaseWrite>(WriteTarget::phase(channel)))
+        degrees = w->degrees;
+    else
+        xdsp_audio_output_phase_get(channel, &degrees);
     ui->PhaseValue->setEnabled(true);
     ui->PhaseValue->setValue(double(degrees));
     phaseValue = degrees;
@@ -513,18 +513,11 @@ void QuelmoAudio::sl_exclusive_channel_type_change(int indexType, int speakerTyp
         if (frame && frame->channelIndex != c)
             frame->exclusiveTypeChange(indexType, speakerType, selected != 0);
     }
-    if (selected) {
-        const int ret = xdsp_audio_output_speaker_set(c, indexType, speakerType);
-        if (ret != XDSP_OK) {
-            // Every frame, the car picture and the phase box go back to the
-            // roles the library holds.
-            refreshSpeakerRoles();
-            reportRefusedEdit(ret);
-            return;
-        }
-        ui->eqPlot->reloadCrossover(c, 0);
-        ui->eqPlot->reloadCrossover(c, 1);
-    }
+    // The role's crossovers are shown once the processor has taken it; a
+    // refusal puts every frame, the car picture and the phase box back to
+    // the roles the processor holds (onWriteDone).
+    if (selected)
+        writes->post(SpeakerRoleWrite{c, indexType, speakerType});
     ui->channelWidget->setSpeakerState(indexType, speakerType, selected != 0);
     showPhaseForBand(c, speakerType);
 }
@@ -551,7 +544,7 @@ void QuelmoAudio::refreshSpeakerRoles()
     const int c = AppData::currentChannel.load();
     QList<int> positions;
     QList<int> bands;
-    AppData::readSpeakerLists(positions, bands);
+    heldSpeakerLists(positions, bands);
     QGridLayout* grid = ui->channelGridLay;
     for (int i = 0; i < grid->count(); ++i) {
         auto* frame = qobject_cast<ChannelFrame*>(grid->itemAt(i)->widget());
@@ -590,14 +583,8 @@ void QuelmoAudio::on_jointTestBtn_toggled(bool checked)
         return;
     }
     if (!checked) {
-        const int ret = xdsp_output_joint_set(0);
-        if (ret != XDSP_OK) {
-            const QSignalBlocker block(ui->jointTestBtn);
-            ui->jointTestBtn->setChecked(true);
-            ui->channelWidget->highlightChannel(c);
-            reportRefusedEdit(ret);
-            return;
-        }
+        // A refusal shows the processor's joint again (onWriteDone).
+        writes->post(JointWrite{XDSP_JOINT_OFF});
         setRoleButtonsEnabled(true);
         setPartnerSelected(c, false);
         ui->channelWidget->linkedChannel = -1;
@@ -613,7 +600,7 @@ void QuelmoAudio::on_jointTestBtn_toggled(bool checked)
             const QSignalBlocker block(ui->jointTestBtn);
             ui->jointTestBtn->setChecked(false);
         }
-        xdsp_output_joint_set(0);
+        writes->post(JointWrite{XDSP_JOINT_OFF});
         showErrorDialog(tr("没有可联调声道"));
         return;
     }
@@ -628,12 +615,7 @@ void QuelmoAudio::on_jointTestBtn_toggled(bool checked)
             dlg->reject();
             return;
         }
-        const int ret = xdsp_output_joint_set(flag);
-        if (ret != XDSP_OK) {
-            dlg->reject();
-            reportRefusedEdit(ret);
-            return;
-        }
+        writes->post(JointWrite{flag});
         dlg->accept();
         const int cur = AppData::currentChannel.load();
         ChannelFrame* partner = partnerFrame(cur);
@@ -660,8 +642,7 @@ void QuelmoAudio::on_jointTestBtn_toggled(bool checked)
 void QuelmoAudio::refreshJoint()
 {
     const int c = AppData::currentChannel.load();
-    int joint = 0;
-    xdsp_output_joint_get(&joint);
+    const int joint = heldJoint();
     {
         const QSignalBlocker block(ui->jointTestBtn);
         ui->jointTestBtn->setChecked(joint != 0);
@@ -691,9 +672,36 @@ void QuelmoAudio::on_outResetBtn_clicked()
     }
     // The dialog deletes itself when it closes; exec() hands back nothing
     // that is read afterwards.
+    // The window shows the roles once the processor has taken the reset
+    // (onWriteDone calls sl_out_reset).
     auto* dlg = new OutResetDlg(nullptr);
-    connect(dlg, &OutResetDlg::si_out_reset, this, &QuelmoAudio::sl_out_reset);
+    connect(dlg, &OutResetDlg::si_out_reset, this,
+            [this](int choose) {
+                lastOutputResetClear = choose == 0;
+                writes->post(OutputResetWrite{choose == 0});
+            });
     dlg->exec();
+}
+
+void QuelmoAudio::heldSpeakerLists(QList<int>& positions, QList<int>& bands) const
+{
+    AppData::readSpeakerLists(positions, bands);
+    for (int i = 0; i < positions.size() && i < bands.size(); ++i) {
+        if (const auto w = writes->latestOf<SpeakerRoleWrite>(WriteTarget::speakerRole(i))) {
+            positions[i] = w->position;
+            bands[i] = w->band;
+        }
+    }
+}
+
+// The joint once the writes on their way are through.
+int QuelmoAudio::heldJoint() const
+{
+    if (const auto w = writes->latestOf<JointWrite>(WriteTarget::joint()))
+        return w->joint;
+    int joint = 0;
+    xdsp_output_joint_get(&joint);
+    return joint;
 }
 
 void QuelmoAudio::sl_out_reset(int _choose)
@@ -701,7 +709,7 @@ void QuelmoAudio::sl_out_reset(int _choose)
     const int c = AppData::currentChannel.load();
     QList<int> positions;
     QList<int> bands;
-    AppData::readSpeakerLists(positions, bands);
+    heldSpeakerLists(positions, bands);
     QGridLayout* grid = ui->channelGridLay;
     for (int i = 0; i < grid->count(); ++i) {
         auto* frame = qobject_cast<ChannelFrame*>(grid->itemAt(i)->widget());
@@ -713,8 +721,7 @@ void QuelmoAudio::sl_out_reset(int _choose)
     }
 
     if (_choose == 1 && ui->jointTestBtn->isChecked()) {
-        int joint = 0;
-        xdsp_output_joint_get(&joint);
+        const int joint = heldJoint();
         ChannelFrame* partner = partnerFrame(c);
         if (partner)
             partner->setSelectedStyle(true);
@@ -728,7 +735,7 @@ void QuelmoAudio::sl_out_reset(int _choose)
             pair = true;
             if ((joint == 1 && own->currentIndexType() < other->currentIndexType())
                 || (joint == 2 && own->currentIndexType() > other->currentIndexType()))
-                xdsp_output_joint_copy(out, other->channelIndex);
+                writes->post(JointCopyWrite{out, other->channelIndex});
         }
         if (pair) {
             setRoleButtonsEnabled(false);
@@ -739,7 +746,7 @@ void QuelmoAudio::sl_out_reset(int _choose)
                 ui->jointTestBtn->setChecked(false);
             }
             ui->channelWidget->linkedChannel = -1;
-            xdsp_output_joint_set(0);
+            writes->post(JointWrite{XDSP_JOINT_OFF});
         }
     } else if (_choose == 0 && ui->jointTestBtn->isChecked()) {
         for (int i = 0; i < grid->count(); ++i) {
@@ -776,6 +783,7 @@ void QuelmoAudio::on_DelayBtn_clicked()
     dlg->setWindowModality(Qt::WindowModal);
     connect(this, &QuelmoAudio::si_DelayReadData, dlg, &DelayDlg::sl_DelayReadData);
     connect(dlg, &DelayDlg::si_delay_refused, this, &QuelmoAudio::reportRefusedEdit);
+    connect(this, &QuelmoAudio::si_writeRefused, dlg, &DelayDlg::sl_write_refused);
     const QPoint origin = mapToGlobal(QPoint(0, 0));
     dlg->move(origin.x() + (width() - dlg->width()) / 2, origin.y() + (height() - dlg->height()) / 2);
     dlg->show();
@@ -789,6 +797,7 @@ void QuelmoAudio::on_matrixBtn_clicked()
     }
     auto* dlg = new MatrixSettingDlg(this);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &QuelmoAudio::si_writeRefused, dlg, &MatrixSettingDlg::sl_write_refused);
     dlg->setWindowModality(Qt::WindowModal);
     const QPoint origin = mapToGlobal(QPoint(0, 0));
     dlg->move(origin.x() + (width() - dlg->width()) / 2, origin.y() + (height() - dlg->height()) / 2 - 15);

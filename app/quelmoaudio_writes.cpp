@@ -7,14 +7,19 @@
 #include "widgets/eqplot.h"
 #include "writequeue.h"
 
-// A refused (or unanswered) write ends its gesture: the target's controls
-// show what the library holds (its model is unchanged by a refused write,
-// and the queue has dropped the target's newer values), the user is told
-// once, and the target takes writes again.
+// A refused (or unanswered) write ends its gesture: the target's views show
+// what the processor holds (the library's model is unchanged by a refused
+// write, and the queue has dropped the target's newer values), for the
+// current output or any other, the user is told once, and the target takes
+// writes again.
 void QuelmoAudio::onWriteDone(const WriteTarget& target, int status)
 {
-    if (status == XDSP_OK || shuttingDown)
+    if (shuttingDown)
         return;
+    if (status == XDSP_OK) {
+        showAcceptedWrite(target);
+        return;
+    }
     // A write that failed because the link is going is told with the loss.
     if (awaitLinkVerdict(target, status))
         return;
@@ -30,26 +35,69 @@ void QuelmoAudio::onWriteDone(const WriteTarget& target, int status)
         refreshMasterVolume();
         break;
     case WriteTarget::Crossover:
-        if (current) {
-            // The handle's transfer timer would go on sending the refused
-            // value behind the box.
+        // The handle's transfer timer would go on sending the refused value
+        // behind the box.
+        if (current)
             ui->eqPlot->endGesture();
-            ui->eqPlot->reloadCrossover(c, target.index);
-        }
+        ui->eqPlot->reloadCrossover(target.output, target.index);
         break;
     case WriteTarget::Band:
-        if (current) {
-            ui->eqPlot->showLibraryBand(c, target.index);
+        ui->eqPlot->showLibraryBand(target.output, target.index);
+        if (current)
             endBandEditorGesture(target.index);
-        }
         break;
     case WriteTarget::EqSwitch:
+    case WriteTarget::EqMode:
+    case WriteTarget::EqReset:
+        showEqOf(target.output);
+        break;
+    case WriteTarget::Phase:
         if (current)
-            rebuildCurrentPlot();
+            refreshPhase();
+        break;
+    case WriteTarget::SpeakerRole:
+    case WriteTarget::OutputReset:
+    case WriteTarget::JointCopy:
+        refreshSpeakerRoles();
+        break;
+    case WriteTarget::Joint:
+        refreshJoint();
+        rebuildCurrentPlot();
+        break;
+    case WriteTarget::Source:
+        refreshSources(false);
+        break;
+    case WriteTarget::Delay:
+    case WriteTarget::DelayGroup:
+    case WriteTarget::Matrix:
+        emit si_writeRefused(int(target.kind), target.output, target.index);
         break;
     }
     reportRefusedEdit(status);
     writes->resume(target);
+}
+
+void QuelmoAudio::showAcceptedWrite(const WriteTarget& target)
+{
+    switch (target.kind) {
+    case WriteTarget::EqMode:
+    case WriteTarget::EqReset:
+        showEqOf(target.output);
+        break;
+    case WriteTarget::SpeakerRole:
+        ui->eqPlot->reloadCrossover(target.output, 0);
+        ui->eqPlot->reloadCrossover(target.output, 1);
+        break;
+    case WriteTarget::OutputReset:
+        if (const auto w = writes->latestOf<OutputResetWrite>(target); !w)
+            sl_out_reset(lastOutputResetClear ? 0 : 1);
+        break;
+    case WriteTarget::JointCopy:
+        ui->eqPlot->refreshOtherChannels();
+        break;
+    default:
+        break;
+    }
 }
 
 // Waits a little for the writes of the last gestures (each waits for its

@@ -1,5 +1,6 @@
 #include "unsentwrites.h"
 
+#include "appdata.h"
 #include "xdsp_product_v2.h"
 
 #include <QCoreApplication>
@@ -61,6 +62,59 @@ struct Describe {
     QString operator()(const MasterVolumeWrite& w) const
     {
         return withMute(UnsentWrites::tr("总音量 %1 dB").arg(decibels(w.gain)), w.mute);
+    }
+    QString operator()(const PhaseWrite& w) const
+    {
+        return UnsentWrites::tr("输出%1 相位 %2°").arg(w.output + 1).arg(double(w.degrees));
+    }
+    QString operator()(const EqModeWrite& w) const
+    {
+        return UnsentWrites::tr("输出%1 均衡模式 %2")
+            .arg(w.output + 1)
+            .arg(w.mode == XDSP_EQ_GEQ ? QStringLiteral("GEQ") : QStringLiteral("PEQ"));
+    }
+    QString operator()(const EqResetWrite& w) const
+    {
+        return UnsentWrites::tr("输出%1 均衡复位").arg(w.output + 1);
+    }
+    QString operator()(const SpeakerRoleWrite& w) const
+    {
+        return UnsentWrites::tr("输出%1 扬声器 %2").arg(w.output + 1).arg(AppData::speakerName(w.position, w.band));
+    }
+    QString operator()(const OutputResetWrite& w) const
+    {
+        return w.clear ? UnsentWrites::tr("清除所有输出的扬声器") : UnsentWrites::tr("所有输出恢复默认扬声器");
+    }
+    QString operator()(const JointWrite& w) const
+    {
+        return w.joint == XDSP_JOINT_OFF ? UnsentWrites::tr("输出联调 关") : UnsentWrites::tr("输出联调 开");
+    }
+    QString operator()(const JointCopyWrite& w) const
+    {
+        return UnsentWrites::tr("输出%1 的设置复制到输出%2").arg(w.from + 1).arg(w.to + 1);
+    }
+    QString operator()(const SourceWrite& w) const
+    {
+        return (w.mix ? UnsentWrites::tr("混音源 %1") : UnsentWrites::tr("主音源 %1")).arg(AppData::sourceName(w.source));
+    }
+    QString operator()(const DelayWrite& w) const
+    {
+        return UnsentWrites::tr("输出%1 延时 %2 ms").arg(w.output + 1).arg(double(w.seconds) * 1000.0, 0, 'f', 2);
+    }
+    QString operator()(const DelayGroupWrite& w) const
+    {
+        QStringList outputs;
+        for (int output : w.outputs)
+            outputs << QString::number(output + 1);
+        return UnsentWrites::tr("输出%1 的延时").arg(outputs.join(QStringLiteral(", ")));
+    }
+    QString operator()(const MatrixWrite& w) const
+    {
+        const QString cell = UnsentWrites::tr("%1 混音矩阵 输入%2 到输出%3")
+                                 .arg(AppData::sourceName(w.source))
+                                 .arg(w.row + 1)
+                                 .arg(w.column + 1);
+        return w.enable ? cell + QLatin1Char(' ') + QString::number(w.level) : UnsentWrites::tr("%1 关").arg(cell);
     }
 };
 

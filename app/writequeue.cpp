@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -98,6 +99,141 @@ int send(const MasterVolumeWrite& w)
     return xdsp_dev_sys_set_main_volume(w.gain, w.mute);
 }
 
+int send(const PhaseWrite& w)
+{
+    return xdsp_audio_output_phase_set(w.output, w.degrees);
+}
+
+int send(const EqModeWrite& w)
+{
+    return xdsp_audio_output_eq_set_type(w.output, w.mode);
+}
+
+int send(const EqResetWrite& w)
+{
+    return xdsp_audio_output_eq_reset(w.output);
+}
+
+int send(const SpeakerRoleWrite& w)
+{
+    return xdsp_audio_output_speaker_set(w.output, w.position, w.band);
+}
+
+int send(const OutputResetWrite& w)
+{
+    return w.clear ? xdsp_audio_output_speaker_clear() : xdsp_audio_output_speaker_reset();
+}
+
+int send(const JointWrite& w)
+{
+    return xdsp_output_joint_set(w.joint);
+}
+
+int send(const JointCopyWrite& w)
+{
+    return xdsp_output_joint_copy(w.from, w.to);
+}
+
+int send(const SourceWrite& w)
+{
+    return w.mix ? xdsp_dev_sys_set_mix_source(w.source) : xdsp_dev_sys_set_input_source(w.source);
+}
+
+int send(const DelayWrite& w)
+{
+    return xdsp_audio_output_delay_set(w.output, w.seconds);
+}
+
+int send(const DelayGroupWrite& w)
+{
+    int noOutput = 0;
+    float noSeconds = 0.0f;
+    const int count = std::min(w.outputs.size(), w.seconds.size());
+    return xdsp_audio_output_delayGroup_set(count ? w.outputs.constData() : &noOutput,
+                                            count ? w.seconds.constData() : &noSeconds, count);
+}
+
+int send(const MatrixWrite& w)
+{
+    return xdsp_set_matrix(w.source, w.row, w.column, w.enable, w.level);
+}
+
+// Targets whose writes depend on each other's order.
+enum class Family {
+    Own,      // only on writes to the same target
+    Eq,       // an output's bands, equaliser switch, mode and reset
+    Xover,    // an output's filters
+    Delays,   // the delays and delay groups
+    Sources,  // the main and mix source
+    Roles,    // roles, output reset and the joint: what every output's filters
+              // are and whom its writes follow
+};
+
+Family familyOf(WriteTarget::Kind kind)
+{
+    switch (kind) {
+    case WriteTarget::Band:
+    case WriteTarget::EqSwitch:
+    case WriteTarget::EqMode:
+    case WriteTarget::EqReset:
+        return Family::Eq;
+    case WriteTarget::Crossover:
+        return Family::Xover;
+    case WriteTarget::Delay:
+    case WriteTarget::DelayGroup:
+        return Family::Delays;
+    case WriteTarget::Source:
+        return Family::Sources;
+    case WriteTarget::SpeakerRole:
+    case WriteTarget::OutputReset:
+    case WriteTarget::Joint:
+    case WriteTarget::JointCopy:
+        return Family::Roles;
+    default:
+        return Family::Own;
+    }
+}
+
+bool outputWrite(WriteTarget::Kind kind)
+{
+    return kind != WriteTarget::MasterVolume && kind != WriteTarget::Source && kind != WriteTarget::Matrix;
+}
+
+// Whether b, waiting, must go out before a newer write to a. While joined
+// (or about to be), outputs count as one with their partner.
+bool dependent(const WriteTarget& a, const WriteTarget& b, bool joined)
+{
+    const Family fa = familyOf(a.kind);
+    const Family fb = familyOf(b.kind);
+    if (fa == Family::Roles || fb == Family::Roles)
+        return outputWrite(a.kind) && outputWrite(b.kind);
+    if (fa != fb || fa == Family::Own)
+        return false;
+    if (fa == Family::Delays || fa == Family::Sources)
+        return true;
+    return a.output == b.output || (joined && AppData::partnerOutput(a.output) == b.output);
+}
+
+// The output's band writes waiting before its flattening switch at at go
+// behind it, in their order; bands before a reset or mode switch of the
+// output (or a role change) stay where they are.
+void putBandsBehind(std::deque<DeviceWrite>& waiting, std::deque<DeviceWrite>::iterator at)
+{
+    const int output = std::get<EqSwitchWrite>(*at).output;
+    auto from = waiting.begin();
+    for (auto it = waiting.begin(); it != at; ++it) {
+        const WriteTarget t = WriteTarget::of(*it);
+        if (((t.kind == WriteTarget::EqReset || t.kind == WriteTarget::EqMode) && t.output == output)
+            || familyOf(t.kind) == Family::Roles)
+            from = it + 1;
+    }
+    auto isBandOfOutput = [output](const DeviceWrite& w) {
+        const auto* band = std::get_if<BandWrite>(&w);
+        return band && band->output == output && !band->qCorrection;
+    };
+    std::stable_partition(from, at + 1, [&](const DeviceWrite& w) { return !isBandOfOutput(w); });
+}
+
 // The value of next for a target whose write prev still waits.
 DeviceWrite merged(const DeviceWrite& prev, const DeviceWrite& next)
 {
@@ -117,18 +253,6 @@ const EqSwitchWrite* flatteningSwitch(const DeviceWrite& w)
     return eq && eq->flatten ? eq : nullptr;
 }
 
-// The output's band writes waiting before its flattening switch at at go
-// behind it, in their order.
-void putBandsBehind(std::deque<DeviceWrite>& waiting, std::deque<DeviceWrite>::iterator at)
-{
-    const int output = std::get<EqSwitchWrite>(*at).output;
-    auto isBandOfOutput = [output](const DeviceWrite& w) {
-        const auto* band = std::get_if<BandWrite>(&w);
-        return band && band->output == output;
-    };
-    std::stable_partition(waiting.begin(), at + 1, [&](const DeviceWrite& w) { return !isBandOfOutput(w); });
-}
-
 } // namespace
 
 WriteTarget WriteTarget::of(const DeviceWrite& write)
@@ -139,8 +263,33 @@ WriteTarget WriteTarget::of(const DeviceWrite& write)
         WriteTarget operator()(const CrossoverWrite& w) const { return crossover(w.output, w.highPass); }
         WriteTarget operator()(const EqSwitchWrite& w) const { return eqSwitch(w.output); }
         WriteTarget operator()(const MasterVolumeWrite&) const { return masterVolume(); }
+        WriteTarget operator()(const PhaseWrite& w) const { return phase(w.output); }
+        WriteTarget operator()(const EqModeWrite& w) const { return eqMode(w.output); }
+        WriteTarget operator()(const EqResetWrite& w) const { return eqReset(w.output); }
+        WriteTarget operator()(const SpeakerRoleWrite& w) const { return speakerRole(w.output); }
+        WriteTarget operator()(const OutputResetWrite&) const { return outputReset(); }
+        WriteTarget operator()(const JointWrite&) const { return joint(); }
+        WriteTarget operator()(const JointCopyWrite& w) const { return jointCopy(w.to); }
+        WriteTarget operator()(const SourceWrite& w) const { return source(w.mix); }
+        WriteTarget operator()(const DelayWrite& w) const { return delay(w.output); }
+        WriteTarget operator()(const DelayGroupWrite&) const { return delayGroup(); }
+        WriteTarget operator()(const MatrixWrite& w) const { return matrix(w.source, w.row, w.column); }
     };
     return std::visit(Of{}, write);
+}
+
+namespace {
+std::atomic<WriteQueue*> theWindowQueue{nullptr};
+}
+
+WriteQueue* WriteQueue::windowQueue()
+{
+    return theWindowQueue.load();
+}
+
+void WriteQueue::setWindowQueue(WriteQueue* queue)
+{
+    theWindowQueue.store(queue);
 }
 
 WriteQueue::WriteQueue(QObject* parent)
@@ -157,13 +306,17 @@ void WriteQueue::post(const DeviceWrite& write)
     QMutexLocker lock(&mutex);
     if (refused.contains(target))
         return;
-    for (auto it = waiting.begin(); it != waiting.end(); ++it) {
-        if (WriteTarget::of(*it) == target) {
-            *it = merged(*it, write);
-            if (flatteningSwitch(*it))
-                putBandsBehind(waiting, it);
-            return;
-        }
+    for (std::size_t i = waiting.size(); i-- > 0;) {
+        if (WriteTarget::of(waiting[i]) != target)
+            continue;
+        // A write it depends on posted since: the new value waits behind it.
+        if (dependsOnWaiting(target, i + 1))
+            break;
+        const auto it = waiting.begin() + std::ptrdiff_t(i);
+        *it = merged(*it, write);
+        if (flatteningSwitch(*it))
+            putBandsBehind(waiting, it);
+        return;
     }
     waiting.push_back(write);
     if (flatteningSwitch(write))
@@ -176,23 +329,63 @@ void WriteQueue::post(const DeviceWrite& write)
 std::optional<DeviceWrite> WriteQueue::latest(const WriteTarget& target) const
 {
     QMutexLocker lock(&mutex);
-    for (const DeviceWrite& w : waiting) {
-        if (WriteTarget::of(w) == target)
-            return w;
+    for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
+        if (WriteTarget::of(*it) == target)
+            return *it;
     }
     if (inFlight && !inFlightTakenBack && WriteTarget::of(*inFlight) == target)
         return inFlight;
     return std::nullopt;
 }
 
-bool WriteQueue::flattening(int output) const
+bool WriteQueue::dependsOnWaiting(const WriteTarget& target, std::size_t from) const
 {
-    auto flattens = [output](const DeviceWrite& w) {
-        const EqSwitchWrite* eq = flatteningSwitch(w);
-        return eq && eq->output == output;
-    };
-    return (inFlight && !inFlightTakenBack && flattens(*inFlight)) || std::any_of(waiting.begin(), waiting.end(), flattens);
+    if (from >= waiting.size())
+        return false;
+    int joint = XDSP_JOINT_OFF;
+    xdsp_output_joint_get(&joint);
+    bool joined = joint != XDSP_JOINT_OFF
+                  || (inFlight && std::holds_alternative<JointWrite>(*inFlight))
+                  || std::any_of(waiting.begin(), waiting.end(),
+                                 [](const DeviceWrite& w) { return std::holds_alternative<JointWrite>(w); });
+    for (std::size_t i = from; i < waiting.size(); ++i) {
+        if (dependent(target, WriteTarget::of(waiting[i]), joined))
+            return true;
+    }
+    return false;
 }
+
+std::vector<DeviceWrite> WriteQueue::pendingInOrder() const
+{
+    std::vector<DeviceWrite> all;
+    all.reserve(waiting.size() + 1);
+    if (inFlight && !inFlightTakenBack)
+        all.push_back(*inFlight);
+    all.insert(all.end(), waiting.begin(), waiting.end());
+    return all;
+}
+
+namespace {
+
+// The joint partner whose writes the output follows once the queue is
+// through (the last joint posted, else the library's), or -1.
+int heldPartner(const std::vector<DeviceWrite>& pending, int output)
+{
+    int joint = XDSP_JOINT_OFF;
+    xdsp_output_joint_get(&joint);
+    for (const DeviceWrite& w : pending) {
+        if (const auto* j = std::get_if<JointWrite>(&w))
+            joint = j->joint;
+    }
+    return joint == XDSP_JOINT_OFF ? -1 : AppData::partnerOutput(output);
+}
+
+bool ofOutput(int written, int output, int partner)
+{
+    return written == output || (partner != -1 && written == partner);
+}
+
+} // namespace
 
 std::optional<BandWrite> WriteQueue::heldBand(int output, int band) const
 {
@@ -200,27 +393,90 @@ std::optional<BandWrite> WriteQueue::heldBand(int output, int band) const
     if (xdsp_audio_output_eq_get_bqf(output, band, &held.enable, &held.type, &held.freq, &held.q, &held.gain)
         != XDSP_OK)
         return std::nullopt;
-    if (const auto w = latestOf<BandWrite>(WriteTarget::band(output, band))) {
-        // A type the editor cannot name (-1) leaves the band's type as it is.
-        const int type = w->type < 0 ? held.type : w->type;
-        held = *w;
-        held.type = type;
-        return held;
+    std::vector<DeviceWrite> pending;
+    {
+        QMutexLocker lock(&mutex);
+        pending = pendingInOrder();
     }
-    QMutexLocker lock(&mutex);
-    if (flattening(output)) {
-        held.enable = 0;
-        held.gain = 0.0f;
+    if (pending.empty())
+        return held;
+    const int partner = heldPartner(pending, output);
+    for (const DeviceWrite& w : pending) {
+        if (const auto* b = std::get_if<BandWrite>(&w)) {
+            if (b->band != band || !ofOutput(b->output, output, partner))
+                continue;
+            // A type the editor cannot name (-1) leaves the band's type as it is.
+            const int type = b->type < 0 ? held.type : b->type;
+            held.enable = b->enable;
+            held.type = type;
+            held.freq = b->freq;
+            held.q = b->q;
+            held.gain = b->gain;
+        } else if (const auto* eq = std::get_if<EqSwitchWrite>(&w)) {
+            // The partner is flattened with a switch-on only.
+            if (eq->flatten && (eq->output == output || (eq->on && ofOutput(eq->output, output, partner)))) {
+                held.enable = 0;
+                held.gain = 0.0f;
+            }
+        } else if (const auto* reset = std::get_if<EqResetWrite>(&w)) {
+            if (reset->output == output) {
+                held.enable = 0;
+                held.type = XDSP_BQF_PEAK;
+                held.gain = 0.0f;
+            }
+        }
     }
     return held;
 }
 
 bool WriteQueue::heldEqOn(int output) const
 {
-    if (const auto w = latestOf<EqSwitchWrite>(WriteTarget::eqSwitch(output)))
-        return w->on;
     int on = 0;
-    return xdsp_audio_output_eq_get_enable(output, &on) == XDSP_OK && on != 0;
+    const bool known = xdsp_audio_output_eq_get_enable(output, &on) == XDSP_OK;
+    std::vector<DeviceWrite> pending;
+    {
+        QMutexLocker lock(&mutex);
+        pending = pendingInOrder();
+    }
+    if (pending.empty())
+        return known && on != 0;
+    const int partner = heldPartner(pending, output);
+    for (const DeviceWrite& w : pending) {
+        if (const auto* eq = std::get_if<EqSwitchWrite>(&w)) {
+            if (eq->output == output)
+                on = eq->on ? 1 : 0;
+            else if (eq->on && eq->flatten && ofOutput(eq->output, output, partner))
+                on = 1;
+        } else if (const auto* reset = std::get_if<EqResetWrite>(&w)) {
+            if (reset->output == output)
+                on = 0;
+        }
+    }
+    return on != 0;
+}
+
+std::optional<CrossoverWrite> WriteQueue::heldCrossover(int output, bool highPass) const
+{
+    CrossoverWrite held{output, highPass};
+    auto get = highPass ? &xdsp_audio_output_hpf_get : &xdsp_audio_output_lpf_get;
+    if (get(output, &held.enable, &held.characteristic, &held.freq, &held.slope) != XDSP_OK)
+        return std::nullopt;
+    std::vector<DeviceWrite> pending;
+    {
+        QMutexLocker lock(&mutex);
+        pending = pendingInOrder();
+    }
+    if (pending.empty())
+        return held;
+    const int partner = heldPartner(pending, output);
+    for (const DeviceWrite& w : pending) {
+        const auto* x = std::get_if<CrossoverWrite>(&w);
+        if (x && x->highPass == highPass && ofOutput(x->output, output, partner)) {
+            held = *x;
+            held.output = output;
+        }
+    }
+    return held;
 }
 
 void WriteQueue::resume(const WriteTarget& target)
@@ -317,6 +573,18 @@ void WriteQueue::sendNext()
     }
     const int status = std::visit([](const auto& w) { return send(w); }, write);
     const WriteTarget target = WriteTarget::of(write);
+    const auto* band = std::get_if<BandWrite>(&write);
+    if (status != XDSP_OK && band && band->qCorrection) {
+        // Not the user's edit: the band keeps its Q, and edits of it go on.
+        {
+            QMutexLocker lock(&mutex);
+            inFlight.reset();
+            if (waiting.empty())
+                drained.wakeAll();
+        }
+        emit si_correctionRefused(target);
+        return;
+    }
     {
         QMutexLocker lock(&mutex);
         inFlight.reset();

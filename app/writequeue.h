@@ -1,15 +1,20 @@
-// The ordered queue of the writes that gestures make (a held slider, a
-// dragged handle, a wheel burst): the window posts each edit and goes on at
-// once; the worker thread sends them one after another, each waiting for the
-// processor's reply, and reports every result back.
+// The ordered queue of every write the window makes: a gesture or a click
+// posts its edit and goes on at once; the worker thread sends the writes one
+// after another, each waiting for the processor's reply, and reports every
+// result back.
 //
 // A target (an output's gain, mute and phase-invert state; one band of an
-// output; an output's high- or low-pass filter; an output's equaliser switch;
-// the master volume) has at most one write waiting. A newer value for a
-// target that is still waiting replaces the old value where it stands, so
-// the processor gets the value in flight and then the latest, never every
-// step in between, and targets keep the order in which they were first
-// posted: a switch-on posted before the band that needs it goes out first.
+// output; an output's high- or low-pass filter; an output's equaliser switch,
+// mode or reset; an output's phase, delay or speaker role; the joint; a mixer
+// cell; the sources; the master volume) takes a newer value in the place of
+// its write still waiting, so the processor gets the value in flight and
+// then the latest, never every step in between, and targets keep the order
+// in which they were first posted: a switch-on posted before the band that
+// needs it goes out first. A newer value never jumps over a waiting write it
+// depends on (the equaliser switch, mode or reset of its output and its
+// bands; an output's role and its filters; the joint and anything a partner
+// follows, the partner's writes included): it then waits at the end, so the
+// writes land in the order the user made them.
 // A switch that flattens an output's bands takes the output's band writes
 // still waiting before it behind it, since the flattening would undo them.
 //
@@ -30,6 +35,7 @@
 
 #include <deque>
 #include <optional>
+#include <vector>
 #include <variant>
 
 // Gain, phase invert and mute of an output (xdsp_audio_output_gain_set).
@@ -49,7 +55,10 @@ struct OutputStateWrite {
     }
 };
 
-// One band of an output, and of its joint partner.
+// One band of an output, and of its joint partner. qCorrection: the band's
+// Q put on the step ladder when the band is shown, its other values as they
+// were held; a flattening switch posted after it leaves it before itself
+// (flattening keeps the Q).
 struct BandWrite {
     int output = 0;
     int band = 0;
@@ -58,11 +67,12 @@ struct BandWrite {
     float freq = 0.0f;
     float q = 0.0f;
     float gain = 0.0f;
+    bool qCorrection = false;
 
     friend bool operator==(const BandWrite& a, const BandWrite& b)
     {
         return a.output == b.output && a.band == b.band && a.enable == b.enable && a.type == b.type
-               && a.freq == b.freq && a.q == b.q && a.gain == b.gain;
+               && a.freq == b.freq && a.q == b.q && a.gain == b.gain && a.qCorrection == b.qCorrection;
     }
 };
 
@@ -110,12 +120,149 @@ struct MasterVolumeWrite {
     }
 };
 
-using DeviceWrite = std::variant<OutputStateWrite, BandWrite, CrossoverWrite, EqSwitchWrite, MasterVolumeWrite>;
+// The phase angle of an output, in degrees on the processor's steps.
+struct PhaseWrite {
+    int output = 0;
+    float degrees = 0.0f;
 
-// What a write changes on the processor; index is the band, or 1 for the
-// high-pass and 0 for the low-pass filter, -1 otherwise.
+    friend bool operator==(const PhaseWrite& a, const PhaseWrite& b)
+    {
+        return a.output == b.output && a.degrees == b.degrees;
+    }
+};
+
+// An output's equaliser mode (XDSP_EQ_PEQ or XDSP_EQ_GEQ).
+struct EqModeWrite {
+    int output = 0;
+    int mode = 0;
+
+    friend bool operator==(const EqModeWrite& a, const EqModeWrite& b)
+    {
+        return a.output == b.output && a.mode == b.mode;
+    }
+};
+
+// Every band of an output back to its default; the equaliser is bypassed.
+struct EqResetWrite {
+    int output = 0;
+
+    friend bool operator==(const EqResetWrite& a, const EqResetWrite& b) { return a.output == b.output; }
+};
+
+// The speaker role (position and band) of an output; the processor gives the
+// output the role's crossovers.
+struct SpeakerRoleWrite {
+    int output = 0;
+    int position = 0;
+    int band = 0;
+
+    friend bool operator==(const SpeakerRoleWrite& a, const SpeakerRoleWrite& b)
+    {
+        return a.output == b.output && a.position == b.position && a.band == b.band;
+    }
+};
+
+// Every output's role cleared (clear) or back to the product's default, with
+// the roles' crossovers.
+struct OutputResetWrite {
+    bool clear = false;
+
+    friend bool operator==(const OutputResetWrite& a, const OutputResetWrite& b) { return a.clear == b.clear; }
+};
+
+// The output joint (XDSP_JOINT_OFF or a direction).
+struct JointWrite {
+    int joint = 0;
+
+    friend bool operator==(const JointWrite& a, const JointWrite& b) { return a.joint == b.joint; }
+};
+
+// One output's settings copied to its joint partner.
+struct JointCopyWrite {
+    int from = 0;
+    int to = 0;
+
+    friend bool operator==(const JointCopyWrite& a, const JointCopyWrite& b)
+    {
+        return a.from == b.from && a.to == b.to;
+    }
+};
+
+// The main input source (mix false) or the mix source (mix true).
+struct SourceWrite {
+    bool mix = false;
+    int source = 0;
+
+    friend bool operator==(const SourceWrite& a, const SourceWrite& b)
+    {
+        return a.mix == b.mix && a.source == b.source;
+    }
+};
+
+// The delay of one output, in seconds.
+struct DelayWrite {
+    int output = 0;
+    float seconds = 0.0f;
+
+    friend bool operator==(const DelayWrite& a, const DelayWrite& b)
+    {
+        return a.output == b.output && a.seconds == b.seconds;
+    }
+};
+
+// The delays of the outputs of one delay group, in seconds, in one request.
+struct DelayGroupWrite {
+    QVector<int> outputs;
+    QVector<float> seconds;
+
+    friend bool operator==(const DelayGroupWrite& a, const DelayGroupWrite& b)
+    {
+        return a.outputs == b.outputs && a.seconds == b.seconds;
+    }
+};
+
+// One cell of a source's mixing matrix.
+struct MatrixWrite {
+    int source = 0;
+    int row = 0;
+    int column = 0;
+    int enable = 0;
+    int level = 0;
+
+    friend bool operator==(const MatrixWrite& a, const MatrixWrite& b)
+    {
+        return a.source == b.source && a.row == b.row && a.column == b.column && a.enable == b.enable
+               && a.level == b.level;
+    }
+};
+
+using DeviceWrite = std::variant<OutputStateWrite, BandWrite, CrossoverWrite, EqSwitchWrite, MasterVolumeWrite,
+                                 PhaseWrite, EqModeWrite, EqResetWrite, SpeakerRoleWrite, OutputResetWrite,
+                                 JointWrite, JointCopyWrite, SourceWrite, DelayWrite, DelayGroupWrite, MatrixWrite>;
+
+// What a write changes on the processor; index is the band, 1 for the
+// high-pass and 0 for the low-pass filter, 1 for the mix source and 0 for the
+// main source, the mixer cell (source, row and column packed), -1 otherwise.
+// A joint copy's output is the output copied to.
 struct WriteTarget {
-    enum Kind { OutputState, Band, Crossover, EqSwitch, MasterVolume };
+    enum Kind {
+        OutputState,
+        Band,
+        Crossover,
+        EqSwitch,
+        MasterVolume,
+        Phase,
+        EqMode,
+        EqReset,
+        SpeakerRole,
+        OutputReset,
+        Joint,
+        JointCopy,
+        Source,
+        Delay,
+        DelayGroup,
+        Matrix
+    };
     Kind kind = OutputState;
     int output = -1;
     int index = -1;
@@ -126,6 +273,17 @@ struct WriteTarget {
     static WriteTarget crossover(int output, bool highPass) { return {Crossover, output, highPass ? 1 : 0}; }
     static WriteTarget eqSwitch(int output) { return {EqSwitch, output, -1}; }
     static WriteTarget masterVolume() { return {MasterVolume, -1, -1}; }
+    static WriteTarget phase(int output) { return {Phase, output, -1}; }
+    static WriteTarget eqMode(int output) { return {EqMode, output, -1}; }
+    static WriteTarget eqReset(int output) { return {EqReset, output, -1}; }
+    static WriteTarget speakerRole(int output) { return {SpeakerRole, output, -1}; }
+    static WriteTarget outputReset() { return {OutputReset, -1, -1}; }
+    static WriteTarget joint() { return {Joint, -1, -1}; }
+    static WriteTarget jointCopy(int to) { return {JointCopy, to, -1}; }
+    static WriteTarget source(bool mix) { return {Source, -1, mix ? 1 : 0}; }
+    static WriteTarget delay(int output) { return {Delay, output, -1}; }
+    static WriteTarget delayGroup() { return {DelayGroup, -1, -1}; }
+    static WriteTarget matrix(int source, int row, int column) { return {Matrix, -1, (source << 16) | (row << 8) | column}; }
 
     bool operator==(const WriteTarget& o) const
     {
@@ -143,6 +301,12 @@ class WriteQueue : public QObject
 public:
     explicit WriteQueue(QObject* parent = nullptr);
     ~WriteQueue() override;
+
+    // The main window's queue while the window lives, for the windows it
+    // opens (delays, mixer); none for a widget used on its own, which then
+    // writes through the library itself.
+    static WriteQueue* windowQueue();
+    static void setWindowQueue(WriteQueue* queue);
 
     // Any thread. Queues the write at the end, or gives the write still
     // waiting for its target the new value in its place (a gain edit merged
@@ -168,12 +332,16 @@ public:
     }
 
     // The band as the processor holds it once the queue is through: the
-    // value waiting or in flight, else the library's copy, disabled at 0 dB
-    // while a switch that flattens the output is on its way. None when the
-    // library cannot give the band.
+    // library's copy with the writes in flight and waiting applied in their
+    // order (the output's own and, while the joint is on, its partner's):
+    // the last band value sent, disabled at 0 dB by a switch that flattens
+    // the output or by a reset. None when the library cannot give the band.
     std::optional<BandWrite> heldBand(int output, int band) const;
     // The output's equaliser on (true) or bypassed, the same way.
     bool heldEqOn(int output) const;
+    // The output's high- or low-pass filter, the same way. None when the
+    // library cannot give the filter.
+    std::optional<CrossoverWrite> heldCrossover(int output, bool highPass) const;
 
     // The window has shown the processor's value of a refused target again:
     // the target takes writes again.
@@ -206,12 +374,18 @@ signals:
     // After each write, on the queue's thread: 0, or the status of the
     // refused write (the partner's result is not looked at).
     void si_written(WriteTarget target, int status);
+    // A band's Q correction was refused (or not answered): no write is held
+    // back for it; the band's views show the processor's band again.
+    void si_correctionRefused(WriteTarget target);
 
 private:
     // One call per write queued: sends the oldest.
     void sendNext();
-    // Under the mutex.
-    bool flattening(int output) const;
+    // Under the mutex: the writes in flight and waiting, in the order they
+    // go out; whether a write waiting at from or later must go out before
+    // write.
+    std::vector<DeviceWrite> pendingInOrder() const;
+    bool dependsOnWaiting(const WriteTarget& target, std::size_t from) const;
 
     mutable QMutex mutex;
     QWaitCondition drained;

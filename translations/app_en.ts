@@ -1624,6 +1624,66 @@
         <source>、</source>
         <translation>, </translation>
     </message>
+    <message>
+        <source>输出%1 相位 %2°</source>
+        <translation>Output %1 phase %2°</translation>
+    </message>
+    <message>
+        <source>输出%1 均衡模式 %2</source>
+        <translation>Output %1 equaliser mode %2</translation>
+    </message>
+    <message>
+        <source>输出%1 均衡复位</source>
+        <translation>Output %1 equaliser reset</translation>
+    </message>
+    <message>
+        <source>输出%1 扬声器 %2</source>
+        <translation>Output %1 speaker %2</translation>
+    </message>
+    <message>
+        <source>清除所有输出的扬声器</source>
+        <translation>Speakers of all outputs cleared</translation>
+    </message>
+    <message>
+        <source>所有输出恢复默认扬声器</source>
+        <translation>Default speakers of all outputs</translation>
+    </message>
+    <message>
+        <source>输出联调 关</source>
+        <translation>Output link off</translation>
+    </message>
+    <message>
+        <source>输出联调 开</source>
+        <translation>Output link on</translation>
+    </message>
+    <message>
+        <source>输出%1 的设置复制到输出%2</source>
+        <translation>Output %1 copied to output %2</translation>
+    </message>
+    <message>
+        <source>混音源 %1</source>
+        <translation>Mix source %1</translation>
+    </message>
+    <message>
+        <source>主音源 %1</source>
+        <translation>Master source %1</translation>
+    </message>
+    <message>
+        <source>输出%1 延时 %2 ms</source>
+        <translation>Output %1 delay %2 ms</translation>
+    </message>
+    <message>
+        <source>输出%1 的延时</source>
+        <translation>Delay of outputs %1</translation>
+    </message>
+    <message>
+        <source>%1 混音矩阵 输入%2 到输出%3</source>
+        <translation>%1 mixer input %2 to output %3</translation>
+    </message>
+    <message>
+        <source>%1 关</source>
+        <translation>%1 off</translation>
+    </message>
 </context>
 <context>
     <name>UpgradeDlg</name>

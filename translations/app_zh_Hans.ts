@@ -1624,6 +1624,66 @@
         <source>、</source>
         <translation>、</translation>
     </message>
+    <message>
+        <source>输出%1 相位 %2°</source>
+        <translation>输出%1 相位 %2°</translation>
+    </message>
+    <message>
+        <source>输出%1 均衡模式 %2</source>
+        <translation>输出%1 均衡模式 %2</translation>
+    </message>
+    <message>
+        <source>输出%1 均衡复位</source>
+        <translation>输出%1 均衡复位</translation>
+    </message>
+    <message>
+        <source>输出%1 扬声器 %2</source>
+        <translation>输出%1 扬声器 %2</translation>
+    </message>
+    <message>
+        <source>清除所有输出的扬声器</source>
+        <translation>清除所有输出的扬声器</translation>
+    </message>
+    <message>
+        <source>所有输出恢复默认扬声器</source>
+        <translation>所有输出恢复默认扬声器</translation>
+    </message>
+    <message>
+        <source>输出联调 关</source>
+        <translation>输出联调 关</translation>
+    </message>
+    <message>
+        <source>输出联调 开</source>
+        <translation>输出联调 开</translation>
+    </message>
+    <message>
+        <source>输出%1 的设置复制到输出%2</source>
+        <translation>输出%1 的设置复制到输出%2</translation>
+    </message>
+    <message>
+        <source>混音源 %1</source>
+        <translation>混音源 %1</translation>
+    </message>
+    <message>
+        <source>主音源 %1</source>
+        <translation>主音源 %1</translation>
+    </message>
+    <message>
+        <source>输出%1 延时 %2 ms</source>
+        <translation>输出%1 延时 %2 ms</translation>
+    </message>
+    <message>
+        <source>输出%1 的延时</source>
+        <translation>输出%1 的延时</translation>
+    </message>
+    <message>
+        <source>%1 混音矩阵 输入%2 到输出%3</source>
+        <translation>%1 混音矩阵 输入%2 到输出%3</translation>
+    </message>
+    <message>
+        <source>%1 关</source>
+        <translation>%1 关</translation>
+    </message>
 </context>
 <context>
     <name>UpgradeDlg</name>

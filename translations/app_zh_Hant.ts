@@ -1624,6 +1624,66 @@
         <source>、</source>
         <translation>、</translation>
     </message>
+    <message>
+        <source>输出%1 相位 %2°</source>
+        <translation>輸出%1 相位 %2°</translation>
+    </message>
+    <message>
+        <source>输出%1 均衡模式 %2</source>
+        <translation>輸出%1 均衡模式 %2</translation>
+    </message>
+    <message>
+        <source>输出%1 均衡复位</source>
+        <translation>輸出%1 均衡復位</translation>
+    </message>
+    <message>
+        <source>输出%1 扬声器 %2</source>
+        <translation>輸出%1 揚聲器 %2</translation>
+    </message>
+    <message>
+        <source>清除所有输出的扬声器</source>
+        <translation>清除所有輸出的揚聲器</translation>
+    </message>
+    <message>
+        <source>所有输出恢复默认扬声器</source>
+        <translation>所有輸出恢復默認揚聲器</translation>
+    </message>
+    <message>
+        <source>输出联调 关</source>
+        <translation>輸出聯調 關</translation>
+    </message>
+    <message>
+        <source>输出联调 开</source>
+        <translation>輸出聯調 開</translation>
+    </message>
+    <message>
+        <source>输出%1 的设置复制到输出%2</source>
+        <translation>輸出%1 的設置複製到輸出%2</translation>
+    </message>
+    <message>
+        <source>混音源 %1</source>
+        <translation>混音源 %1</translation>
+    </message>
+    <message>
+        <source>主音源 %1</source>
+        <translation>主音源 %1</translation>
+    </message>
+    <message>
+        <source>输出%1 延时 %2 ms</source>
+        <translation>輸出%1 延時 %2 ms</translation>
+    </message>
+    <message>
+        <source>输出%1 的延时</source>
+        <translation>輸出%1 的延時</translation>
+    </message>
+    <message>
+        <source>%1 混音矩阵 输入%2 到输出%3</source>
+        <translation>%1 混音矩陣 輸入%2 到輸出%3</translation>
+    </message>
+    <message>
+        <source>%1 关</source>
+        <translation>%1 關</translation>
+    </message>
 </context>
 <context>
     <name>UpgradeDlg</name>

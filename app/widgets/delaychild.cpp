@@ -2,6 +2,7 @@
 #include "ui_delaychild.h"
 
 #include "appdata.h"
+#include "writequeue.h"
 #include "xdsp_product_v2.h"
 
 #include <QKeyEvent>
@@ -180,6 +181,14 @@ void DelayChildWidget::applyStepDelta(int delta)
 
 bool DelayChildWidget::sendNow(double ms)
 {
+    // Through the main window's queue when there is one: a refusal comes back
+    // to the delay window (DelayDlg::sl_write_refused).
+    if (WriteQueue* queue = WriteQueue::windowQueue()) {
+        queue->post(DelayWrite{index, static_cast<float>(ms / 1000.0)});
+        pendingMs = -1.0;
+        emit si_group_send(index);
+        return true;
+    }
     const int status = xdsp_audio_output_delay_set(index, static_cast<float>(ms / 1000.0));
     pendingMs = -1.0;
     if (status != XDSP_OK) {
@@ -202,7 +211,10 @@ void DelayChildWidget::showLibraryDelay()
 {
     pendingMs = -1.0;
     float seconds = 0.0f;
-    if (xdsp_audio_output_delay_get(index, &seconds) == XDSP_OK)
+    const WriteQueue* queue = WriteQueue::windowQueue();
+    if (const auto w = queue ? queue->latestOf<DelayWrite>(WriteTarget::delay(index)) : std::optional<DelayWrite>())
+        setDelaySeconds(w->seconds);
+    else if (xdsp_audio_output_delay_get(index, &seconds) == XDSP_OK)
         setDelaySeconds(seconds);
     else
         displayStep();

@@ -3,6 +3,7 @@
 
 #include "appdata.h"
 #include "delaychild.h"
+#include "writequeue.h"
 #include "xdsp_product_v2.h"
 
 #include <QGroupBox>
@@ -107,6 +108,10 @@ void DelayDlg::sl_group_send(int index)
         groupSeconds.append(static_cast<float>(delayPanels.at(i)->shownDelayMs() / 1000.0));
     }
     groupCount = groupOutputs.size();
+    if (WriteQueue* queue = WriteQueue::windowQueue()) {
+        queue->post(DelayGroupWrite{groupOutputs, groupSeconds});
+        return;
+    }
     int noOutput = 0;
     float noSeconds = 0.0f;
     const int status = xdsp_audio_output_delayGroup_set(groupCount ? groupOutputs.constData() : &noOutput,
@@ -122,6 +127,18 @@ void DelayDlg::sl_refused(int index, int status)
 {
     showGroupFromLibrary(index);
     emit si_delay_refused(status);
+}
+
+void DelayDlg::sl_write_refused(int kind, int output, int index)
+{
+    Q_UNUSED(index);
+    if (kind == WriteTarget::Delay && output >= 0 && output < delayPanels.size()) {
+        delayPanels.at(output)->showLibraryDelay();
+        showGroupFromLibrary(output);
+    } else if (kind == WriteTarget::DelayGroup) {
+        for (DelayChildWidget* panel : delayPanels)
+            panel->showLibraryDelay();
+    }
 }
 
 void DelayDlg::showGroupFromLibrary(int index)

@@ -34,6 +34,10 @@ signals:
 
 public slots:
     void sl_DelayReadData();
+    // The processor refused a write of the main window's queue: a refused
+    // panel (and its group), or every panel after a refused group write,
+    // shows the processor's delay again.
+    void sl_write_refused(int kind, int output, int index);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -90,6 +90,8 @@ CustomEqPlot::CustomEqPlot(QWidget* parent)
     : QCustomPlot(parent)
 {
     writes = new WriteQueue(this);
+    connect(writes, &WriteQueue::si_correctionRefused, this,
+            [this](const WriteTarget& target) { showLibraryBand(target.output, target.index); });
     setupPlot();
     bufferMovingLayers();
     curves = new ResponseCurveSet;
@@ -612,13 +614,11 @@ bool CustomEqPlot::readBand(int channel, int band, Band* b)
     // the library holds is ever corrected.
     Band v = *b;
     const float snapped = snapQ(v.q);
-    // The correction is not the user's edit: when the processor refuses it
-    // the band keeps the library's Q and nobody is told.
-    if (snapped != v.q &&
-        xdsp_audio_output_eq_set_bqf(channel, band, v.enable, v.type, v.freq, snapped, v.gain) == 0) {
-        const int partner = jointState() != 0 ? writePartner(channel) : -1;
-        if (partner != -1)
-            xdsp_audio_output_eq_set_bqf(partner, band, v.enable, v.type, v.freq, snapped, v.gain);
+    // The correction goes out behind the writes already on their way (the
+    // worker writes the partner's too while joined); the band is shown as it
+    // will then be held, and a refusal shows the processor's band again.
+    if (snapped != v.q) {
+        writes->post(BandWrite{channel, band, v.enable, v.type, v.freq, snapped, v.gain, true});
         v.q = snapped;
     }
     *b = v;
@@ -661,14 +661,27 @@ void CustomEqPlot::fullReload(int channel)
         loadRule(eqOn, b.enable, b.type, b.gain, false, &shownEnable, &shownGain);
         curves->setBqf(channel, band, shownEnable, b.type, shownGain, b.q, b.freq);
     }
-    int enable = 0, characteristic = 0, slope = 0;
-    float freq = 0.0f;
-    xdsp_audio_output_lpf_get(channel, &enable, &characteristic, &freq, &slope);
-    curves->setLowPass(channel, enable, characteristic, freq, slope);
-    enable = characteristic = slope = 0;
-    freq = 0.0f;
-    xdsp_audio_output_hpf_get(channel, &enable, &characteristic, &freq, &slope);
-    curves->setHighPass(channel, enable, characteristic, freq, slope);
+    const CrossoverWrite lp = heldCrossover(channel, false);
+    curves->setLowPass(channel, lp.enable, lp.characteristic, lp.freq, lp.slope);
+    const CrossoverWrite hp = heldCrossover(channel, true);
+    curves->setHighPass(channel, hp.enable, hp.characteristic, hp.freq, hp.slope);
+}
+
+// A filter as the processor holds it once the writes on their way are
+// through (all zero when the library cannot give it).
+CrossoverWrite CustomEqPlot::heldCrossover(int channel, bool highPass) const
+{
+    const std::optional<CrossoverWrite> held = writes->heldCrossover(channel, highPass);
+    return held ? *held : CrossoverWrite{channel, highPass};
+}
+
+int CustomEqPlot::heldEqMode(int channel) const
+{
+    if (const auto w = writes->latestOf<EqModeWrite>(WriteTarget::eqMode(channel)))
+        return w->mode;
+    int mode = 0;
+    xdsp_audio_output_eq_get_type(channel, &mode);
+    return mode;
 }
 
 void CustomEqPlot::refreshJoinedPartner(int channel)
@@ -764,12 +777,9 @@ void CustomEqPlot::createBandItems(int channel, bool flat)
 
         const bool low = id == kLowPassId;
         h->setText(low ? QStringLiteral("L") : QStringLiteral("H"));
-        int enable = 0, characteristic = 0, slope = 0;
-        float freq = 0.0f;
-        if (low)
-            xdsp_audio_output_lpf_get(channel, &enable, &characteristic, &freq, &slope);
-        else
-            xdsp_audio_output_hpf_get(channel, &enable, &characteristic, &freq, &slope);
+        const CrossoverWrite x = heldCrossover(channel, !low);
+        const int enable = x.enable, characteristic = x.characteristic, slope = x.slope;
+        const float freq = x.freq;
         h->enable = enable;
         h->filterType = low ? 0 : 1;
         h->function = characteristic;
@@ -789,8 +799,7 @@ void CustomEqPlot::createBandItems(int channel, bool flat)
 void CustomEqPlot::selectChannel(int channel, bool flat)
 {
     createBandItems(channel, flat);
-    int mode = 0;
-    xdsp_audio_output_eq_get_type(channel, &mode);
+    const int mode = heldEqMode(channel);
     emit si_update_channel_type(mode);
     if (ChannelGraph* g = findChannelGraph(channel)) {
         setCurrentGraph(g);
@@ -809,9 +818,7 @@ void CustomEqPlot::ensureChannelGraph(int channel)
 {
     if (findChannelGraph(channel)) return;
     fullReload(channel);
-    int mode = 0;
-    xdsp_audio_output_eq_get_type(channel, &mode);
-    updateChannelGraph(createChannelGraph(channel, mode), false);
+    updateChannelGraph(createChannelGraph(channel, heldEqMode(channel)), false);
 }
 
 void CustomEqPlot::removeChannelItems(int channel)
@@ -851,16 +858,14 @@ ChannelGraph* CustomEqPlot::setChannelEqMode(int channel, int mode)
 void CustomEqPlot::reloadCrossover(int channel, int passType)
 {
     if (!findChannelGraph(channel)) return;
-    int enable = 0, characteristic = 0, slope = 0;
-    float freq = 0.0f;
+    const CrossoverWrite x = heldCrossover(channel, passType != 0);
+    const int enable = x.enable, characteristic = x.characteristic, slope = x.slope;
+    const float freq = x.freq;
     const int id = passType != 0 ? kHighPassId : kLowPassId;
-    if (passType != 0) {
-        xdsp_audio_output_hpf_get(channel, &enable, &characteristic, &freq, &slope);
+    if (passType != 0)
         curves->setHighPass(channel, enable, characteristic, freq, slope);
-    } else {
-        xdsp_audio_output_lpf_get(channel, &enable, &characteristic, &freq, &slope);
+    else
         curves->setLowPass(channel, enable, characteristic, freq, slope);
-    }
     if (BqfItem* h = findBandItem(id, channel)) {
         h->position->setCoords(freq, kXoverHandleGain);
         h->enable = enable;
@@ -870,7 +875,8 @@ void CustomEqPlot::reloadCrossover(int channel, int passType)
         h->slope = slope;
         if (h == selectedItem) placeValueLabel();
     }
-    emit si_xover_changed(enable, passType, characteristic, freq, slope);
+    // The window's crossover boxes belong to the current output.
+    if (channel == AppData::currentChannel) emit si_xover_changed(enable, passType, characteristic, freq, slope);
     redraw(channel);
 }
 
@@ -1123,12 +1129,11 @@ void CustomEqPlot::followHeldBands(int channelId)
         if (!heldBand(channelId, band, &b)) continue;
         anyActive = b.enable == 1 && (!isGainCarryingType(b.type) || !isFlatGain(b.gain));
     }
-    const int current = AppData::currentChannel;
-    const bool on = heldEqState(current) != 0;
+    const bool on = heldEqState(channelId) != 0;
     if (on != anyActive) {
-        writes->post(EqSwitchWrite{current, anyActive, false});
-        curves->setEqEnable(current, anyActive ? 1 : 0);
-        emit si_bqf_recovery(anyActive);
+        writes->post(EqSwitchWrite{channelId, anyActive, false});
+        curves->setEqEnable(channelId, anyActive ? 1 : 0);
+        if (channelId == AppData::currentChannel) emit si_bqf_recovery(anyActive);
     }
 }
 
@@ -1142,20 +1147,22 @@ void CustomEqPlot::endGesture()
 
 void CustomEqPlot::showLibraryBand(int channel, int band)
 {
-    endGesture();
+    const bool current = channel == AppData::currentChannel;
+    if (current) endGesture();
     if (!findChannelGraph(channel)) return;
     Band b;
     if (!heldBand(channel, band, &b)) return;
     followHeldBands(channel);
+    int shownEnable = 0;
+    float shownGain = 0.0f;
+    editRule(b.enable, b.type, b.gain, &shownEnable, &shownGain);
+    // Another output's curve is drawn without handles.
+    curves->setBqf(channel, band, shownEnable, b.type, shownGain, b.q, b.freq);
     if (BqfItem* h = findBandItem(band, channel)) {
         takeBand(h, b);
-        int shownEnable = 0;
-        float shownGain = 0.0f;
-        editRule(b.enable, b.type, b.gain, &shownEnable, &shownGain);
-        curves->setBqf(channel, band, shownEnable, b.type, shownGain, b.q, b.freq);
         h->position->setCoords(b.freq, shownGain);
     }
-    emit si_bqf_changed(heldEqState(channel), band, b.enable, b.type, b.freq, b.gain, b.q);
+    if (current) emit si_bqf_changed(heldEqState(channel), band, b.enable, b.type, b.freq, b.gain, b.q);
     placeQArrows();
     placeValueLabel();
     redraw(channel);

@@ -15,6 +15,7 @@
 
 class QTimer;
 class WriteQueue;
+struct CrossoverWrite;
 
 // Top frequency of the plot in Hz: 20000 until the plot is built, then the
 // model's (AppData::maxFrequency). The handles clamp their drags to it.
@@ -201,6 +202,8 @@ private:
     bool readBand(int channel, int band, Band* b);
     bool heldBand(int channel, int band, Band* b) const;
     int heldEqState(int channel) const;
+    CrossoverWrite heldCrossover(int channel, bool highPass) const;
+    int heldEqMode(int channel) const;
     static void takeBand(BqfItem* h, const Band& b);
     void fullReload(int channel);
     void createBandItems(int channel, bool flat);

@@ -3,6 +3,7 @@
 
 #include "appdata.h"
 #include "editrules.h"
+#include "writequeue.h"
 #include "xdsp_product_v2.h"
 
 #include <QSignalBlocker>
@@ -23,8 +24,15 @@ MatrixChildCtrlWidget::~MatrixChildCtrlWidget()
     delete ui;
 }
 
+// Posted to the main window's queue when there is one: the cell shows the
+// value at once, and a refusal comes back to the mixer window, which shows
+// the processor's cell again.
 int MatrixChildCtrlWidget::writeCell(int enable, int level)
 {
+    if (WriteQueue* queue = WriteQueue::windowQueue()) {
+        queue->post(MatrixWrite{source, row, column, enable, level});
+        return XDSP_OK;
+    }
     return xdsp_set_matrix(source, row, column, enable, level);
 }
 

@@ -3,6 +3,7 @@
 
 #include "appdata.h"
 #include "mixercell.h"
+#include "writequeue.h"
 #include "xdsp_product_v2.h"
 
 #include <QGridLayout>
@@ -111,10 +112,33 @@ MatrixSettingDlg::MatrixSettingDlg(QWidget* parent)
         if (xdsp_get_matrix_oneline(source, r, enables.data(), levels.data()) < 0)
             continue;
         for (int j = 0; j < outputs; ++j) {
-            if (MatrixChildCtrlWidget* c = cell(r, j))
-                c->setCellState(enables[j], levels[j]);
+            MatrixChildCtrlWidget* c = cell(r, j);
+            if (!c)
+                continue;
+            // A cell edited in the last window whose write is on its way.
+            const WriteQueue* queue = WriteQueue::windowQueue();
+            if (const auto w = queue ? queue->latestOf<MatrixWrite>(WriteTarget::matrix(source, r, j))
+                                     : std::optional<MatrixWrite>()) {
+                enables[j] = w->enable;
+                levels[j] = w->level;
+            }
+            c->setCellState(enables[j], levels[j]);
         }
     }
+}
+
+void MatrixSettingDlg::sl_write_refused(int kind, int output, int index)
+{
+    Q_UNUSED(output);
+    if (kind != WriteTarget::Matrix || (index >> 16) != AppData::audioSource)
+        return;
+    const int r = (index >> 8) & 0xFF;
+    const int column = index & 0xFF;
+    int enable = 0;
+    int level = 0;
+    MatrixChildCtrlWidget* c = cell(r, column);
+    if (c && xdsp_get_matrix(index >> 16, r, column, &enable, &level) == XDSP_OK)
+        c->setCellState(enable, level);
 }
 
 MatrixSettingDlg::~MatrixSettingDlg()

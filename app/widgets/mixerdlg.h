@@ -53,6 +53,11 @@ public:
     // invalid rectangle goes back to the screen's.
     static void setAvailableAreaOverride(const QRect& area);
 
+public slots:
+    // The processor refused a write of the main window's queue: a refused
+    // cell of this matrix shows the processor's value again.
+    void sl_write_refused(int kind, int output, int index);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;

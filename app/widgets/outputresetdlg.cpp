@@ -22,18 +22,16 @@ OutResetDlg::~OutResetDlg()
     delete ui;
 }
 
-// The receiver reloads whatever the library holds afterwards, so a failed
-// (or partly applied) reset still shows the real roles.
+// The receiver writes the reset (0 clears every role, 1 restores the
+// defaults) and shows the roles the processor then holds.
 void OutResetDlg::sl_clearBtn_cliked()
 {
-    xdsp_audio_output_speaker_clear();
     emit si_out_reset(0);
     close();
 }
 
 void OutResetDlg::sl_defaultBtn_cliked()
 {
-    xdsp_audio_output_speaker_reset();
     emit si_out_reset(1);
     close();
 }

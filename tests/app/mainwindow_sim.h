@@ -8,6 +8,7 @@
 #include "appresources.h"
 #include "devicenotifier.h"
 #include "quelmoaudio.h"
+#include "writequeue.h"
 #include "dialogs/nodevinfodlg.h"
 
 #include "fakehid.h"
@@ -93,6 +94,22 @@ inline void linkWindow(QuelmoAudio* window)
 {
     window->sl_open_hid();
     QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+}
+
+// Waits until the writes the window has posted are through (the library's
+// copy then holds them). A failure is recorded in the running test.
+// The results are delivered too: a call that queues behind the last write
+// on the queue's thread returns once that write has told its result, which
+// the window then takes. Views reloaded on a result may post writes of their
+// own (the switch-off of a flattened output): those are waited for as well.
+inline void waitForWrites(QuelmoAudio* window)
+{
+    for (int round = 0; round < 3; ++round) {
+        QTRY_VERIFY_WITH_TIMEOUT(window->writeQueue()->idle(), 10000);
+        QMetaObject::invokeMethod(window->writeQueue(), [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(window->writeQueue()->idle(), 10000);
 }
 
 // Deletes the window (a raw pointer or a QPointer) and pulls the processor

@@ -74,15 +74,30 @@ void MainWindowDelayTest::refusedDelayUsesTheWindowsBox()
 
     proc->add_fault(kOutputWrite, dsp_sim::Fault::answer(3));
     proc->clear_log();
-    mainwindowsim::BoxWatcher boxes;
+    // The user reads the box a while: the refusal of the gesture's next move
+    // (sent by the worker once the first one is back) meets it still open.
+    mainwindowsim::BoxWatcher boxes(3000);
     QSlider* slider = panel->findChild<QSlider*>(QStringLiteral("horizontalSlider"));
+    // The gesture goes on while the box is open (in the box's own loop):
+    // refused again, no second box.
+    bool secondMove = false;
+    QTimer mover;
+    connect(&mover, &QTimer::timeout, [&] {
+        if (!secondMove && boxes.texts.size() == 1) {
+            secondMove = true;
+            QCOMPARE(panel->step(), 96);
+            slider->setValue(192);
+        }
+    });
+    mover.start(5);
     slider->setValue(144);   // sent at once, refused
-    QVERIFY(window->refusalBoxPending());
-    QCOMPARE(panel->step(), 96);
-    slider->setValue(192);   // the same gesture: refused again, no second box
-    QVERIFY(!panel->hasPending());
-    QTRY_COMPARE(boxes.texts.size(), 1);
-    QTRY_VERIFY(!window->refusalBoxPending());
+    QTRY_VERIFY_WITH_TIMEOUT(secondMove, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->refusalBoxPending(), 10000);
+    mover.stop();
+    QTRY_VERIFY(!panel->hasPending());
+    mainwindowsim::waitForWrites(window);
+    QTRY_COMPARE(panel->step(), 96);
+    QCOMPARE(boxes.texts.size(), 1);
     QTest::qWait(2 * DelayChildWidget::kSendIntervalMs);
     const int status = xdsp_audio_output_delay_set(1, 0.001f);
     QVERIFY(status != XDSP_OK);

@@ -167,6 +167,7 @@ void MainWindowDialogsTest::open(const QString& opener)
 // show it.
 void MainWindowDialogsTest::checkJoint(int expected)
 {
+    mainwindowsim::waitForWrites(window);
     auto* button = window->findChild<QAbstractButton*>(QStringLiteral("jointTestBtn"));
     QCOMPARE(button->isChecked(), expected != 0);
     int joint = -1;

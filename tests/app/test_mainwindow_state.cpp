@@ -292,10 +292,12 @@ void MainWindowStateTest::mixSourceFollowsTheMainSource()
     mainCombo->setCurrentText(AppData::sourceName(fromMain));
     mixCombo->setCurrentText(AppData::sourceName(fromMix));
     QCOMPARE(AppData::matrixSource.load(), fromMix);
+    mainwindowsim::waitForWrites(window);
     QVERIFY(proc->wait_idle());
     proc->clear_log();
 
     mainCombo->setCurrentText(AppData::sourceName(toMain));
+    mainwindowsim::waitForWrites(window);
     QVERIFY(proc->wait_idle());
     QCOMPARE(requestCount(kCmdSource), 1 + mixWrites);
 
@@ -313,6 +315,7 @@ void MainWindowStateTest::mixSourceNotOfferedAfterAReport()
     auto* mixCombo = child<QComboBox>("matrixSourceCom");
     child<QComboBox>("audioSourceCom")->setCurrentText(AppData::sourceName(1));
     mixCombo->setCurrentText(AppData::sourceName(5));
+    mainwindowsim::waitForWrites(window);
     // The processor moves to main source 4, which does not allow mix 5.
     QCOMPARE(xdsp_dev_sys_set_input_source(4), XDSP_OK);
     QVERIFY(proc->wait_idle());
@@ -399,6 +402,7 @@ void MainWindowStateTest::mixerKeepsItsSource()
 {
     openWindow(true);
     child<QComboBox>("audioSourceCom")->setCurrentText(AppData::sourceName(1));
+    mainwindowsim::waitForWrites(window);
     child<QPushButton>("matrixBtn")->click();
     MatrixSettingDlg* mixer = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -418,6 +422,7 @@ void MainWindowStateTest::mixerKeepsItsSource()
 
     const int level = level2 == 37 ? 38 : 37;
     cell->findChild<QSpinBox*>(QStringLiteral("spinBox"))->setValue(level);
+    mainwindowsim::waitForWrites(window);
     int enable = -1;
     int held = -1;
     QCOMPARE(xdsp_get_matrix(1, 0, 1, &enable, &held), XDSP_OK);

@@ -293,6 +293,7 @@ void MainWindowStripTest::linkwitzRileyKeepsOddSlopes()
     QCOMPARE(oct->count(), 5);
     QCOMPARE(oct->itemText(4), QStringLiteral("OFF"));
     QCOMPARE(oct->currentIndex(), entry);
+    mainwindowsim::waitForWrites(window);
     int enable = -1, characteristic = -1, written = -1;
     float freq = 0.0f;
     QCOMPARE(xdsp_audio_output_hpf_get(0, &enable, &characteristic, &freq, &written), XDSP_OK);
@@ -310,6 +311,7 @@ void MainWindowStripTest::highPassNeverAboveLowPass()
     auto* high = child<QSpinBox>("hFreqSpin");
     high->setValue(3000);
     QCOMPARE(high->value(), 2000);
+    mainwindowsim::waitForWrites(window);
     int enable = 0, characteristic = 0, slope = 0;
     float freq = 0.0f;
     QCOMPARE(xdsp_audio_output_hpf_get(0, &enable, &characteristic, &freq, &slope), XDSP_OK);

@@ -108,11 +108,13 @@ void MainWindowXoverTest::editsKeepTheHeldCharacteristic()
     int enable = -1, held = -1, heldSlope = -1;
     float hz = 0.0f;
     freq->setValue(highPass ? 150 : 9000);
+    mainwindowsim::waitForWrites(window);
     QCOMPARE(get(0, &enable, &held, &hz, &heldSlope), XDSP_OK);
     QCOMPARE(held, characteristic);
     QCOMPARE(int(hz), highPass ? 150 : 9000);
 
     slope->setCurrentIndex(5);
+    mainwindowsim::waitForWrites(window);
     QCOMPARE(get(0, &enable, &held, &hz, &heldSlope), XDSP_OK);
     QCOMPARE(held, characteristic);
     QCOMPARE(heldSlope, 5);
@@ -120,6 +122,7 @@ void MainWindowXoverTest::editsKeepTheHeldCharacteristic()
 
     // Choosing an entry of the list still changes it.
     type->setCurrentIndex(0);
+    mainwindowsim::waitForWrites(window);
     QCOMPARE(get(0, &enable, &held, &hz, &heldSlope), XDSP_OK);
     QCOMPARE(held, 0);
 }

@@ -64,7 +64,7 @@ private slots:
     void linkDialog();
     void linkDialogDirections();
     void linkDialogEscapeOnlyRejects();
-    void resetClearsAndRestoresRoles();
+    void resetTellsTheChoice();
     void resetSignalsEvenWhenTheLibraryFails();
     void resetCancel();
     void eqResetQuestion();
@@ -136,7 +136,7 @@ void TestOutputDialogs::linkDialogEscapeOnlyRejects()
     QVERIFY(!dlg.isVisible());
 }
 
-void TestOutputDialogs::resetClearsAndRestoresRoles()
+void TestOutputDialogs::resetTellsTheChoice()
 {
     const auto defaults = roles();
     QCOMPARE(defaults.at(0), qMakePair(1, 0));
@@ -147,15 +147,13 @@ void TestOutputDialogs::resetClearsAndRestoresRoles()
     QCOMPARE(dlg->size(), QSize(300, 120));
     QVERIFY(!(dlg->windowFlags() & Qt::WindowContextHelpButtonHint));
     QSignalSpy reset(dlg.data(), &OutResetDlg::si_out_reset);
-    // The receiver reloads the roles while the signal is delivered.
-    QList<QPair<int, int>> seen;
-    connect(dlg.data(), &OutResetDlg::si_out_reset, this, [&] { seen = roles(); });
+    // The dialog only asks: the receiver writes the reset.
+    const auto before = roles();
     dlg->show();
     click(dlg, "clearBtn");
     QCOMPARE(reset.size(), 1);
     QCOMPARE(reset.at(0).at(0).toInt(), 0);
-    for (const auto& role : seen)
-        QCOMPARE(role, qMakePair(0, 0));
+    QCOMPARE(roles(), before);
     flushDeletes();
     QVERIFY(dlg.isNull());
 
@@ -165,7 +163,7 @@ void TestOutputDialogs::resetClearsAndRestoresRoles()
     click(dlg, "defaultBtn");
     QCOMPARE(restored.size(), 1);
     QCOMPARE(restored.at(0).at(0).toInt(), 1);
-    QCOMPARE(roles(), defaults);
+    QCOMPARE(roles(), before);
     flushDeletes();
     QVERIFY(dlg.isNull());
 }

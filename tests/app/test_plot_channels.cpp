@@ -124,6 +124,7 @@ void TestPlotChannels::loadPutsQOnTheLadder()
     QCOMPARE(libraryBand(1, 5).q, 4.3199f);
     QSignalSpy changed(plot.get(), &CustomEqPlot::si_bqf_changed);
     plot->selectChannel(0, false);
+    plot->writeQueue()->drain();
     QCOMPARE(libraryBand(0, 5).q, 4.320f);
     QCOMPARE(libraryBand(1, 5).q, 4.320f);
     QCOMPARE(plot->findBandItem(5)->q, 4.320f);
@@ -132,6 +133,7 @@ void TestPlotChannels::loadPutsQOnTheLadder()
     QCOMPARE(xdsp_output_joint_set(XDSP_JOINT_OFF), 0);
     QCOMPARE(xdsp_audio_output_eq_set_bqf(2, 9, 1, XDSP_BQF_PEAK, 700.0f, 1.4141f, 2.0f), 0);
     plot->ensureChannelGraph(2);
+    plot->writeQueue()->drain();
     QCOMPARE(libraryBand(2, 9).q, 1.414f);
 }
 

@@ -485,8 +485,9 @@ void PlotDeviceTest::refusedQCorrectionIsSilent()
     proc->add_fault(kBandWrite, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
     proc->clear_log();
     reshowOutput0();
+    mainwindowsim::waitForWrites(window);
     QVERIFY(bandWrites() >= 1);
-    QCOMPARE(handle()->q, 1.4141f);
+    QTRY_COMPARE(handle()->q, 1.4141f);
     QCOMPARE(libraryBand(0, kBand).q, 1.4141f);
     QTest::qWait(50);
     QVERIFY(boxes.texts.isEmpty());

@@ -63,6 +63,7 @@ private slots:
     void orderAndLatest_data();
     void orderAndLatest();
     void latestIsWhatTheProcessorWillHold();
+    void heldViewsFollowThePartner();
     void refusalDropsTheTargetsWaitingValue_data();
     void refusalDropsTheTargetsWaitingValue();
 
@@ -219,10 +220,16 @@ void TestWriteQueue::orderAndLatest_data()
         << DeviceWrite(bandEdit(0, 3, 1.0f))
         << std::vector<DeviceWrite>{bandEdit(0, 4, 1.0f), bandEdit(1, 4, 1.0f), kSwitchOn, bandEdit(0, 4, 2.0f)}
         << 0 << QStringList{"band 0/3 1.0", "band 1/4 1.0", "eq 0 flatten", "eq 0 on", "band 0/4 2.0"};
-    QTest::newRow("a switch-off in place of a flattening switch-on still flattens")
+    // The bypass depends on the band waiting behind the switch-on: it waits
+    // behind both, so the processor ends bypassed as the user left it.
+    QTest::newRow("a switch-off after a flattening switch-on and its band goes out last")
         << DeviceWrite(bandEdit(0, 3, 1.0f))
         << std::vector<DeviceWrite>{kSwitchOn, bandEdit(0, 4, 2.0f), EqSwitchWrite{0, false, false}}
-        << 0 << QStringList{"band 0/3 1.0", "eq 0 flatten", "eq 0 bypass", "band 0/4 2.0"};
+        << 0 << QStringList{"band 0/3 1.0", "eq 0 flatten", "eq 0 on", "band 0/4 2.0", "eq 0 bypass"};
+    QTest::newRow("a switch-off in place of a flattening switch-on with nothing behind it still flattens")
+        << DeviceWrite(bandEdit(0, 3, 1.0f))
+        << std::vector<DeviceWrite>{kSwitchOn, EqSwitchWrite{0, false, false}}
+        << 0 << QStringList{"band 0/3 1.0", "eq 0 flatten", "eq 0 bypass"};
     QTest::newRow("outputs, bands and passes are targets of their own")
         << DeviceWrite(gainEdit(0, -1.0f))
         << std::vector<DeviceWrite>{bandEdit(0, 3, 1.0f), bandEdit(1, 3, 2.0f), bandEdit(0, 4, 3.0f),
@@ -231,6 +238,25 @@ void TestWriteQueue::orderAndLatest_data()
         << 0
         << QStringList{"out 0 -1.0 mute 0 inv 0", "band 0/3 1.0", "band 1/3 2.0", "band 0/4 3.0", "hp 0 100",
                        "lp 0 5000", "out 1 -2.0 mute 1 inv 1"};
+    QTest::newRow("a band edited after a reset is not pulled before it")
+        << DeviceWrite(gainEdit(0, -1.0f))
+        << std::vector<DeviceWrite>{bandEdit(0, 3, 1.0f), EqResetWrite{0}, bandEdit(0, 3, 2.0f)}
+        << 0 << QStringList{"out 0 -1.0 mute 0 inv 0", "band 0/3 1.0", "eq 0 reset", "band 0/3 2.0"};
+    QTest::newRow("joint on: a band waits behind the partner's edit of it")
+        << DeviceWrite(gainEdit(0, -1.0f))
+        << std::vector<DeviceWrite>{bandEdit(0, 3, 1.0f), bandEdit(1, 3, 2.0f), bandEdit(0, 3, 3.0f)}
+        << 1
+        << QStringList{"out 0 -1.0 mute 0 inv 0", "out 1 -1.0 mute 1 inv 1", "band 0/3 1.0", "band 1/3 1.0",
+                       "band 1/3 2.0", "band 0/3 2.0", "band 0/3 3.0", "band 1/3 3.0"};
+    QTest::newRow("joint off: other outputs' bands leave the merge alone")
+        << DeviceWrite(gainEdit(0, -1.0f))
+        << std::vector<DeviceWrite>{bandEdit(0, 3, 1.0f), bandEdit(1, 3, 2.0f), bandEdit(0, 3, 3.0f)}
+        << 0 << QStringList{"out 0 -1.0 mute 0 inv 0", "band 0/3 3.0", "band 1/3 2.0"};
+    // The tweeter's crossovers come with the role.
+    QTest::newRow("a filter edited after a role change waits behind it")
+        << DeviceWrite(gainEdit(0, -1.0f))
+        << std::vector<DeviceWrite>{highPass(0, 100.0f), SpeakerRoleWrite{0, 1, 1}, highPass(0, 200.0f)}
+        << 0 << QStringList{"out 0 -1.0 mute 0 inv 0", "hp 0 100", "hp 0 3400", "lp 0 20000", "hp 0 200"};
     QTest::newRow("a mute merged into a gain edit keeps the partner's write")
         << DeviceWrite(gainEdit(0, -1.0f))
         << std::vector<DeviceWrite>{gainEdit(0, -2.0f), OutputStateWrite{0, 0, -2.0f, 1, false}}
@@ -273,6 +299,29 @@ void TestWriteQueue::latestIsWhatTheProcessorWillHold()
     queue->drain();
     QVERIFY(queue->idle());
     QVERIFY(!queue->latest(target));
+}
+
+// While joined, an output shows its partner's edits on their way: the band,
+// the switch-on that flattens both, the filter; a reset flattens the output.
+void TestWriteQueue::heldViewsFollowThePartner()
+{
+    QCOMPARE(xdsp_output_joint_set(1), 0);
+    QVERIFY(processor->wait_idle());
+    postBehindFirst(gainEdit(0, -1.0f), {EqSwitchWrite{1, true, true}, bandEdit(1, 3, 6.0f), highPass(1, 180.0f)});
+    QVERIFY(queue->heldEqOn(0));
+    const std::optional<BandWrite> band = queue->heldBand(0, 3);
+    QVERIFY(band);
+    QCOMPARE(band->gain, 6.0f);
+    const std::optional<CrossoverWrite> hp = queue->heldCrossover(0, true);
+    QVERIFY(hp);
+    QCOMPARE(hp->freq, 180.0f);
+    queue->post(EqResetWrite{0});
+    QVERIFY(!queue->heldEqOn(0));
+    QCOMPARE(queue->heldBand(0, 3)->gain, 0.0f);
+    QCOMPARE(queue->heldBand(1, 3)->gain, 6.0f);
+    processor->release_held();
+    queue->drain();
+    QVERIFY(processor->wait_idle());
 }
 
 void TestWriteQueue::refusalDropsTheTargetsWaitingValue_data()
