@@ -304,8 +304,15 @@ void WriteQueue::post(const DeviceWrite& write)
 {
     const WriteTarget target = WriteTarget::of(write);
     QMutexLocker lock(&mutex);
-    if (refused.contains(target))
+    if (refused.contains(target)) {
+        // Not sent; if the link is what failed, this is the value the user
+        // is told was not sent.
+        for (DeviceWrite& f : failed) {
+            if (WriteTarget::of(f) == target)
+                f = merged(f, write);
+        }
         return;
+    }
     for (std::size_t i = waiting.size(); i-- > 0;) {
         if (WriteTarget::of(waiting[i]) != target)
             continue;
@@ -597,7 +604,14 @@ void WriteQueue::sendNext()
             return;
         }
         if (status != XDSP_OK) {
-            failed.append(write);
+            // The value waiting behind the failed write is dropped with it:
+            // the one the user set last, and never sent.
+            DeviceWrite last = write;
+            for (const DeviceWrite& w : waiting) {
+                if (WriteTarget::of(w) == target)
+                    last = w;
+            }
+            failed.append(last);
             refused.append(target);
             waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
                                          [&](const DeviceWrite& w) { return WriteTarget::of(w) == target; }),

@@ -367,7 +367,8 @@ public:
     // target take writes again (failedWrite() still gives their values until
     // resume()). Any thread; never waits.
     QVector<DeviceWrite> takeUnsent();
-    // The value of the last write to target that failed, until resume().
+    // What the user last set for a target whose write failed, until
+    // resume(): the failed value, or a newer one dropped behind it.
     std::optional<DeviceWrite> failedWrite(const WriteTarget& target) const;
 
 signals:

@@ -378,7 +378,9 @@ void MainWindowWritesTest::failedWriteIsToldWithTheLoss_data()
 
 // A gain box edit fails because the processor is gone: the failure is not
 // told as a refusal or a time-out of its own but as an edit the lost link
-// did not carry.
+// did not carry, with the value the user set last (when the processor falls
+// silent, a second edit waits behind the unanswered one and is dropped with
+// it).
 void MainWindowWritesTest::failedWriteIsToldWithTheLoss()
 {
     QFETCH(bool, unplug);
@@ -386,11 +388,13 @@ void MainWindowWritesTest::failedWriteIsToldWithTheLoss()
     auto* box = child<QDoubleSpinBox>(window, "channelGainDSB");
     if (unplug) {
         fakehid::unplug();
-        box->setValue(-7.5);
+        box->setValue(-9.0);
     } else {
         xdsp_link_set_reply_timeout_ms(300);
         proc->set_silent(true);
         box->setValue(-7.5);
+        QTRY_COMPARE(writelog::requests(*proc).size(), 1);  // in flight, unanswered
+        box->setValue(-9.0);
         QTRY_VERIFY(window->writeQueue()->idle());  // timed out
         QTest::qWait(200);
         QVERIFY(boxes.texts.isEmpty());  // the link's fate is not known yet
@@ -399,7 +403,7 @@ void MainWindowWritesTest::failedWriteIsToldWithTheLoss()
     }
     QTRY_COMPARE(window->currentLinkState(), 0);
     QTRY_COMPARE(boxes.texts.size(), 1);
-    QCOMPARE(boxes.texts[0], unsentMessage({OutputStateWrite{0, 0, -7.5f, 0, true}}, UnsentCause::LinkLost));
+    QCOMPARE(boxes.texts[0], unsentMessage({OutputStateWrite{0, 0, -9.0f, 0, true}}, UnsentCause::LinkLost));
     QTest::qWait(QuelmoAudio::timings().verdictMs + 200);
     QCOMPARE(boxes.texts.size(), 1);
 }
