@@ -210,15 +210,34 @@ QString AppData::currentModelName()
     return modelName(modelType);
 }
 
+int AppData::outputsForModel(int model)
+{
+    switch (model) {
+    case 1: return 10;
+    case 2: return 16;
+    case 0: case 3: case 4: case 5: return 8;
+    default: return 0;
+    }
+}
+
+bool AppData::isWideModel(int model)
+{
+    return model == 2 || model < 0 || model > 5;
+}
+
+bool AppData::isWideModel()
+{
+    return isWideModel(modelType.load());
+}
+
 int AppData::maxFrequency()
 {
-    const int model = modelType;
-    return (model == 2 || model < 0 || model > 5) ? 20000 : 40000;
+    return isWideModel() ? 20000 : 40000;
 }
 
 int AppData::eqBandCount()
 {
-    return 31;
+    return kEqBandCount;
 }
 
 void AppData::setCurrentChannel(int channel)

@@ -86,9 +86,17 @@ public:
     // the library's model only, so any thread may ask.
     static int partnerOutput(int output);
     static int outputCount();
+    // Outputs the window lays out for a model index (0 for an unknown one).
+    static int outputsForModel(int model);
+    // Models 2 and those past the known list run at 48 kHz: their equaliser
+    // ends at 20 kHz, and their tweeter and midrange outputs take a phase.
+    static bool isWideModel(int model);
+    static bool isWideModel();
     static QString modelName(int index);
     static QString currentModelName();
     static int maxFrequency();
+    // Equaliser bands of every output.
+    static constexpr int kEqBandCount = 31;
     static int eqBandCount();
     // Speaker role (position, band) of every output, in output order; 0, 0
     // where the library cannot say.

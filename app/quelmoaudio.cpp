@@ -27,6 +27,7 @@
 #include "dialogs/renamedlg.h"
 #include "dialogs/srcattenuationdlg.h"
 #include "dialogs/steeringwheelcontroldlg.h"
+#include "widgets/customlistview.h"
 #include "widgets/delaydlg.h"
 #include "widgets/mixerdlg.h"
 
@@ -69,17 +70,6 @@ QuelmoAudio::NotifierFactory& configuredNotifierFactory()
 }
 
 std::atomic<QuelmoAudio*> theInstance{nullptr};
-
-// Outputs laid out for a model index.
-int outputsForModel(int model)
-{
-    switch (model) {
-    case 1: return 10;
-    case 2: return 16;
-    case 0: case 3: case 4: case 5: return 8;
-    default: return 0;
-    }
-}
 
 // The windows bound to the link: they show the processor's values as the
 // library held them when they opened and write every change at once, or act
@@ -126,28 +116,6 @@ struct QuelmoAudio::LinkEnd {
 
 std::atomic<QuelmoAudio*> QuelmoAudio::reportTarget{nullptr};
 QMutex QuelmoAudio::reportMutex;
-
-// --- CustomListView -----------------------------------------------------------
-
-CustomListView::CustomListView(QWidget* parent)
-    : QListView(parent)
-{
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setMouseTracking(false);
-}
-
-CustomListView::~CustomListView() = default;
-
-bool CustomListView::event(QEvent* e)
-{
-    setMouseTracking(false);
-    return QListView::event(e);
-}
-
-void CustomListView::mouseMoveEvent(QMouseEvent* e)
-{
-    Q_UNUSED(e);
-}
 
 // --- QuelmoAudio: set-up --------------------------------------------------------
 
@@ -228,7 +196,7 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     ui->maxBtn->setIcon(QIcon(AppResources::iconPath(QStringLiteral("max.ico"))));
     ui->closeBtn->setIcon(QIcon(AppResources::iconPath(QStringLiteral("close.ico"))));
     applyChannelLayout();
-    delayGroups.fill(0, outputsForModel(AppData::modelType));
+    delayGroups.fill(0, AppData::outputsForModel(AppData::modelType));
     ui->audioSourceCom->setView(new CustomListView(ui->audioSourceCom));
     ui->matrixSourceCom->setView(new CustomListView(ui->matrixSourceCom));
     ui->totalVlumeHSlider->setPageStep(1);
@@ -550,7 +518,7 @@ void QuelmoAudio::onHidLinkResult(int ret)
         qCDebug(lcWindow) << "worker result" << ret << "belongs to no link attempt (none running): not a link result";
         return;
     }
-    if (ret == 100) {
+    if (ret == LinkProcessDlg::kComplete) {
         // A stray failure of an operation that ended as the attempt began
         // may have armed a retry: a live link needs none.
         retryTimer->stop();

@@ -17,7 +17,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QListView>
 #include <QLoggingCategory>
 #include <QMetaType>
 #include <QMutex>
@@ -56,21 +55,6 @@ struct WriteTarget;
 namespace Ui {
 class QuelmoAudioClass;
 }
-
-// Pop-up list of the source combos: moving the mouse over the open list
-// does not move the current item.
-class CustomListView : public QListView
-{
-    Q_OBJECT
-
-public:
-    explicit CustomListView(QWidget* parent = nullptr);
-    ~CustomListView() override;
-
-protected:
-    bool event(QEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-};
 
 class QuelmoAudio : public QWidget
 {

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kBands = 31;
 constexpr int kFullOff = 8;
 constexpr int kLrOff = 4;
 const char kActiveStyle[] = "QPushButton:checked { background-color: red; }";
@@ -123,7 +122,7 @@ bool bandHeld(const WriteQueue& writes, int c, int band, int enable, int type, f
 // their way are through, changes nothing.
 bool heldBandsFlat(const WriteQueue& writes, int c)
 {
-    for (int band = 0; band < kBands; ++band) {
+    for (int band = 0; band < AppData::kEqBandCount; ++band) {
         const std::optional<BandWrite> b = writes.heldBand(c, band);
         if (b && b->enable && (!isGainCarryingType(b->type) || !isFlatGain(b->gain)))
             return false;
@@ -137,11 +136,11 @@ bool heldBandsFlat(const WriteQueue& writes, int c)
 
 EqCtrlWidget* QuelmoAudio::bandEditor(int band) const
 {
-    if (band < 0 || band >= kBands)
+    if (band < 0 || band >= AppData::kEqBandCount)
         return nullptr;  // 31 and 32 are the crossover handles of the plot
     // The form's own members: looked up on every band shown, so no search of
     // the window's children by name.
-    EqCtrlWidget* const editors[kBands] = {
+    EqCtrlWidget* const editors[AppData::kEqBandCount] = {
         ui->eqWidget1,  ui->eqWidget2,  ui->eqWidget3,  ui->eqWidget4,  ui->eqWidget5,  ui->eqWidget6,
         ui->eqWidget7,  ui->eqWidget8,  ui->eqWidget9,  ui->eqWidget10, ui->eqWidget11, ui->eqWidget12,
         ui->eqWidget13, ui->eqWidget14, ui->eqWidget15, ui->eqWidget16, ui->eqWidget17, ui->eqWidget18,
@@ -161,7 +160,7 @@ void QuelmoAudio::connectEqControls()
     connect(plot, &CustomEqPlot::si_xover_timer_changed, this, &QuelmoAudio::sl_xover_timer_valueChange);
     connect(plot, &CustomEqPlot::si_bqf_recovery, this, &QuelmoAudio::sl_bqf_recovery);
     connect(plot, &CustomEqPlot::si_update_channel_type, this, &QuelmoAudio::sl_set_eq_type);
-    for (int band = 0; band < kBands; ++band) {
+    for (int band = 0; band < AppData::kEqBandCount; ++band) {
         EqCtrlWidget* editor = bandEditor(band);
         if (!editor)
             continue;
@@ -209,7 +208,7 @@ void QuelmoAudio::on_balanceBtn1_toggled(bool checked)
     writes->post(EqModeWrite{c, checked ? XDSP_EQ_PEQ : XDSP_EQ_GEQ});
     ui->balanceBtn1->setText(checked ? tr("参量均衡") : tr("图示均衡"));
     ui->eqPlot->setChannelEqMode(c, checked ? XDSP_EQ_PEQ : XDSP_EQ_GEQ);
-    for (int band = 0; band < kBands; ++band) {
+    for (int band = 0; band < AppData::kEqBandCount; ++band) {
         if (EqCtrlWidget* editor = bandEditor(band))
             editor->setGraphicEqMode(!checked);
     }
@@ -233,7 +232,7 @@ void QuelmoAudio::showEqOf(int output)
     if (output == AppData::currentChannel.load()) {
         rebuildCurrentPlot();
         bool anyEnabled = false;
-        for (int band = 0; band < kBands; ++band) {
+        for (int band = 0; band < AppData::kEqBandCount; ++band) {
             if (EqCtrlWidget* editor = bandEditor(band))
                 anyEnabled = anyEnabled || editor->bandEnabled;
         }
@@ -250,7 +249,7 @@ void QuelmoAudio::sl_set_eq_type(int type)
         ui->balanceBtn1->setChecked(type == 0);
         ui->balanceBtn1->setText(type == 0 ? tr("参量均衡") : tr("图示均衡"));
     }
-    for (int band = 0; band < kBands; ++band) {
+    for (int band = 0; band < AppData::kEqBandCount; ++band) {
         if (EqCtrlWidget* editor = bandEditor(band))
             editor->setGraphicEqMode(type != 0);
     }
@@ -488,7 +487,7 @@ void QuelmoAudio::sl_timer_update_eqPlot(int channel_id, int bqfID, int enable, 
 void QuelmoAudio::sl_EqCtrlWidget_gainDoublespin_Enter()
 {
     int selected = -1;
-    for (int band = 0; band < kBands; ++band) {
+    for (int band = 0; band < AppData::kEqBandCount; ++band) {
         EqCtrlWidget* editor = bandEditor(band);
         if (editor && editor->bandSelected) {
             selected = band;
@@ -497,7 +496,7 @@ void QuelmoAudio::sl_EqCtrlWidget_gainDoublespin_Enter()
     }
     if (selected < 0)
         return;
-    if (EqCtrlWidget* next = bandEditor((selected + 1) % kBands)) {
+    if (EqCtrlWidget* next = bandEditor((selected + 1) % AppData::kEqBandCount)) {
         next->focusFreqSpin();
         next->setBandSelected(true);
     }

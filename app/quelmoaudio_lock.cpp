@@ -32,7 +32,7 @@ void QuelmoAudio::showLockOverlay()
     sl_channelFrame_pressed(c);
     for (ChannelLab* lab : findChildren<ChannelLab*>())
         lab->releaseLab();
-    for (int band = 0; band < 31; ++band) {
+    for (int band = 0; band < AppData::kEqBandCount; ++band) {
         if (EqCtrlWidget* editor = bandEditor(band))
             editor->setBand(0, c, band, 0, 0, 0.0f, 0.0f, 0.0f);
     }

@@ -88,8 +88,7 @@ void QuelmoAudio::buildMenus()
     }
     optionMenu->addMenu(voiceMenu);
 
-    const int model = AppData::modelType.load();
-    if (model == 2 || model < 0 || model > 5)
+    if (AppData::isWideModel())
         connect(linkBound(optionMenu->addAction(tr("动态低音"))), &QAction::triggered, this,
                 &QuelmoAudio::sl_dynamicBass);
     connect(linkBound(optionMenu->addAction(tr("噪声门"))), &QAction::triggered, this,
@@ -210,7 +209,7 @@ void QuelmoAudio::runFactoryResetProgress()
 
 void QuelmoAudio::onFactoryResetResult(int ret)
 {
-    if (ret == 100) {
+    if (ret == LinkProcessDlg::kComplete) {
         sl_xdsp_dev_link_ret(1);
         refreshPhase();
     } else {

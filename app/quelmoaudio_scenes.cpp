@@ -128,7 +128,7 @@ int QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
         progress->deleteLater();
         SceneFileFailure file;
         const bool fileFailed = takeSceneFileFailure(ret, &file);
-        if (ret == 100)
+        if (ret == LinkProcessDlg::kComplete)
             sl_xdsp_dev_link_ret(1);
         else if (fileFailed)
             showErrorDialog(sceneFileFailureText(file));
@@ -208,7 +208,7 @@ void QuelmoAudio::sl_saveas_local_preset_scene()
         return;
     }
     // Only a file that was written becomes the next dialog's start.
-    if (runSceneProgress(LinkProcessDlg::SaveClientScene, target) == 100) {
+    if (runSceneProgress(LinkProcessDlg::SaveClientScene, target) == LinkProcessDlg::kComplete) {
         lastSaveLocalScenePath = target;
         saveLastPaths();
     }
@@ -243,7 +243,7 @@ void QuelmoAudio::sl_saveas_total_preset_scene()
         return;
     }
     // Only a file that was written becomes the next dialog's start.
-    if (runSceneProgress(LinkProcessDlg::SaveWholeScene, target) == 100) {
+    if (runSceneProgress(LinkProcessDlg::SaveWholeScene, target) == LinkProcessDlg::kComplete) {
         lastSaveWholeScenePath = target;
         saveLastPaths();
     }

@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr int kSourceCount = 11;
-constexpr int kSourceUsb = 6;
-constexpr int kSourceExtBt = 7;
-constexpr int kSourcePhoneOtg = 10;
 constexpr int kOptionNotDetected = 2;
 
 // Shows name when the combo offers it; otherwise the current entry stays.
@@ -48,7 +44,7 @@ void QuelmoAudio::fillAudioSources()
     audioSources.clear();
     if (!sourceTable)
         return;
-    for (int code = 0; code < kSourceCount; ++code) {
+    for (int code = 0; code < XDSP_SRC_COUNT; ++code) {
         if (sourceTable[code] != 1)
             continue;
         if (AppData::deviceLinked && xdsp_get_inSource_option(code) == 0)
@@ -66,11 +62,11 @@ void QuelmoAudio::fillMixSources(int mainSource)
 {
     if (!sourceTable)
         sourceTable = xdsp_get_sourceTable();
-    if (!sourceTable || mainSource < 0 || mainSource >= kSourceCount)
+    if (!sourceTable || mainSource < 0 || mainSource >= XDSP_SRC_COUNT)
         return;
     QList<int> codes;
-    const unsigned* row = sourceTable + (mainSource + 1) * kSourceCount;
-    for (int i = 0; i < kSourceCount; ++i) {
+    const unsigned* row = sourceTable + (mainSource + 1) * XDSP_SRC_COUNT;
+    for (int i = 0; i < XDSP_SRC_COUNT; ++i) {
         if (row[i] != 1)
             continue;
         if (i == 0 || !AppData::deviceLinked || xdsp_get_inSource_option(i) != 0)
@@ -87,12 +83,12 @@ void QuelmoAudio::fillMixSources(int mainSource)
 
 QString QuelmoAudio::sourceRefusal(int source) const
 {
-    if (source == kSourceUsb && xdsp_get_udisk() == 0 && xdsp_get_inSource_option(kSourceUsb) == kOptionNotDetected)
+    if (source == XDSP_SRC_USB && xdsp_get_udisk() == 0 && xdsp_get_inSource_option(XDSP_SRC_USB) == kOptionNotDetected)
         return tr("未检测到USB");
-    if (source == kSourceExtBt && xdsp_get_inSource_option(kSourceExtBt) == kOptionNotDetected)
+    if (source == XDSP_SRC_DEVICE && xdsp_get_inSource_option(XDSP_SRC_DEVICE) == kOptionNotDetected)
         return tr("未检测到外置蓝牙");
-    if (source == kSourcePhoneOtg && xdsp_get_UacStatus() == 0
-        && xdsp_get_inSource_option(kSourcePhoneOtg) == kOptionNotDetected)
+    if (source == XDSP_SRC_PHONE_OTG && xdsp_get_UacStatus() == 0
+        && xdsp_get_inSource_option(XDSP_SRC_PHONE_OTG) == kOptionNotDetected)
         return tr("未检测到手机OTG");
     return QString();
 }

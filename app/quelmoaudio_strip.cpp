@@ -142,14 +142,8 @@ void QuelmoAudio::applyChannelLayout()
     heldSpeakerLists(positions, bands);
     ui->channelWidget->applySpeakerMap(positions, bands);
 
-    int frames = 0;
-    int shownLabels = 16;
-    switch (AppData::modelType.load()) {
-    case 1: frames = 10; shownLabels = 10; break;
-    case 2: frames = 16; shownLabels = 16; break;
-    case 0: case 3: case 4: case 5: frames = 8; shownLabels = 8; break;
-    default: break;
-    }
+    const int frames = AppData::outputsForModel(AppData::modelType.load());
+    const int shownLabels = frames ? frames : 16;
 
     for (int out = 0; out < frames; ++out) {
         ChannelFrame* frame = nullptr;
@@ -202,7 +196,7 @@ void QuelmoAudio::applyChannelLayout()
     }));
     ui->channelVolumeHSlider->setPageStep(1);
     connectEqControls();
-    for (int i = 1; i <= 31; ++i) {
+    for (int i = 1; i <= AppData::kEqBandCount; ++i) {
         if (auto* editor = findChild<EqCtrlWidget*>(QStringLiteral("eqWidget%1").arg(i)))
             editor->setBandNumber(i - 1);
     }
@@ -469,9 +463,7 @@ bool QuelmoAudio::phaseEligible(int band) const
 {
     if (band == 6)
         return true;
-    const int model = AppData::modelType.load();
-    const bool wide = model == 2 || model < 0 || model > 5;
-    return wide && (band == 1 || band == 2);
+    return AppData::isWideModel() && (band == 1 || band == 2);
 }
 
 void QuelmoAudio::showPhaseForBand(int channel, int band)
@@ -579,7 +571,7 @@ void QuelmoAudio::on_jointTestBtn_toggled(bool checked)
     if (deviceLocked) {
         const QSignalBlocker block(ui->jointTestBtn);
         ui->jointTestBtn->setChecked(!checked);
-        showErrorDialog(AppData::errorText(-14));
+        showErrorDialog(AppData::errorText(XDSP_ERR_ENCRYPTED));
         return;
     }
     if (!checked) {
@@ -667,7 +659,7 @@ void QuelmoAudio::refreshJoint()
 void QuelmoAudio::on_outResetBtn_clicked()
 {
     if (deviceLocked) {
-        showErrorDialog(AppData::errorText(-14));
+        showErrorDialog(AppData::errorText(XDSP_ERR_ENCRYPTED));
         return;
     }
     // The dialog deletes itself when it closes; exec() hands back nothing
@@ -775,7 +767,7 @@ void QuelmoAudio::sl_out_reset(int _choose)
 void QuelmoAudio::on_DelayBtn_clicked()
 {
     if (deviceLocked) {
-        showErrorDialog(AppData::errorText(-14));
+        showErrorDialog(AppData::errorText(XDSP_ERR_ENCRYPTED));
         return;
     }
     auto* dlg = new DelayDlg(this);
@@ -792,7 +784,7 @@ void QuelmoAudio::on_DelayBtn_clicked()
 void QuelmoAudio::on_matrixBtn_clicked()
 {
     if (deviceLocked) {
-        showErrorDialog(AppData::errorText(-14));
+        showErrorDialog(AppData::errorText(XDSP_ERR_ENCRYPTED));
         return;
     }
     auto* dlg = new MatrixSettingDlg(this);

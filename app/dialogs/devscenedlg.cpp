@@ -163,7 +163,7 @@ void DevSceneDlg::sl_load_preset_ret(int ret)
         disconnect(progress, nullptr, this, nullptr);
         progress->close();
     }
-    if (ret == 100) {
+    if (ret == LinkProcessDlg::kComplete) {
         markCurrentPreset();
         emit si_load_scene_success(true);
     } else {

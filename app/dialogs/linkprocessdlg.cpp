@@ -128,7 +128,7 @@ void LinkProcessDlg::pollUntilDone()
     xdsp_dev_get_process(&stage, &percent);
     ui->progressBar->setValue(percent);
     qCDebug(lcProgress) << "percent" << percent;
-    if (percent == 100) finish(100);
+    if (percent == kComplete) finish(kComplete);
 }
 
 // A load reaches 100 twice: once when its packets are all written (stage 0),
@@ -142,7 +142,7 @@ void LinkProcessDlg::pollSceneLoad()
     qCDebug(lcProgress) << "stage" << stage << "percent" << percent;
     if (stage == XDSP_PROC_DEVICE_READ) {
         ui->label->setText(tr("正在从设备读取场景数据"));
-        if (percent == 100) finish(100);
+        if (percent == kComplete) finish(kComplete);
     }
 }
 
@@ -164,9 +164,9 @@ void LinkProcessDlg::sl_update_link_process()
         finish(XDSP_ERR_TIMEOUT);
         return;  // one result per poll
     }
-    if (percent == 100) {
+    if (percent == kComplete) {
         linkStallPolls = 0;
-        finish(100);
+        finish(kComplete);
     }
 }
 

@@ -32,6 +32,8 @@ public:
         FactoryReset = 6,
     };
 
+    // Percent of a finished operation, and the result of a successful one.
+    static constexpr int kComplete = 100;
     static constexpr int kPollIntervalMs = 500;
     // Link polls in a row that may read the same percent before the link
     // counts as stalled.

@@ -24,7 +24,6 @@ constexpr char kMovingCurveLayer[] = "MOVING_CURVE_LAYER";
 constexpr double kMinQ = 0.404;
 constexpr double kMaxQ = 28.852;
 constexpr double kXoverHandleGain = -10.0;
-constexpr int kBandCount = 31;
 
 // Shown values of a band loaded from the library. The shelves and the peak
 // show their gain only while the equaliser is on and the band is enabled
@@ -517,7 +516,7 @@ void CustomEqPlot::wheelEvent(QWheelEvent* event)
     // The plot never zooms or scrolls.
     event->accept();
     if (event->modifiers() != Qt::ControlModifier) return;
-    if (!selectedItem || !currentGraph || currentGraph->eqMode != 0 || selectedItem->bandId >= 31)
+    if (!selectedItem || !currentGraph || currentGraph->eqMode != 0 || selectedItem->bandId >= AppData::kEqBandCount)
         return;
     BqfItem* h = selectedItem;
     const double lq = std::log10(double(h->q));
@@ -653,7 +652,7 @@ void CustomEqPlot::fullReload(int channel)
     const bool eqOn = heldEqState(channel) != 0;
     // The load rule decides what each band shows, so the band nodes count.
     curves->setEqEnable(channel, 1);
-    for (int band = 0; band < kBandCount; ++band) {
+    for (int band = 0; band < AppData::kEqBandCount; ++band) {
         Band b;
         readBand(channel, band, &b);
         int shownEnable = 0;
@@ -757,7 +756,7 @@ void CustomEqPlot::createBandItems(int channel, bool flat)
         connect(h, &BqfItem::si_send_data2dev, this, &CustomEqPlot::sl_transTimer_start);
         connect(h, &BqfItem::si_stop_data2dev, this, &CustomEqPlot::sl_transTimer_stop);
 
-        if (id < kBandCount) {
+        if (id < AppData::kEqBandCount) {
             h->setText(QString::number(id + 1));
             Band b;
             readBand(channel, id, &b);
@@ -896,7 +895,7 @@ void CustomEqPlot::refreshOtherChannels()
 void CustomEqPlot::setEqBypass(int channel, bool bypass)
 {
     if (bypass) {
-        for (int band = 0; band < kBandCount; ++band) {
+        for (int band = 0; band < AppData::kEqBandCount; ++band) {
             BqfItem* h = findBandItem(band, channel);
             if (!h) continue;
             curves->setBqf(channel, band, 0, h->filterType, 0.0f, h->q, h->freq);
@@ -905,7 +904,7 @@ void CustomEqPlot::setEqBypass(int channel, bool bypass)
         }
     } else if (currentGraph && currentGraph->channel == channel) {
         curves->setEqEnable(channel, 1);
-        for (int band = 0; band < kBandCount; ++band) {
+        for (int band = 0; band < AppData::kEqBandCount; ++band) {
             Band b;
             readBand(channel, band, &b);
             curves->setBqf(channel, band, b.enable, b.type, b.gain, b.q, b.freq);
@@ -925,7 +924,7 @@ void CustomEqPlot::setEqBypass(int channel, bool bypass)
 void CustomEqPlot::reloadAfterEqReset(int channel)
 {
     if (!currentGraph || currentGraph->channel != channel) return;
-    for (int band = 0; band < kBandCount; ++band) {
+    for (int band = 0; band < AppData::kEqBandCount; ++band) {
         Band b;
         readBand(channel, band, &b);
         if (BqfItem* h = findBandItem(band, channel)) {

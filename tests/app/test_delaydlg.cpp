@@ -1,5 +1,6 @@
 // The delay window: steps and their three units, typed values, the send
 // throttle, delay groups, keys, and writes the processor refuses.
+#include "command_ids.h"
 #include "dialog_sim.h"
 
 #include "appdata.h"
@@ -76,9 +77,6 @@ void wheelUp(QWidget* w)
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &wheel);
 }
-
-constexpr std::uint16_t kOutputWrite = 0x0201;
-constexpr std::uint16_t kGroupWrite = 0x030d;
 
 } // namespace
 
@@ -451,13 +449,13 @@ void TestDelayDlg::refusedWriteShowsTheLibrarysDelay_data()
     QTest::addColumn<int>("outputWrites");
     QTest::addColumn<int>("groupWrites");
 
-    QTest::newRow("one output, one move") << "move" << false << int(kOutputWrite) << 2.0 << 5.0 << 1 << 0;
-    QTest::newRow("one output, held slider") << "held" << false << int(kOutputWrite) << 2.0 << 5.0 << 3 << 0;
-    QTest::newRow("one output, wheel burst") << "wheel" << false << int(kOutputWrite) << 2.0 << 5.0 << 5 << 0;
-    QTest::newRow("group, the mover refused") << "move" << true << int(kOutputWrite) << 2.0 << 5.0 << 1 << 0;
+    QTest::newRow("one output, one move") << "move" << false << int(cmd_id::kChannelRecord) << 2.0 << 5.0 << 1 << 0;
+    QTest::newRow("one output, held slider") << "held" << false << int(cmd_id::kChannelRecord) << 2.0 << 5.0 << 3 << 0;
+    QTest::newRow("one output, wheel burst") << "wheel" << false << int(cmd_id::kChannelRecord) << 2.0 << 5.0 << 5 << 0;
+    QTest::newRow("group, the mover refused") << "move" << true << int(cmd_id::kChannelRecord) << 2.0 << 5.0 << 1 << 0;
     QTest::newRow("group, held slider, the mover refused")
-        << "held" << true << int(kOutputWrite) << 2.0 << 5.0 << 3 << 0;
-    QTest::newRow("group, the members refused") << "move" << true << int(kGroupWrite) << 3.0 << 5.0 << 1 << 1;
+        << "held" << true << int(cmd_id::kChannelRecord) << 2.0 << 5.0 << 3 << 0;
+    QTest::newRow("group, the members refused") << "move" << true << int(cmd_id::kDelayGroup) << 3.0 << 5.0 << 1 << 1;
 }
 
 void TestDelayDlg::refusedWriteShowsTheLibrarysDelay()
@@ -511,12 +509,12 @@ void TestDelayDlg::refusedWriteShowsTheLibrarysDelay()
     QCOMPARE(slider(mover)->value(), mover->step());
     QCOMPARE(deviceDelayUs(0), int(shown0 * 1000));
     QCOMPARE(deviceDelayUs(1), int(shown1 * 1000));
-    QCOMPARE(int(device.requests(kOutputWrite).size()), outputWrites);
-    QCOMPARE(int(device.requests(kGroupWrite).size()), groupWrites);
-    QCOMPARE(reported.count(), refused == kOutputWrite ? outputWrites : groupWrites);
+    QCOMPARE(int(device.requests(cmd_id::kChannelRecord).size()), outputWrites);
+    QCOMPARE(int(device.requests(cmd_id::kDelayGroup).size()), groupWrites);
+    QCOMPARE(reported.count(), refused == cmd_id::kChannelRecord ? outputWrites : groupWrites);
 
     const int status = xdsp_audio_output_delay_set(9, 0.001f);
-    if (refused == kOutputWrite) {
+    if (refused == cmd_id::kChannelRecord) {
         QVERIFY(status != 0);
         QCOMPARE(boxes.seen.front().text, deviceErrorText(status));
     } else {

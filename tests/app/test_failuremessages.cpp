@@ -4,6 +4,7 @@
 // a device the user may not open; and which boxes the next link attempt
 // takes away.
 #include "appdata.h"
+#include "command_ids.h"
 #include "lastpaths.h"
 #include "quelmoaudio.h"
 #include "dialogs/deviceerrorbox.h"
@@ -43,7 +44,6 @@ namespace {
 
 constexpr quint16 kVendor = 0x1234;
 constexpr quint16 kProduct = 0x1000;
-constexpr std::uint16_t kCmdOtaData = 0x0502;
 
 FakeDeviceNotifier* gNotifier = nullptr;
 
@@ -311,7 +311,7 @@ void FailureMessagesTest::lostLinkMidOperation()
         // and the library waits for it until its time-out.
         auto packets = std::make_shared<int>(0);
         proc->set_request_hook([packets](const dsp_sim::LogEntry& request) {
-            if (request.command == kCmdOtaData && ++*packets == 3)
+            if (request.command == cmd_id::kOtaData && ++*packets == 3)
                 fakehid::unplug();
         });
     }

@@ -7,6 +7,7 @@
 // that show the processor's values live within one link.
 #include "appdata.h"
 #include "appresources.h"
+#include "command_ids.h"
 #include "devicenotifier.h"
 #include "lastpaths.h"
 #include "quelmoaudio.h"
@@ -49,8 +50,6 @@ namespace {
 
 constexpr quint16 kVendor = 0x1234;
 constexpr quint16 kProduct = 0x1000;
-constexpr std::uint16_t kCmdLink = 0x0101;
-constexpr std::uint16_t kCmdFactoryReset = 0x0409;
 
 FakeDeviceNotifier* gNotifier = nullptr;
 
@@ -326,11 +325,11 @@ void LinkFailuresTest::lossEndsARunningOperationFirst()
     // falls silent when the reset reaches it, and the keep-alive (its ticks
     // run here) gives up on it long before the reset's own time-out.
     xdsp_link_set_reply_timeout_ms(3000);
-    proc->add_fault(kCmdFactoryReset, dsp_sim::Fault::hold());
+    proc->add_fault(cmd_id::kFactoryReset, dsp_sim::Fault::hold());
     dsp_sim::Processor* p = proc.get();
     auto resetSent = std::make_shared<std::atomic<bool>>(false);
     proc->set_request_hook([p, resetSent](const dsp_sim::LogEntry& request) {
-        if (request.command == kCmdFactoryReset) {
+        if (request.command == cmd_id::kFactoryReset) {
             p->set_silent(true);
             *resetSent = true;
         }
@@ -406,11 +405,11 @@ void LinkFailuresTest::unplugWhileLinking()
         // Every handshake is answered wrongly: the first attempt fails.
         dsp_sim::Processor* p = proc.get();
         proc->set_request_hook([p](const dsp_sim::LogEntry& request) {
-            if (request.command == kCmdLink)
+            if (request.command == cmd_id::kLink)
                 p->set_handshake_flip(0);
         });
     } else {
-        proc->add_fault(kCmdLink, dsp_sim::Fault::hold());
+        proc->add_fault(cmd_id::kLink, dsp_sim::Fault::hold());
     }
     makeWindow();
     xdsp_link_set_reply_timeout_ms(1000);
@@ -515,7 +514,7 @@ void LinkFailuresTest::failedResultsHaveAText()
     xdsp_link_set_reply_timeout_ms(500);  // the held reset ends soon after
     // The processor keeps the operation waiting; the progress window is
     // given the failure code.
-    proc->add_fault(kCmdFactoryReset, dsp_sim::Fault::hold());
+    proc->add_fault(cmd_id::kFactoryReset, dsp_sim::Fault::hold());
     bool fed = false;
     QTemporaryDir folder;  // the save goes on behind the result: a new file each time
     QVERIFY(folder.isValid());
@@ -671,7 +670,7 @@ void LinkFailuresTest::clearDataLiftsTheLock()
             return false;
         resetsWhileAsked = 0;
         for (const dsp_sim::LogEntry& e : proc->log())
-            resetsWhileAsked += e.dir == dsp_sim::LogEntry::Dir::Request && e.command == kCmdFactoryReset;
+            resetsWhileAsked += e.dir == dsp_sim::LogEntry::Dir::Request && e.command == cmd_id::kFactoryReset;
         if (answer == QLatin1String("close"))
             QMetaObject::invokeMethod(confirm, "close", Qt::QueuedConnection);
         else
@@ -682,7 +681,7 @@ void LinkFailuresTest::clearDataLiftsTheLock()
     QCOMPARE(resetsWhileAsked, 0);
     int resets = 0;
     for (const dsp_sim::LogEntry& e : proc->log())
-        resets += e.dir == dsp_sim::LogEntry::Dir::Request && e.command == kCmdFactoryReset;
+        resets += e.dir == dsp_sim::LogEntry::Dir::Request && e.command == cmd_id::kFactoryReset;
     QCOMPARE(resets, cleared ? 1 : 0);
     QCOMPARE(window->lockState(), cleared ? 0 : 1);
     QCOMPARE(window->lockOverlayShown(), !cleared);

@@ -1,5 +1,6 @@
 // The lock password dialog against the device library on the simulated
 // processor: the field's rules and messages, locking and unlocking.
+#include "command_ids.h"
 #include "dialog_sim.h"
 
 #include "dialogs/enterjmvalue.h"
@@ -14,8 +15,6 @@
 using dialogsim::Device;
 
 namespace {
-
-constexpr std::uint16_t kLock = 0x0412;
 
 struct Lock {
     EnterJmValue* dlg = new EnterJmValue;
@@ -113,7 +112,7 @@ void TestLockDlg::shortPasswordNeverReachesTheDevice()
     QVERIFY(l.field->isReadOnly());
     QCOMPARE(l.field->displayText(), QStringLiteral("请输入六位字符"));
     l.confirm()->click();  // the message itself is not a password
-    QVERIFY(device.requests(kLock).empty());
+    QVERIFY(device.requests(cmd_id::kLock).empty());
     QVERIFY(!l.closed());
 
     QTest::mouseClick(l.field, Qt::LeftButton);
@@ -132,13 +131,13 @@ void TestLockDlg::lockWithReturn()
     l.type(QStringLiteral("abc123"));
     QTest::keyClick(l.field, Qt::Key_Return);
     QCOMPARE(l.dlg->focusWidget(), static_cast<QWidget*>(l.again));
-    QVERIFY(device.requests(kLock).empty());
+    QVERIFY(device.requests(cmd_id::kLock).empty());
     l.typeAgain(QStringLiteral("abc123"));
     QTest::keyClick(l.again, Qt::Key_Return);
     QCOMPARE(l.sure.size(), 1);
     QTRY_VERIFY(l.closed());
     QVERIFY(simLocked(device));
-    const auto sent = device.requests(kLock);
+    const auto sent = device.requests(cmd_id::kLock);
     QCOMPARE(sent.size(), size_t(1));
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(sent[0].data()) + 1, 6), QByteArray("abc123"));
 }
@@ -164,7 +163,7 @@ void TestLockDlg::lockTakesThePasswordTwice()
     QVERIFY(l.again->isReadOnly());
     QCOMPARE(l.field->text(), QStringLiteral("abc123"));
     l.confirm()->click();  // the message is not an entry
-    QVERIFY(device.requests(kLock).empty());
+    QVERIFY(device.requests(cmd_id::kLock).empty());
     QCOMPARE(l.sure.size(), 0);
     QVERIFY(!l.closed());
     QVERIFY(!simLocked(device));
@@ -178,13 +177,13 @@ void TestLockDlg::lockTakesThePasswordTwice()
     QCOMPARE(l.sure.size(), 1);
     QTRY_VERIFY(l.closed());
     QVERIFY(simLocked(device));
-    QCOMPARE(device.requests(kLock).size(), size_t(1));
+    QCOMPARE(device.requests(cmd_id::kLock).size(), size_t(1));
 }
 
 void TestLockDlg::lockThatDoesNotTakeEffect()
 {
     Device device;
-    device.sim().add_fault(kLock, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
+    device.sim().add_fault(cmd_id::kLock, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
     Lock l(0);
     l.type(QStringLiteral("abc123"));
     l.typeAgain(QStringLiteral("abc123"));
@@ -224,7 +223,7 @@ void TestLockDlg::unlock()
     QCOMPARE(l.field->text(), QStringLiteral("密码错误"));
     QVERIFY(l.field->isReadOnly());
     QVERIFY(!l.closed());
-    QCOMPARE(device.requests(kLock).size(), size_t(password.size() == 6 ? 1 : 0));
+    QCOMPARE(device.requests(cmd_id::kLock).size(), size_t(password.size() == 6 ? 1 : 0));
 }
 
 void TestLockDlg::escapeClosesSilently()
@@ -236,7 +235,7 @@ void TestLockDlg::escapeClosesSilently()
     QTRY_VERIFY(l.alive.isNull());
     QCOMPARE(l.sure.size(), 0);
     QCOMPARE(l.clear.size(), 0);
-    QVERIFY(device.requests(kLock).empty());
+    QVERIFY(device.requests(cmd_id::kLock).empty());
 }
 
 QTEST_MAIN(TestLockDlg)

@@ -2,6 +2,7 @@
 // hidapi): linking with retries, device notices, device reports and closing.
 #include "appdata.h"
 #include "appresources.h"
+#include "command_ids.h"
 #include "devicenotifier.h"
 #include "hidlink.h"
 #include "quelmoaudio.h"
@@ -29,9 +30,6 @@ namespace {
 
 constexpr quint16 kVendor = 0x1234;
 constexpr quint16 kProduct = 0x1000;
-constexpr std::uint16_t kCmdLink = 0x0101;
-constexpr std::uint16_t kCmdGoodbye = 0x0102;
-constexpr std::uint16_t kCmdBeat = 0x0103;
 
 FakeDeviceNotifier* gNotifier = nullptr;  // the notifier of the current window
 
@@ -140,7 +138,7 @@ void MainWindowTest::failHandshakes(int n)
     auto count = handshakes;
     dsp_sim::Processor* p = proc.get();
     proc->set_request_hook([count, p, n](const dsp_sim::LogEntry& request) {
-        if (request.command != kCmdLink)
+        if (request.command != cmd_id::kLink)
             return;
         const int k = ++*count;
         p->set_handshake_flip(n < 0 || k <= n ? 0 : -1);
@@ -220,12 +218,12 @@ void MainWindowTest::linkScenarios()
                                                 : QuelmoAudio::openFailureText(false, false, QString()));
         QVERIFY(!boxes->texts.value(0).isEmpty());
         if (plugged)
-            QVERIFY(countOf(proc->requests(), kCmdGoodbye) >= 1);
+            QVERIFY(countOf(proc->requests(), cmd_id::kGoodbye) >= 1);
     }
 
     // Nothing else follows: no further attempt, no second box.
     QTest::qWait(4 * QuelmoAudio::timings().retryMs);
-    QCOMPARE(countOf(proc->requests(), kCmdLink), attempts);
+    QCOMPARE(countOf(proc->requests(), cmd_id::kLink), attempts);
     QCOMPARE(int(fakehid::counters().opens), attempts);
     QCOMPARE(boxes->texts.size(), errorCode ? 1 : 0);
     QVERIFY(!window->linkRetryTimer()->isActive());
@@ -321,7 +319,7 @@ void MainWindowTest::removalWhileLinkedUnlinks()
     gNotifier->post(false, kVendor, kProduct);
     QTRY_COMPARE(window->currentLinkState(), 0);
     QTRY_COMPARE(fakehid::open_handles(), 0);
-    QCOMPARE(countOf(proc->requests(), kCmdGoodbye), 1);
+    QCOMPARE(countOf(proc->requests(), cmd_id::kGoodbye), 1);
     QCOMPARE(button("linkBtn")->text(), QStringLiteral("未连接"));
     QVERIFY(!AppData::deviceLinked);
     QVERIFY(!window->linkRetryTimer()->isActive());
@@ -355,7 +353,7 @@ void MainWindowTest::closeWhileLinked()
     QTRY_VERIFY(!window->isVisible());
     QCOMPARE(fakehid::open_handles(), 0);
     QVERIFY(proc->wait_idle());
-    QCOMPARE(countOf(proc->requests(), kCmdGoodbye), 1);
+    QCOMPARE(countOf(proc->requests(), cmd_id::kGoodbye), 1);
     QVERIFY(!anyTopLevelVisible());  // so the event loop ends
 
     delete window;
@@ -367,7 +365,7 @@ void MainWindowTest::closeWhileLinked()
 
 void MainWindowTest::closeWhileConnecting()
 {
-    proc->add_fault(kCmdLink, dsp_sim::Fault::hold());
+    proc->add_fault(cmd_id::kLink, dsp_sim::Fault::hold());
     makeWindow();
     xdsp_link_set_reply_timeout_ms(300);
     QSignalSpy readerDone(window->readingThread(), &QThread::finished);
@@ -413,8 +411,8 @@ void MainWindowTest::beatWithNewMasterVolume()
     QTest::qWait(50);  // the window handles the report
     QVERIFY(proc->wait_idle());
     const std::vector<std::uint16_t> sent = proc->requests();
-    QVERIFY(countOf(sent, kCmdBeat) >= 1);
-    QCOMPARE(int(sent.size()), countOf(sent, kCmdBeat));  // nothing written back
+    QVERIFY(countOf(sent, cmd_id::kBeat) >= 1);
+    QCOMPARE(int(sent.size()), countOf(sent, cmd_id::kBeat));  // nothing written back
 }
 
 void MainWindowTest::reportsTravelQueuedAndByValue()

@@ -4,6 +4,7 @@
 // delay again.
 #include "appdata.h"
 #include "appresources.h"
+#include "command_ids.h"
 #include "quelmoaudio.h"
 #include "dialogs/deviceerrorbox.h"
 #include "dialogs/nodevinfodlg.h"
@@ -25,12 +26,6 @@
 
 #include <cmath>
 #include <memory>
-
-namespace {
-
-constexpr std::uint16_t kOutputWrite = 0x0201;
-
-} // namespace
 
 class MainWindowDelayTest : public QObject
 {
@@ -72,7 +67,7 @@ void MainWindowDelayTest::refusedDelayUsesTheWindowsBox()
     DelayChildWidget* panel = delays->panels().at(0);
     QCOMPARE(panel->step(), 96);   // 2 ms at 48 kHz
 
-    proc->add_fault(kOutputWrite, dsp_sim::Fault::answer(3));
+    proc->add_fault(cmd_id::kChannelRecord, dsp_sim::Fault::answer(3));
     proc->clear_log();
     // The user reads the box a while: the refusal of the gesture's next move
     // (sent by the worker once the first one is back) meets it still open.
@@ -104,7 +99,7 @@ void MainWindowDelayTest::refusedDelayUsesTheWindowsBox()
     QCOMPARE(boxes.texts, QStringList{deviceErrorText(status)});
     int writes = 0;
     for (const dsp_sim::LogEntry& e : proc->log())
-        writes += e.dir == dsp_sim::LogEntry::Dir::Request && e.command == kOutputWrite;
+        writes += e.dir == dsp_sim::LogEntry::Dir::Request && e.command == cmd_id::kChannelRecord;
     QCOMPARE(writes, 3);   // both moves, and the probe just now
 
     QCOMPARE(panel->step(), 96);

@@ -4,6 +4,7 @@
 // are the ones the processor and the library hold.
 #include "appdata.h"
 #include "appresources.h"
+#include "command_ids.h"
 #include "devicenotifier.h"
 #include "quelmoaudio.h"
 #include "writequeue.h"
@@ -268,7 +269,7 @@ void MainWindowDialogsTest::everyDialogEveryAnswer()
     } else if (check.startsWith(QLatin1String("joint"))) {
         checkJoint(check.section(QLatin1Char(' '), 1).toInt());
         for (const dsp_sim::LogEntry& e : proc->log())
-            QVERIFY2(e.command != 0x0405, "a dialog ended without Ok wrote the joint");
+            QVERIFY2(e.command != cmd_id::kSystem2, "a dialog ended without Ok wrote the joint");
     } else if (check.startsWith(QLatin1String("unlink"))) {
         checkJoint(check.section(QLatin1Char(' '), 1).toInt());
         // A click on the checked button unlinks without asking.
@@ -324,7 +325,7 @@ void MainWindowDialogsTest::linkOutputFindsEveryPair()
     window->writeQueue()->drain();
     bool partnerWritten = false;
     for (const dsp_sim::LogEntry& e : proc->log())
-        partnerWritten = partnerWritten || (e.command == 0x0201 && !e.payload.empty() && e.payload[0] == partner);
+        partnerWritten = partnerWritten || (e.command == cmd_id::kChannelRecord && !e.payload.empty() && e.payload[0] == partner);
     QVERIFY(partnerWritten);
 }
 

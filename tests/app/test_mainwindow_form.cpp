@@ -8,6 +8,7 @@
 #include "quelmoaudio.h"
 #include "dialogs/linkprocessdlg.h"
 #include "dialogs/modelselectdlg.h"
+#include "widgets/customlistview.h"
 
 #include "fakehid.h"
 

@@ -6,6 +6,7 @@
 // the window shuts down reaches the library.
 #include "appdata.h"
 #include "appresources.h"
+#include "command_ids.h"
 #include "quelmoaudio.h"
 #include "dialogs/deviceerrorbox.h"
 #include "dialogs/jmscreendlg.h"
@@ -40,10 +41,6 @@
 
 namespace {
 
-constexpr std::uint16_t kCmdMainVolume = 0x0301;
-constexpr std::uint16_t kCmdSource = 0x0303;   // main and mix source
-constexpr std::uint16_t kCmdBandEq = 0x0307;
-constexpr std::uint16_t kCmdSystem = 0x0403;   // reverse gear, voice enhance
 constexpr std::uint8_t kRefused = dsp_sim::status::kRefused;
 
 int checkedIndex(const QMenu* menu)
@@ -151,13 +148,13 @@ void MainWindowStateTest::refusedWritesShowTheLibrary_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<int>("command");
-    QTest::newRow("master box, three steps") << "box" << int(kCmdMainVolume);
-    QTest::newRow("master slider, held") << "slider" << int(kCmdMainVolume);
-    QTest::newRow("master mute") << "mute" << int(kCmdMainVolume);
-    QTest::newRow("main source") << "main" << int(kCmdSource);
-    QTest::newRow("mix source") << "mix" << int(kCmdSource);
-    QTest::newRow("reverse gear") << "carback" << int(kCmdSystem);
-    QTest::newRow("voice enhance") << "voice" << int(kCmdSystem);
+    QTest::newRow("master box, three steps") << "box" << int(cmd_id::kMainVolume);
+    QTest::newRow("master slider, held") << "slider" << int(cmd_id::kMainVolume);
+    QTest::newRow("master mute") << "mute" << int(cmd_id::kMainVolume);
+    QTest::newRow("main source") << "main" << int(cmd_id::kSource);
+    QTest::newRow("mix source") << "mix" << int(cmd_id::kSource);
+    QTest::newRow("reverse gear") << "carback" << int(cmd_id::kSystem1);
+    QTest::newRow("voice enhance") << "voice" << int(cmd_id::kSystem1);
 }
 
 void MainWindowStateTest::refusedWritesShowTheLibrary()
@@ -299,7 +296,7 @@ void MainWindowStateTest::mixSourceFollowsTheMainSource()
     mainCombo->setCurrentText(AppData::sourceName(toMain));
     mainwindowsim::waitForWrites(window);
     QVERIFY(proc->wait_idle());
-    QCOMPARE(requestCount(kCmdSource), 1 + mixWrites);
+    QCOMPARE(requestCount(cmd_id::kSource), 1 + mixWrites);
 
     int held = -1;
     xdsp_dev_sys_get_mix_source(&held);
@@ -327,7 +324,7 @@ void MainWindowStateTest::mixSourceNotOfferedAfterAReport()
     QCOMPARE(mixCombo->currentIndex(), -1);
     QCOMPARE(AppData::matrixSource.load(), 5);
     QVERIFY(proc->wait_idle());
-    QCOMPARE(requestCount(kCmdSource), 0);
+    QCOMPARE(requestCount(cmd_id::kSource), 0);
 }
 
 void MainWindowStateTest::refusedMixChoiceWithAnUnofferedSource()
@@ -351,7 +348,7 @@ void MainWindowStateTest::refusedMixChoiceWithAnUnofferedSource()
     xdsp_dev_sys_get_mix_source(&mix);
     QCOMPARE(mix, 9);
     QVERIFY(proc->wait_idle());
-    QCOMPARE(requestCount(kCmdSource), 0);
+    QCOMPARE(requestCount(cmd_id::kSource), 0);
 }
 
 // --- Sliders ----------------------------------------------------------------------
@@ -551,7 +548,7 @@ void MainWindowStateTest::focusedQBoxWritesNothingOnShutdown()
     delete window;
     window = nullptr;
     QVERIFY(proc->wait_idle());
-    QCOMPARE(requestCount(kCmdBandEq), 0);
+    QCOMPARE(requestCount(cmd_id::kBandEq), 0);
 }
 
 QTEST_MAIN(MainWindowStateTest)

@@ -3,6 +3,7 @@
 // and what was written reaches the processor (or the library's model) when
 // the window closes or the link drops with writes still on their way.
 #include "appdata.h"
+#include "command_ids.h"
 #include "quelmoaudio.h"
 #include "widgets/bandeditor.h"
 #include "widgets/eqplot.h"
@@ -27,10 +28,6 @@
 #include <memory>
 
 namespace {
-
-constexpr std::uint16_t kChannelRecord = 0x0201;
-constexpr std::uint16_t kMasterVolume = 0x0301;
-constexpr std::uint16_t kBandWrite = 0x0307;
 
 // Step i of a gesture; every step changes the value.
 using Step = std::function<void(QuelmoAudio*, int)>;
@@ -147,17 +144,17 @@ void MainWindowWritesTest::gestureNeverWaits_data()
     QTest::addColumn<double>("shown");
     QTest::addColumn<QStringList>("sent");
 
-    QTest::newRow("gain slider") << Step(gainSlider) << int(kChannelRecord) << "channelGainDSB" << -20.0
+    QTest::newRow("gain slider") << Step(gainSlider) << int(cmd_id::kChannelRecord) << "channelGainDSB" << -20.0
                                  << QStringList{"out 0 -1.0 mute 0 inv 0", "out 0 -20.0 mute 0 inv 0"};
-    QTest::newRow("master slider") << Step(masterSlider) << int(kMasterVolume) << "totalVolumeDSB" << -20.0
+    QTest::newRow("master slider") << Step(masterSlider) << int(cmd_id::kMainVolume) << "totalVolumeDSB" << -20.0
                                    << QStringList{"master -1.0 mute 0", "master -20.0 mute 0"};
-    QTest::newRow("crossover drag") << Step(highPassDrag) << int(kChannelRecord) << "hFreqSpin" << 290.0
+    QTest::newRow("crossover drag") << Step(highPassDrag) << int(cmd_id::kChannelRecord) << "hFreqSpin" << 290.0
                                     << QStringList{"hp 0 100", "hp 0 290"};
-    QTest::newRow("band drag") << Step(bandDrag) << int(kBandWrite) << "eqWidget4/gainDoublespin" << 10.5
+    QTest::newRow("band drag") << Step(bandDrag) << int(cmd_id::kBandEq) << "eqWidget4/gainDoublespin" << 10.5
                                << QStringList{"band 0/3 1.0", "band 0/3 10.5"};
     // The output's equaliser is off: the switch-on goes out first, and the
     // band held on the worker behind it.
-    QTest::newRow("editor slider") << Step(editorSlider) << int(kBandWrite) << "eqWidget4/gainDoublespin" << 10.5
+    QTest::newRow("editor slider") << Step(editorSlider) << int(cmd_id::kBandEq) << "eqWidget4/gainDoublespin" << 10.5
                                    << QStringList{"eq 0 on", "band 0/3 1.0", "band 0/3 10.5"};
 }
 
@@ -181,7 +178,7 @@ void MainWindowWritesTest::gestureNeverWaits()
         step(window, i);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
     QCOMPARE(::control(window, control)->property("value").toDouble(), shown);
-    const int before = command == kBandWrite ? sent.size() - 2 : 0;
+    const int before = command == cmd_id::kBandEq ? sent.size() - 2 : 0;
     QCOMPARE(writelog::requests(*proc).size(), before + 1);
 
     proc->release_held();

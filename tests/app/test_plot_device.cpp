@@ -3,6 +3,7 @@
 // a band dragged flat, and band writes the processor refuses.
 #include "appdata.h"
 #include "appresources.h"
+#include "command_ids.h"
 #include "quelmoaudio.h"
 #include "dialogs/deviceerrorbox.h"
 #include "dialogs/nodevinfodlg.h"
@@ -34,8 +35,6 @@
 
 namespace {
 
-constexpr std::uint16_t kBandWrite = 0x0307;
-constexpr std::uint16_t kChannelWrite = 0x0201;
 constexpr int kBand = 3;
 constexpr int kFlatBand = 9;  // left at the model's default: flat, off
 
@@ -149,7 +148,7 @@ private:
             n += c == command ? 1 : 0;
         return n;
     }
-    int bandWrites() const { return writes(kBandWrite); }
+    int bandWrites() const { return writes(cmd_id::kBandEq); }
     HeldBand heldBand(int band) const { return decode(proc->state().outputs[0].bands[band]); }
     void viewsShowTheProcessor(int band) const;
     // The worker has sent every write of the gestures so far.
@@ -361,7 +360,7 @@ void PlotDeviceTest::dragSwitchesABypassedEqualiserOn()
 
     QList<int> sent;
     for (const dsp_sim::LogEntry& e : proc->log()) {
-        if (e.dir == dsp_sim::LogEntry::Dir::Request && e.command == 0x0201 && e.payload.size() >= 20 &&
+        if (e.dir == dsp_sim::LogEntry::Dir::Request && e.command == cmd_id::kChannelRecord && e.payload.size() >= 20 &&
             e.payload[dsp_sim::channel_rec::kIndex] == 0)
             sent << e.payload[dsp_sim::channel_rec::kEqState];
     }
@@ -396,7 +395,7 @@ void PlotDeviceTest::refusedBandWriteShowsTheLibrary()
     EqCtrlWidget* ed = editor(kBand);
     const dsp_sim::BandRecord before = processorBand();
     p->sl_bqfItem_selected(0, kBand);
-    proc->add_fault(kBandWrite, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
+    proc->add_fault(cmd_id::kBandEq, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
 
     if (gesture == "handle drag") {
         const QPointF from = handlePixel();
@@ -482,7 +481,7 @@ void PlotDeviceTest::refusedQCorrectionIsSilent()
 {
     mainwindowsim::BoxWatcher boxes;
     QCOMPARE(xdsp_audio_output_eq_set_bqf(0, kBand, 1, XDSP_BQF_PEAK, 1000.0f, 1.4141f, 6.0f), 0);
-    proc->add_fault(kBandWrite, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
+    proc->add_fault(cmd_id::kBandEq, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
     proc->clear_log();
     reshowOutput0();
     mainwindowsim::waitForWrites(window);
@@ -515,7 +514,7 @@ void PlotDeviceTest::refusedHeldGestureEnds()
     QFETCH(bool, noAnswer);
     const bool crossover = gesture == "crossover handle";
     const bool slider = gesture == "held gain slider";
-    const std::uint16_t command = crossover ? kChannelWrite : kBandWrite;
+    const std::uint16_t command = crossover ? cmd_id::kChannelRecord : cmd_id::kBandEq;
     CustomEqPlot* p = plot();
     EqCtrlWidget* ed = editor(kBand);
     QSlider* gain = field<QSlider>(ed, "verticalSlider");
@@ -626,8 +625,8 @@ void PlotDeviceTest::clickLeavesTheBand()
 
     const HeldBand held = heldBand(band);
     if (!moveAndBack) {
-        QCOMPARE(writes(kBandWrite), 0);
-        QCOMPARE(writes(kChannelWrite), 0);
+        QCOMPARE(writes(cmd_id::kBandEq), 0);
+        QCOMPARE(writes(cmd_id::kChannelRecord), 0);
         QCOMPARE(held.freq, before.freq);
         QCOMPARE(held.gainTenths, before.gainTenths);
         QCOMPARE(held.enable, before.enable);
@@ -737,7 +736,7 @@ void PlotDeviceTest::heldCrossoverWritesOnceWhatItShows()
     };
     QTRY_COMPARE(float(heldFreq()), h->freq);
     QTest::qWait(100);
-    QCOMPARE(writes(kChannelWrite), 1);
+    QCOMPARE(writes(cmd_id::kChannelRecord), 1);
     QVERIFY(h->freq > 20.0f);
     QCOMPARE(std::floor(h->freq), h->freq);
     QCOMPARE(h->position->key(), double(h->freq));

@@ -5,6 +5,7 @@
 // held at the other filter says so.
 #include "appdata.h"
 #include "appresources.h"
+#include "command_ids.h"
 #include "quelmoaudio.h"
 #include "widgets/eqplot.h"
 #include "writequeue.h"
@@ -26,9 +27,6 @@
 #include <memory>
 
 namespace {
-
-constexpr std::uint16_t kBandWrite = 0x0307;
-constexpr std::uint16_t kChannelWrite = 0x0201;
 
 void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
@@ -252,7 +250,7 @@ void PlotGesturesTest::qChangeKeepsTheTuning()
     settle();
 
     const dsp_sim::State after = state();
-    QCOMPARE(writes(kChannelWrite), 0);
+    QCOMPARE(writes(cmd_id::kChannelRecord), 0);
     QVERIFY(after.outputs[0].channel == before.outputs[0].channel);
     for (int b = 0; b < 31; ++b) {
         const HeldBand was = decode(before.outputs[0].bands[b]);
@@ -349,7 +347,7 @@ void PlotGesturesTest::pressGoesToWhatIsDrawnOnTop()
         release(p, at);
         settle();
         QCOMPARE(p->selectedItem, handle(n));
-        QCOMPARE(writes(kBandWrite), 0);
+        QCOMPARE(writes(cmd_id::kBandEq), 0);
         p->sl_bqfItem_selected(0, selected);
         drag(p, at, at + QPointF(0, 25));
         settle();

@@ -1,5 +1,6 @@
 // The device presets dialog and its name dialog against the device library
 // on the simulated processor; the load runs on a real message worker.
+#include "command_ids.h"
 #include "dialog_sim.h"
 
 #include "dialogs/devscenedlg.h"
@@ -24,7 +25,6 @@ using dialogsim::ModalAnswers;
 
 namespace {
 
-constexpr std::uint16_t kPreset = 0x0401;
 const QString kCurrent = QStringLiteral("当前场景");
 const QString kNotConnected = QStringLiteral("未连接到设备！");
 
@@ -109,7 +109,7 @@ ModalAnswers::Handler answerDelete(const QString& button, QString* text = nullpt
         auto* ask = qobject_cast<QMessageBox*>(w);
         QVERIFY(ask);
         if (text) *text = ask->text();
-        if (device && requestsBefore) *requestsBefore = device->requests(kPreset).size();
+        if (device && requestsBefore) *requestsBefore = device->requests(cmd_id::kPreset).size();
         for (QAbstractButton* b : ask->buttons())
             if (b->text() == button) b->click();
     };
@@ -154,7 +154,7 @@ void TestPresetDlg::unlinkedShowsNothingAndAsksForTheDevice()
     QVERIFY(!p.rightClick(0, 1));
     QCOMPARE(answers.seen.size(), size_t(1));
     QCOMPARE(answers.seen[0].text, kNotConnected);
-    QVERIFY(device.requests(kPreset).empty());
+    QVERIFY(device.requests(cmd_id::kPreset).empty());
 }
 
 void TestPresetDlg::listAndCurrentPreset()
@@ -201,7 +201,7 @@ void TestPresetDlg::saveOnOccupiedSlotOverwritesAtOnce()
     ModalAnswers answers;
     p.choose(0, QStringLiteral("保存"));
     QVERIFY(answers.seen.empty());  // no name asked for
-    const auto sent = device.requests(kPreset);
+    const auto sent = device.requests(cmd_id::kPreset);
     QCOMPARE(sent.size(), size_t(1));
     QCOMPARE(int(sent[0][0]), 0);
     QCOMPARE(int(sent[0][1]), int(XDSP_PRESET_SAVE));
@@ -271,7 +271,7 @@ void TestPresetDlg::deleteAsksFirst()
     if (answer == QLatin1String("close"))
         answers.add([&](QWidget* w) {
             text = qobject_cast<QMessageBox*>(w)->text();
-            sentWhileAsked = device.requests(kPreset).size();
+            sentWhileAsked = device.requests(cmd_id::kPreset).size();
             w->close();
         });
     else
@@ -279,7 +279,7 @@ void TestPresetDlg::deleteAsksFirst()
     p.choose(0, QStringLiteral("删除"));
     QCOMPARE(text, QStringLiteral("确定删除场景 1“Alpha”吗？删除后无法恢复。"));
     QCOMPARE(sentWhileAsked, size_t(0));
-    const auto sent = device.requests(kPreset);
+    const auto sent = device.requests(cmd_id::kPreset);
     QCOMPARE(sent.size(), size_t(deleted ? 1 : 0));
     if (deleted)
         QCOMPARE(int(sent[0][1]), int(XDSP_PRESET_DELETE));
@@ -303,7 +303,7 @@ void TestPresetDlg::deleteQuestionClosesWithTheWindow()
     });
     p.choose(0, QStringLiteral("删除"));
     QVERIFY(!questionStayed);
-    QCOMPARE(device.requests(kPreset).size(), size_t(0));
+    QCOMPARE(device.requests(cmd_id::kPreset).size(), size_t(0));
     QCOMPARE(QString::fromStdString(device.sim().state().preset_names[0]), QStringLiteral("Alpha"));
 }
 
@@ -343,7 +343,7 @@ void TestPresetDlg::failedEditsAreShown()
 {
     Device device("KRVA615", twoPresets);
     Presets p(DevSceneDlg::SaveMode);
-    device.sim().add_fault(kPreset, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
+    device.sim().add_fault(cmd_id::kPreset, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
     ModalAnswers answers;
     answers.add(answerDelete(QStringLiteral("删除")));
     p.choose(0, QStringLiteral("删除"));
@@ -378,7 +378,7 @@ void TestPresetDlg::loadRunsOnTheWorker()
     ModalAnswers answers;
     p.choose(1, QStringLiteral("加载"));  // a free slot: nothing
     QVERIFY(answers.seen.empty());
-    QVERIFY(device.requests(kPreset).empty());
+    QVERIFY(device.requests(cmd_id::kPreset).empty());
 
     p.choose(0, QStringLiteral("加载"));
     QCOMPARE(answers.progressWindows, 1);
@@ -386,7 +386,7 @@ void TestPresetDlg::loadRunsOnTheWorker()
     QCOMPARE(success.size(), 1);
     QCOMPARE(success[0][0].toBool(), true);
     QCOMPARE(p.numbers(), (QStringList{"1-" + kCurrent, "2", "3", "4", "5", "6"}));
-    const auto sent = device.requests(kPreset);
+    const auto sent = device.requests(cmd_id::kPreset);
     QCOMPARE(sent.size(), size_t(1));
     QCOMPARE(int(sent[0][1]), int(XDSP_PRESET_LOAD));
 
@@ -408,7 +408,7 @@ void TestPresetDlg::loadFailureShowsTheStatus()
     connect(worker, &MsgWorker::si_process_start, p.dlg.get(), &DevSceneDlg::si_process_start);
     connect(worker, &MsgWorker::si_process_error, p.dlg.get(), &DevSceneDlg::si_error);
     QSignalSpy success(p.dlg.get(), &DevSceneDlg::si_load_scene_success);
-    device.sim().add_fault(kPreset, dsp_sim::Fault::answer(dsp_sim::status::kBusy));
+    device.sim().add_fault(cmd_id::kPreset, dsp_sim::Fault::answer(dsp_sim::status::kBusy));
 
     ModalAnswers answers;
     p.choose(0, QStringLiteral("加载"));

@@ -4,6 +4,7 @@
 // before, and the user has seen exactly one message for the gesture.
 #include "appdata.h"
 #include "appresources.h"
+#include "command_ids.h"
 #include "devicenotifier.h"
 #include "quelmoaudio.h"
 #include "dialogs/deviceerrorbox.h"
@@ -35,8 +36,6 @@
 #include <memory>
 
 namespace {
-
-constexpr std::uint16_t kChannelRecord = 0x0201;
 
 // What the library holds for one output.
 struct Held {
@@ -220,9 +219,9 @@ void RefusedStripTest::refusedEditShowsTheLibrary()
     checkShown(before);
     if (noAnswer) {
         xdsp_link_set_reply_timeout_ms(300);
-        proc->add_fault(kChannelRecord, dsp_sim::Fault::drop());
+        proc->add_fault(cmd_id::kChannelRecord, dsp_sim::Fault::drop());
     } else {
-        proc->add_fault(kChannelRecord, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
+        proc->add_fault(cmd_id::kChannelRecord, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
     }
     proc->clear_log();
 

@@ -2,6 +2,7 @@
 // name the file dialog gives the file, and which save paths become the next
 // dialog's start (in memory and in "./info.txt").
 #include "appdata.h"
+#include "command_ids.h"
 #include "lastpaths.h"
 #include "quelmoaudio.h"
 #include "dialogs/linkprocessdlg.h"
@@ -29,9 +30,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-constexpr std::uint16_t kCmdClientSceneRead = 0x040a;
-constexpr std::uint16_t kCmdWholeSceneRead = 0x040c;
 
 // The save dialog as a user answers it: in folder, the typed name, then OK;
 // still open after a refused overwrite question, it is cancelled. The
@@ -243,7 +241,7 @@ void SceneSaveTest::failedSaveIsNotRemembered()
         QVERIFY(plain.open(QIODevice::WriteOnly));
         chosen = plain.fileName() + QStringLiteral("/scene") + suffix;
     } else if (target == QLatin1String("refused")) {
-        proc->add_fault(kind == LinkProcessDlg::SaveWholeScene ? kCmdWholeSceneRead : kCmdClientSceneRead,
+        proc->add_fault(kind == LinkProcessDlg::SaveWholeScene ? cmd_id::kWholeSceneRead : cmd_id::kClientSceneRead,
                         dsp_sim::Fault::answer(7), 2);
     }
     const QString before = remembered(kind);

@@ -1,6 +1,7 @@
 // The processor-wide setting dialogs against the device library on the
 // simulated processor: what they offer and show, and the frames their edits
 // send.
+#include "command_ids.h"
 #include "dialog_sim.h"
 
 #include "dialogs/bootdefaultsourcedlg.h"
@@ -26,9 +27,6 @@
 using dialogsim::Device;
 
 namespace {
-
-constexpr std::uint16_t kSys1 = 0x0403;
-constexpr std::uint16_t kInputVolume = 0x0407;
 
 namespace sys1 = dsp_sim::sys1_rec;
 
@@ -58,7 +56,7 @@ QStringList itemsOf(const QComboBox* combo)
 QList<int> sys1Field(const Device& device, std::size_t offset)
 {
     QList<int> values;
-    for (const auto& payload : device.requests(kSys1))
+    for (const auto& payload : device.requests(cmd_id::kSystem1))
         if (payload[offset] != 0xFF) values << payload[offset];
     return values;
 }
@@ -67,7 +65,7 @@ QList<int> sys1Field(const Device& device, std::size_t offset)
 QList<QPair<int, int>> powerSaveWrites(const Device& device)
 {
     QList<QPair<int, int>> writes;
-    for (const auto& payload : device.requests(kSys1)) {
+    for (const auto& payload : device.requests(cmd_id::kSystem1)) {
         if (payload[sys1::kPowerSave] == 0xFF) continue;
         const int word = payload[sys1::kPowerSave] | payload[sys1::kPowerSave + 1] << 8;
         writes.append({(word >> 15) & 1, word & 0x7FFF});
@@ -139,7 +137,7 @@ void TestSettingsDlgs::bootSourceOffersWhatTheDeviceHas()
     for (int s : {0, 2, 3, 4, 5, 6, 7, 10}) expected << AppData::sourceName(s);
     QCOMPARE(itemsOf(combo), expected);
     QCOMPARE(combo->currentText(), AppData::sourceName(XDSP_SRC_USB));
-    QVERIFY(device.requests(kSys1).empty());
+    QVERIFY(device.requests(cmd_id::kSystem1).empty());
     QCOMPARE(dlg->size(), QSize(300, 120));
 
     combo->setCurrentText(AppData::sourceName(XDSP_SRC_OPTICAL));
@@ -152,11 +150,11 @@ void TestSettingsDlgs::bootSourceRefusedWriteShowsTheDevicesSource()
     Device device("KRVA615", [](dsp_sim::State& s) { s.sys1[sys1::kBootSource] = XDSP_SRC_AUX; });
     auto dlg = make<BootDefaultSourceDlg>();
     QComboBox* combo = child<QComboBox>(dlg.get(), "comboBox");
-    device.sim().add_fault(kSys1, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
+    device.sim().add_fault(cmd_id::kSystem1, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
 
     combo->setCurrentText(AppData::sourceName(XDSP_SRC_USB));
     QCOMPARE(combo->currentText(), AppData::sourceName(XDSP_SRC_AUX));
-    QCOMPARE(device.requests(kSys1).size(), size_t(1));  // no loop through the re-selection
+    QCOMPARE(device.requests(cmd_id::kSystem1).size(), size_t(1));  // no loop through the re-selection
 }
 
 void TestSettingsDlgs::bootSourceNotOfferedShowsOffAndSendsNothing()
@@ -166,7 +164,7 @@ void TestSettingsDlgs::bootSourceNotOfferedShowsOffAndSendsNothing()
     QComboBox* combo = child<QComboBox>(dlg.get(), "comboBox");
     QCOMPARE(combo->currentIndex(), 0);
     QCOMPARE(combo->currentText(), AppData::sourceName(XDSP_SRC_OFF));
-    QVERIFY(device.requests(kSys1).empty());
+    QVERIFY(device.requests(cmd_id::kSystem1).empty());
 }
 
 void TestSettingsDlgs::dynamicBassButtonMeansOff()
@@ -250,7 +248,7 @@ void TestSettingsDlgs::attenuationRefusedWriteShowsTheModel()
     QCOMPARE(value->text(), QStringLiteral("55"));
     QCOMPARE(int(device.sim().state().sys1[sys1::kAttenuation]), 55);
 
-    device.sim().add_fault(kSys1, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
+    device.sim().add_fault(cmd_id::kSystem1, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
     slider->setValue(70);
     QCOMPARE(slider->value(), 55);
     QCOMPARE(value->text(), QStringLiteral("55"));
@@ -287,7 +285,7 @@ void TestSettingsDlgs::inputVolumeRows()
     QCOMPARE(device.openResult, 0);
     auto dlg = make<InputVolDlg>();
     QCOMPARE(rowNames(dlg.get()), rows);
-    QVERIFY(device.requests(kInputVolume).empty());
+    QVERIFY(device.requests(cmd_id::kInputVolume).empty());
 }
 
 void TestSettingsDlgs::inputVolumeMoveWritesOnce()
@@ -305,13 +303,13 @@ void TestSettingsDlgs::inputVolumeMoveWritesOnce()
 
     slider->setValue(37);
     QCOMPARE(spin->value(), 37);
-    const auto writes = device.requests(kInputVolume);
+    const auto writes = device.requests(cmd_id::kInputVolume);
     QCOMPARE(writes.size(), size_t(1));
     QCOMPARE(int(writes[0][XDSP_SRC_AUX - 1]), 37);
 
     spin->setValue(8);
     QCOMPARE(slider->value(), 8);
-    QCOMPARE(device.requests(kInputVolume).size(), size_t(2));
+    QCOMPARE(device.requests(cmd_id::kInputVolume).size(), size_t(2));
     QCOMPARE(int(device.sim().state().input_volume[XDSP_SRC_AUX - 1]), 8);
 }
 
@@ -327,7 +325,7 @@ void TestSettingsDlgs::delays()
     QCOMPARE(on->count(), 24);
     QCOMPARE(on->currentText(), QStringLiteral("1.5"));
     QCOMPARE(off->currentText(), QStringLiteral("1"));
-    QVERIFY(device.requests(kSys1).empty());
+    QVERIFY(device.requests(cmd_id::kSystem1).empty());
 
     on->setCurrentText(QStringLiteral("0.3"));
     off->setCurrentText(QStringLiteral("9.5"));

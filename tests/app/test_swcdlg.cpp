@@ -1,6 +1,7 @@
 // The steering-wheel learning dialog against the device library on the
 // simulated processor. Learning reports travel as in the program: the
 // library's report callback copies the result and queues it to the dialog.
+#include "command_ids.h"
 #include "dialog_sim.h"
 
 #include "appresources.h"
@@ -22,7 +23,6 @@ using dialogsim::ModalAnswers;
 
 namespace {
 
-constexpr std::uint16_t kSwc = 0x040e;
 constexpr std::uint8_t kLearnCmd = 2, kKeepCmd = 3, kClearCmd = 5;
 
 const char* const kKeys[7] = {"up", "down", "Play", "mute", "source", "minus", "add"};
@@ -80,7 +80,7 @@ struct Swc {
 QList<QPair<int, int>> swcRequests(const Device& device, std::uint8_t sub)
 {
     QList<QPair<int, int>> out;
-    for (const auto& payload : device.requests(kSwc))
+    for (const auto& payload : device.requests(cmd_id::kSteeringWheel))
         if (!payload.empty() && payload[0] == sub) out.append({payload[0], payload.size() > 1 ? payload[1] : -1});
     return out;
 }
@@ -179,7 +179,7 @@ void TestSwcDlg::learningAKey()
     QVERIFY(s.button("pushButton_close")->isHidden());
     QVERIFY(!s.dlg->findChild<QWidget*>(QStringLiteral("tips"))->isHidden());
     QTRY_COMPARE(swcRequests(device, kLearnCmd), (QList<QPair<int, int>>{{kLearnCmd, XDSP_SWC_FUNC_PREV}}));
-    QCOMPARE(int(device.requests(kSwc).back()[2]), 15);
+    QCOMPARE(int(device.requests(cmd_id::kSteeringWheel).back()[2]), 15);
 
     device.sim().push_swc_report(XDSP_SWC_LEARNED, XDSP_SWC_FUNC_PREV, 0xFF);
     QTRY_VERIFY(s.idle());

@@ -2,6 +2,7 @@
 // them, and a slider the processor refuses stops writing: both against the
 // simulated processor behind the fake hidapi, counting the requests it got.
 #include "appdata.h"
+#include "command_ids.h"
 #include "quelmoaudio.h"
 #include "dialogs/inputvoldlg.h"
 #include "dialogs/noisegatedlg.h"
@@ -23,13 +24,6 @@
 #include <memory>
 
 namespace {
-
-constexpr std::uint16_t kChannelRecord = 0x0201;
-constexpr std::uint16_t kMasterVolume = 0x0301;
-constexpr std::uint16_t kMatrix = 0x0305;
-constexpr std::uint16_t kBandWrite = 0x0307;
-constexpr std::uint16_t kSys1 = 0x0403;
-constexpr std::uint16_t kInputVolume = 0x0407;
 
 int requestsOf(const dsp_sim::Processor& proc, std::uint16_t command)
 {
@@ -125,7 +119,7 @@ void TypedValuesTest::typedValueIsWrittenOnCommit_data()
     QTest::addColumn<Reader>("read");
     QTest::addColumn<double>("committed");
 
-    QTest::newRow("mixer level") << inDialog<MatrixSettingDlg>("spinBox") << "57" << int(kMatrix)
+    QTest::newRow("mixer level") << inDialog<MatrixSettingDlg>("spinBox") << "57" << int(cmd_id::kMatrix)
                                  << Reader([] {
                                         int enable = 0;
                                         int level = 0;
@@ -133,26 +127,26 @@ void TypedValuesTest::typedValueIsWrittenOnCommit_data()
                                         return double(level);
                                     })
                                  << 57.0;
-    QTest::newRow("input volume") << inDialog<InputVolDlg>("") << "35" << int(kInputVolume) << Reader([] {
+    QTest::newRow("input volume") << inDialog<InputVolDlg>("") << "35" << int(cmd_id::kInputVolume) << Reader([] {
         int volume = 0;
         xdsp_dev_sys_get_inupt_volume(XDSP_SRC_AUX, &volume);
         return double(volume);
     }) << 35.0;
-    QTest::newRow("noise gate") << inDialog<NoisegateDlg>("spinBox") << "12" << int(kSys1) << Reader([] {
+    QTest::newRow("noise gate") << inDialog<NoisegateDlg>("spinBox") << "12" << int(cmd_id::kSystem1) << Reader([] {
         int level = 0;
         xdsp_dev_sys_get_noisegate(&level);
         return double(level);
     }) << 12.0;
-    QTest::newRow("delay in ms") << inDialog<DelayDlg>("delay_ms") << "10" << int(kChannelRecord) << Reader([] {
+    QTest::newRow("delay in ms") << inDialog<DelayDlg>("delay_ms") << "10" << int(cmd_id::kChannelRecord) << Reader([] {
         float seconds = 0.0f;
         xdsp_audio_output_delay_get(0, &seconds);
         return double(seconds) * 1000.0;
     }) << 10.0;
-    QTest::newRow("band gain") << inWindow("eqWidget4", "gainDoublespin") << "2.5" << int(kBandWrite)
+    QTest::newRow("band gain") << inWindow("eqWidget4", "gainDoublespin") << "2.5" << int(cmd_id::kBandEq)
                                << Reader([] { return bandValue(false); }) << 2.5;
-    QTest::newRow("band frequency") << inWindow("eqWidget4", "freqSpin") << "1250" << int(kBandWrite)
+    QTest::newRow("band frequency") << inWindow("eqWidget4", "freqSpin") << "1250" << int(cmd_id::kBandEq)
                                     << Reader([] { return bandValue(true); }) << 1250.0;
-    QTest::newRow("master volume") << inWindow(nullptr, "totalVolumeDSB") << "-21.8" << int(kMasterVolume)
+    QTest::newRow("master volume") << inWindow(nullptr, "totalVolumeDSB") << "-21.8" << int(cmd_id::kMainVolume)
                                    << Reader([] {
                                           float gain = 0.0f;
                                           xdsp_dev_sys_get_main_volume(&gain, nullptr);
@@ -201,8 +195,8 @@ void TypedValuesTest::refusedGroovePressStops_data()
 {
     QTest::addColumn<QString>("slider");
     QTest::addColumn<int>("command");
-    QTest::newRow("gain slider") << "channelVolumeHSlider" << int(kChannelRecord);
-    QTest::newRow("master slider") << "totalVlumeHSlider" << int(kMasterVolume);
+    QTest::newRow("gain slider") << "channelVolumeHSlider" << int(cmd_id::kChannelRecord);
+    QTest::newRow("master slider") << "totalVlumeHSlider" << int(cmd_id::kMainVolume);
 }
 
 // The mouse held on the groove steps the slider again and again; the first

@@ -1,6 +1,7 @@
 // The firmware upgrade dialog against the device library on the simulated
 // processor: versions, image files, runs with their rows, the retry, and the
 // input blocking while a run goes on.
+#include "command_ids.h"
 #include "dialog_sim.h"
 #include "firmware_image.h"
 
@@ -35,8 +36,6 @@ using firmwareimage::Item;
 using firmwareimage::image;
 
 namespace {
-
-constexpr std::uint16_t kOtaData = 0x0502;
 
 struct Upgrade {
     std::unique_ptr<UpgradeDlg> dlg;
@@ -346,7 +345,7 @@ void TestUpgradeDlg::failedItemIsRetriedAlone()
     u.open(image("KRVA615", kTwoItems));  // rows: mcu1, dsp
     u.check(0)->setChecked(true);
     u.check(1)->setChecked(true);
-    device.sim().add_fault(kOtaData, dsp_sim::Fault::answer(dsp_sim::status::kRefused), 1);  // mcu1's start
+    device.sim().add_fault(cmd_id::kOtaData, dsp_sim::Fault::answer(dsp_sim::status::kRefused), 1);  // mcu1's start
 
     ModalAnswers answers;
     u.start();
@@ -381,7 +380,7 @@ void TestUpgradeDlg::inputIsBlockedWhileRunning()
     u.dlg->show();
     u.open(image("KRVA615", kTwoItems));
     u.check(1)->setChecked(true);
-    device.sim().add_fault(kOtaData, dsp_sim::Fault::hold(), 1);  // the start waits
+    device.sim().add_fault(cmd_id::kOtaData, dsp_sim::Fault::hold(), 1);  // the start waits
 
     u.start();
     QTRY_COMPARE(device.sim().held_count(), size_t(1));
@@ -421,10 +420,10 @@ void TestUpgradeDlg::dialogGoneMidRun()
     u->open(image("KRVA615", kTwoItems));
     u->check(0)->setChecked(true);
     u->check(1)->setChecked(true);
-    device.sim().add_fault(kOtaData, dsp_sim::Fault::delay_by(std::chrono::milliseconds(100)), 1);
+    device.sim().add_fault(cmd_id::kOtaData, dsp_sim::Fault::delay_by(std::chrono::milliseconds(100)), 1);
     u->start();
     QVERIFY(u->dlg->isUpgrading());
-    QTRY_VERIFY(!device.requests(kOtaData).empty());  // the first item is under way
+    QTRY_VERIFY(!device.requests(cmd_id::kOtaData).empty());  // the first item is under way
     u.reset();
     QCOMPARE(UpgradeDlg::activeDialog.load(), static_cast<UpgradeDlg*>(nullptr));
     UpgradeDlg::otaProgress(50);  // reaches nothing

@@ -4,6 +4,7 @@
 // (its own state, not the library's copy) is what the window shows, and a
 // refusal was told exactly once.
 #include "appdata.h"
+#include "command_ids.h"
 #include "quelmoaudio.h"
 #include "widgets/channelframe.h"
 #include "widgets/curveset.h"
@@ -37,12 +38,6 @@
 namespace {
 
 using namespace dsp_sim;
-
-constexpr std::uint16_t kChannelRecord = 0x0201;
-constexpr std::uint16_t kMasterVolume = 0x0301;
-constexpr std::uint16_t kSource = 0x0303;
-constexpr std::uint16_t kBandWrite = 0x0307;
-constexpr std::uint16_t kSys2 = 0x0405;
 
 using Edit = std::function<void(QuelmoAudio*)>;
 
@@ -228,42 +223,42 @@ QList<Row> rows()
         child<QPushButton>(w, "balanceBtn2")->click();
     };
     return {
-        {"gain slider", kChannelRecord, none(),
+        {"gain slider", cmd_id::kChannelRecord, none(),
          [](QuelmoAudio* w) { child<QSlider>(w, "channelVolumeHSlider")->setValue(-123); }},
-        {"gain box", kChannelRecord, none(),
+        {"gain box", cmd_id::kChannelRecord, none(),
          [](QuelmoAudio* w) { child<QDoubleSpinBox>(w, "channelGainDSB")->setValue(-7.5); }},
-        {"mute", kChannelRecord, none(), [](QuelmoAudio* w) { child<QPushButton>(w, "channelMuteBtn")->click(); }},
-        {"phase invert", kChannelRecord, none(), [](QuelmoAudio* w) { child<QPushButton>(w, "phaseBtn")->click(); }},
-        {"master slider", kMasterVolume, none(),
+        {"mute", cmd_id::kChannelRecord, none(), [](QuelmoAudio* w) { child<QPushButton>(w, "channelMuteBtn")->click(); }},
+        {"phase invert", cmd_id::kChannelRecord, none(), [](QuelmoAudio* w) { child<QPushButton>(w, "phaseBtn")->click(); }},
+        {"master slider", cmd_id::kMainVolume, none(),
          [](QuelmoAudio* w) { child<QSlider>(w, "totalVlumeHSlider")->setValue(-218); }},
-        {"master mute", kMasterVolume, none(), [](QuelmoAudio* w) { child<QPushButton>(w, "totalMuteBtn")->click(); }},
-        {"main source", kSource, none(),
+        {"master mute", cmd_id::kMainVolume, none(), [](QuelmoAudio* w) { child<QPushButton>(w, "totalMuteBtn")->click(); }},
+        {"main source", cmd_id::kSource, none(),
          [](QuelmoAudio* w) {
              QComboBox* box = child<QComboBox>(w, "audioSourceCom");
              box->setCurrentIndex(box->currentIndex() == 0 ? 1 : 0);
          }},
         // The output is bypassed: the switch-on goes out first.
-        {"band handle", kBandWrite, none(), [](QuelmoAudio* w) { dragBand(w, 6.0f); }},
-        {"band handle on", kBandWrite, tuned, [](QuelmoAudio* w) { dragBand(w, -4.5f); }},
-        {"EQ bypass", kChannelRecord, tuned, [](QuelmoAudio* w) { child<QPushButton>(w, "balanceBtn2")->click(); }},
-        {"EQ restore", kChannelRecord, bypassed,
+        {"band handle", cmd_id::kBandEq, none(), [](QuelmoAudio* w) { dragBand(w, 6.0f); }},
+        {"band handle on", cmd_id::kBandEq, tuned, [](QuelmoAudio* w) { dragBand(w, -4.5f); }},
+        {"EQ bypass", cmd_id::kChannelRecord, tuned, [](QuelmoAudio* w) { child<QPushButton>(w, "balanceBtn2")->click(); }},
+        {"EQ restore", cmd_id::kChannelRecord, bypassed,
          [](QuelmoAudio* w) { child<QPushButton>(w, "balanceBtn2")->click(); }},
-        {"EQ reset", kChannelRecord, tuned, [](QuelmoAudio* w) { child<QPushButton>(w, "balanceResetBtn")->click(); }},
-        {"PEQ/GEQ", kChannelRecord, tuned, [](QuelmoAudio* w) { child<QPushButton>(w, "balanceBtn1")->click(); }},
-        {"high-pass box", kChannelRecord, none(), [](QuelmoAudio* w) { child<QSpinBox>(w, "hFreqSpin")->setValue(150); }},
-        {"high-pass slope", kChannelRecord, none(),
+        {"EQ reset", cmd_id::kChannelRecord, tuned, [](QuelmoAudio* w) { child<QPushButton>(w, "balanceResetBtn")->click(); }},
+        {"PEQ/GEQ", cmd_id::kChannelRecord, tuned, [](QuelmoAudio* w) { child<QPushButton>(w, "balanceBtn1")->click(); }},
+        {"high-pass box", cmd_id::kChannelRecord, none(), [](QuelmoAudio* w) { child<QSpinBox>(w, "hFreqSpin")->setValue(150); }},
+        {"high-pass slope", cmd_id::kChannelRecord, none(),
          [](QuelmoAudio* w) { child<QComboBox>(w, "hOctCom")->setCurrentIndex(5); }},
-        {"high-pass type", kChannelRecord, none(),
+        {"high-pass type", cmd_id::kChannelRecord, none(),
          [](QuelmoAudio* w) {
              QComboBox* box = child<QComboBox>(w, "hTypeCom");
              box->setCurrentIndex(box->currentIndex() == 1 ? 0 : 1);
          }},
-        {"low-pass box", kChannelRecord, none(), [](QuelmoAudio* w) { child<QSpinBox>(w, "lFreqSpin")->setValue(5000); }},
-        {"crossover handle", kChannelRecord, none(),
+        {"low-pass box", cmd_id::kChannelRecord, none(), [](QuelmoAudio* w) { child<QSpinBox>(w, "lFreqSpin")->setValue(5000); }},
+        {"crossover handle", cmd_id::kChannelRecord, none(),
          [](QuelmoAudio* w) { dragHandle(w, CustomEqPlot::kHighPassId, 180.0f, 0.0f); }},
-        {"role from a frame", kChannelRecord, none(), chooseFreeRole},
-        {"output reset, clear", kSys2, none(), outputReset("clearBtn")},
-        {"output reset, defaults", kSys2,
+        {"role from a frame", cmd_id::kChannelRecord, none(), chooseFreeRole},
+        {"output reset, clear", cmd_id::kSystem2, none(), outputReset("clearBtn")},
+        {"output reset, defaults", cmd_id::kSystem2,
          chooseFreeRole, outputReset("defaultBtn")},
     };
 }
@@ -362,7 +357,7 @@ void WriteOrderTest::viewsEqualProcessor()
 
     if (answer == Answer::Late) {
         // Output 1's mute is in flight, answered 300 ms late, when the edit is made.
-        proc->add_fault(kChannelRecord, Fault::delay_by(std::chrono::milliseconds(300)), 1);
+        proc->add_fault(cmd_id::kChannelRecord, Fault::delay_by(std::chrono::milliseconds(300)), 1);
         AppData::setCurrentChannel(1);
         window->writeQueue()->post(OutputStateWrite{1, 0, 0.0f, 1, false});
         AppData::setCurrentChannel(0);
@@ -389,7 +384,7 @@ void WriteOrderTest::bypassAfterQueuedSwitchOnLandsLast()
     open("KRVA615", 1);
     if (QTest::currentTestFailed())
         return;
-    proc->add_fault(kChannelRecord, Fault::hold(), 1);
+    proc->add_fault(cmd_id::kChannelRecord, Fault::hold(), 1);
     child<QPushButton>(window, "channelMuteBtn")->click();
     QTRY_COMPARE(proc->held_count(), std::size_t(1));
     dragBand(window, 3.6f);
@@ -488,8 +483,8 @@ void WriteOrderTest::refusalOfAnotherOutputIsShown()
     if (QTest::currentTestFailed())
         return;
     const QVector<double> flat = curveOf(0);
-    proc->add_fault(kBandWrite, Fault::answer(status::kRefused), 1);
-    proc->add_fault(kBandWrite, Fault::hold(), 1);
+    proc->add_fault(cmd_id::kBandEq, Fault::answer(status::kRefused), 1);
+    proc->add_fault(cmd_id::kBandEq, Fault::hold(), 1);
     dragBand(window, 6.0f);
     QTRY_COMPARE(proc->held_count(), std::size_t(1));
     // Output 0's label held down: its curve stays drawn beside the current one.

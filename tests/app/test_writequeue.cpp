@@ -2,6 +2,7 @@
 // simulated processor through the fake hidapi and the program's HID link.
 // Each case reads what the processor was asked to write.
 #include "appdata.h"
+#include "command_ids.h"
 #include "hidlink.h"
 #include "writequeue.h"
 
@@ -25,9 +26,6 @@ Q_DECLARE_METATYPE(DeviceWrite)
 Q_DECLARE_METATYPE(std::vector<DeviceWrite>)
 
 namespace {
-
-constexpr std::uint16_t kChannelRecord = 0x0201;
-constexpr std::uint16_t kBandRecord = 0x0307;
 
 OutputStateWrite gainEdit(int output, float gain)
 {
@@ -134,7 +132,7 @@ void TestWriteQueue::cleanup()
 void TestWriteQueue::postBehindFirst(const DeviceWrite& first, const std::vector<DeviceWrite>& rest, bool hold)
 {
     if (hold) {
-        const std::uint16_t command = std::holds_alternative<BandWrite>(first) ? kBandRecord : kChannelRecord;
+        const std::uint16_t command = std::holds_alternative<BandWrite>(first) ? cmd_id::kBandEq : cmd_id::kChannelRecord;
         processor->add_fault(command, dsp_sim::Fault::hold(), 1);
     }
     queue->post(first);
@@ -338,9 +336,9 @@ void TestWriteQueue::refusalDropsTheTargetsWaitingValue()
     QFETCH(bool, noAnswer);
     if (noAnswer) {
         xdsp_link_set_reply_timeout_ms(300);
-        processor->add_fault(kChannelRecord, dsp_sim::Fault::drop(), 1);
+        processor->add_fault(cmd_id::kChannelRecord, dsp_sim::Fault::drop(), 1);
     } else {
-        processor->add_fault(kChannelRecord, dsp_sim::Fault::answer(dsp_sim::status::kRefused), 1);
+        processor->add_fault(cmd_id::kChannelRecord, dsp_sim::Fault::answer(dsp_sim::status::kRefused), 1);
     }
     QSignalSpy written(queue, &WriteQueue::si_written);
     postBehindFirst(gainEdit(0, -1.0f), {gainEdit(0, -2.0f), MasterVolumeWrite{-5.0f, 0}}, !noAnswer);
