@@ -8,6 +8,7 @@
 #include "editrules.h"
 #include "hidlink.h"
 #include "lastpaths.h"
+#include "linkbound.h"
 #include "msgworker.h"
 #include "unsentwrites.h"
 #include "writequeue.h"
@@ -70,31 +71,6 @@ QuelmoAudio::NotifierFactory& configuredNotifierFactory()
 }
 
 std::atomic<QuelmoAudio*> theInstance{nullptr};
-
-// The windows bound to the link: they show the processor's values as the
-// library held them when they opened and write every change at once, or act
-// on the processor of that link (presets, key learning, factory reset, the
-// lock), or show its versions (the About box).
-bool isLinkBoundWindow(const QWidget* w)
-{
-    return qobject_cast<const DelayDlg*>(w) || qobject_cast<const MatrixSettingDlg*>(w)
-        || qobject_cast<const AboutDlg*>(w) || qobject_cast<const EnterJmValue*>(w)
-        || qobject_cast<const DynamicBassDlg*>(w) || qobject_cast<const NoisegateDlg*>(w)
-        || qobject_cast<const SteeringWheelControlDlg*>(w) || qobject_cast<const FactorySettingDlg*>(w)
-        || qobject_cast<const InputVolDlg*>(w) || qobject_cast<const BootDefaultSourceDlg*>(w)
-        || qobject_cast<const SRCattenuationDlg*>(w) || qobject_cast<const PowerOn_OffDlg*>(w)
-        || qobject_cast<const PowerSaveDlg*>(w) || qobject_cast<const DevSceneDlg*>(w)
-        || qobject_cast<const RenameDlg*>(w);
-}
-
-QList<QPointer<QWidget>> linkBoundWindows()
-{
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (isLinkBoundWindow(w))
-            windows << w;
-    return windows;
-}
 
 } // namespace
 
@@ -235,7 +211,7 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     connect(&linkEnd->finishTimer, &QTimer::timeout, this, &QuelmoAudio::finishWrites);
     WriteQueue::setWindowQueue(writes);
     connect(writes, &WriteQueue::si_correctionRefused, this, [this](const WriteTarget& target) {
-        if (!shuttingDown)
+        if (!shuttingDown())
             ui->eqPlot->showLibraryBand(target.output, target.index);
     });
     connect(this, &QuelmoAudio::si_sourceReport, this, [this] { refreshSources(false); });
@@ -310,14 +286,14 @@ void QuelmoAudio::shutdownLink()
     // delay change still waiting for its send is written, not lost, and
     // nothing of theirs runs after the library is closed. (A dialog deleted
     // while it runs its own loop ends that loop.)
-    for (const QPointer<QWidget>& w : linkBoundWindows())
+    for (const QPointer<QWidget>& w : linkbound::windows())
         delete w.data();
     // From here on nothing the window's children emit may reach the window
     // or the processor: hiding the window moves the focus, and a band
     // editor's Q box writes its value when it loses the focus.
     for (QObject* child : findChildren<QObject*>())
         child->blockSignals(true);
-    shuttingDown = true;
+    linkEndReason = LinkEndReason::Shutdown;
     linkEnd->verdictTimer.stop();
     linkEnd->finishTimer.stop();
     linkEnd->then = nullptr;
@@ -330,13 +306,11 @@ void QuelmoAudio::shutdownLink()
     if (errorBox)
         errorBox->hide();
     sendPendingWrites();
-    if (AppData::deviceLinked) {
+    if (AppData::deviceLinked)
         xdsp_dev_link(0, 0);
-        AppData::deviceLinked = false;
-    }
+    setLinkState(LinkState::NotLinked);
     if (readThread)
         readThread->requestClose();
-    linkState = 0;
 }
 
 // --- Link life cycle ----------------------------------------------------------
@@ -345,18 +319,24 @@ void QuelmoAudio::shutdownLink()
 // closes it (a link ending, or a link starting to be read over what the
 // library held without one), and while a link is being read none can be
 // opened, so none shows the library's values while they are replaced.
-void QuelmoAudio::setLinkState(int state)
+void QuelmoAudio::setLinkState(LinkState state, bool changeDue)
 {
     const bool changed = linkState != state;
-    const bool wasLive = linkState == 2;
+    const bool wasLive = linkState == LinkState::Linked;
     linkState = state;
-    const bool reading = state == 1;
+    // The HID device is open from the start of the reading until the link
+    // is dropped; the windows of the link close while no link is open to
+    // them (a link that ends is down before they go, and a link being read
+    // is up only once they have gone).
+    if (state == LinkState::NotLinked)
+        AppData::deviceLinked = false;
+    const bool reading = state == LinkState::Reading;
     for (QAction* action : qAsConst(linkBoundActions))
         action->setEnabled(!reading);
     ui->DelayBtn->setEnabled(!reading);
     ui->matrixBtn->setEnabled(!reading);
     if (changed) {
-        for (const QPointer<QWidget>& w : linkBoundWindows()) {
+        for (const QPointer<QWidget>& w : linkbound::windows()) {
             if (!w)
                 continue;
             if (linkEnd->lossPending && w->isVisible() && !linkEnd->closedWindows.contains(w->windowTitle()))
@@ -364,47 +344,48 @@ void QuelmoAudio::setLinkState(int state)
             w->close();
         }
     }
+    if (state != LinkState::NotLinked)
+        AppData::deviceLinked = true;
     // Gesture writes of a live link go over that link only; when it ends,
     // whatever it did not carry is told (the link's end has taken it back
     // already on every usual way).
-    if (state == 2) {
-        writes->bindToLink(true);
-    } else if (wasLive && !shuttingDown) {
+    if (state == LinkState::Linked) {
+        if (changed)
+            writes->bindToLink(true);
+    } else if (wasLive && !shuttingDown()) {
         const QVector<DeviceWrite> left = writes->takeUnsent();
         if (linkEnd->lossPending) {
             linkEnd->unsent += left;
         } else if (!left.isEmpty()) {
             const QString text = unsentMessage(left, UnsentCause::LinkLost);
             QTimer::singleShot(0, this, [this, text] {
-                if (!shuttingDown)
+                if (!shuttingDown())
                     showErrorDialog(text);
             });
         }
     }
     switch (state) {
-    case 1:
+    case LinkState::Reading:
         ui->linkBtn->setText(tr("正在连接"));
         ui->linkBtn->setStyleSheet(QLatin1String(kStyleUnlinked));
-        ui->linkBtn->setEnabled(false);
         break;
-    case 2:
+    case LinkState::Linked:
         ui->linkBtn->setText(tr("已连接"));
         ui->linkBtn->setStyleSheet(QLatin1String(kStyleLinked));
-        ui->linkBtn->setEnabled(true);
         break;
-    default:
+    case LinkState::NotLinked:
         ui->linkBtn->setText(tr("未连接"));
         ui->linkBtn->setStyleSheet(QLatin1String(kStyleUnlinked));
-        ui->linkBtn->setEnabled(true);
         break;
     }
+    ui->linkBtn->setEnabled(!reading && !changeDue);
     if (changed)
-        emit si_linkStateChanged(state);
+        emit si_linkStateChanged(static_cast<int>(state));
 }
 
 void QuelmoAudio::sl_open_hid()
 {
-    if (shuttingDown)
+    if (shuttingDown())
         return;
     ++linkAttempts;
     qCDebug(lcWindow) << "link attempt" << linkAttempts << "starts (a box of the previous attempt is closed)";
@@ -415,8 +396,7 @@ void QuelmoAudio::sl_open_hid()
     if (!libraryOpen) {
         // Without the library there is nothing to link with: say so.
         linkAttempts = 0;
-        setLinkState(0);
-        AppData::deviceLinked = false;
+        setLinkState(LinkState::NotLinked);
         showLinkErrorDialog(AppData::errorText(XDSP_ERR_MODEL));
         return;
     }
@@ -431,8 +411,7 @@ void QuelmoAudio::sl_hid_linkRes(bool res)
 {
     if (res) {
         qCDebug(lcWindow) << "sl_hid_linkRes true";
-        setLinkState(1);
-        AppData::deviceLinked = true;
+        setLinkState(LinkState::Reading);
         if (!linkProgressDlg) {
             auto* dlg = new LinkProcessDlg(nullptr);
             dlg->startProcess(LinkProcessDlg::Link);
@@ -452,8 +431,7 @@ void QuelmoAudio::sl_hid_linkRes(bool res)
         if (linkProgressDlg)
             linkProgressDlg->hide();
         linkAttempts = 0;
-        setLinkState(0);
-        AppData::deviceLinked = false;
+        setLinkState(LinkState::NotLinked);
         const hidlink::OpenFailure failure = hidlink::lastOpenFailure();
         if (failure.listed)
             qCWarning(lcWindow).noquote() << "the processor is listed but cannot be opened:" << failure.reason;
@@ -511,7 +489,7 @@ void QuelmoAudio::onHidLinkResult(int ret)
     qCDebug(lcWindow) << "si_xdsp_dev_link_ret" << ret;
     // A result that arrives after the link was dropped (device pulled out,
     // window closing) belongs to no attempt any more.
-    if (shuttingDown || linkState != 1) {
+    if (shuttingDown() || linkState != LinkState::Reading) {
         // The worker reports every long operation's result to the link's
         // progress window too: the result of a scene or preset operation
         // arrives here while no link attempt runs.
@@ -525,7 +503,7 @@ void QuelmoAudio::onHidLinkResult(int ret)
         if (linkProgressDlg)
             linkProgressDlg->hide();
         linkAttempts = 0;
-        setLinkState(2);
+        setLinkState(LinkState::Linked);
         emit si_DelayReadData();
         sl_xdsp_dev_link_ret(1);
         highlightCurrentChannel();
@@ -558,8 +536,7 @@ void QuelmoAudio::sl_xdsp_dev_link_ret(int ret)
         else
             hideLockOverlay();
     } else {
-        setLinkState(0);
-        AppData::deviceLinked = false;
+        setLinkState(LinkState::NotLinked);
         xdsp_dev_link(0, 0);
     }
 }
@@ -567,12 +544,11 @@ void QuelmoAudio::sl_xdsp_dev_link_ret(int ret)
 void QuelmoAudio::sl_close_hid()
 {
     readThread->requestClose();
-    AppData::deviceLinked = false;
     // The link is gone: an attempt still scheduled would only report the
     // device missing, and the next link counts its attempts from zero.
     retryTimer->stop();
     linkAttempts = 0;
-    setLinkState(0);
+    setLinkState(LinkState::NotLinked);
     // A link attempt that was running or waiting for its retry has ended
     // with the device: its progress window goes too (the late result of
     // the attempt is ignored).
@@ -581,21 +557,21 @@ void QuelmoAudio::sl_close_hid()
     fillAudioSources();
     if (linkEnd->lossPending)
         tellLinkLoss();
-    if (closing) {
+    if (closing()) {
         close();
         return;
     }
-    if (relinkAfterClose && !shuttingDown) {
+    if (relinkAfterClose()) {
         // As after an arrival: the processor is still plugged in.
-        relinkAfterClose = false;
-        ui->linkBtn->setEnabled(false);
+        linkEndReason = LinkEndReason::None;
+        setLinkState(LinkState::NotLinked, true);
         retryTimer->start();
     }
 }
 
 void QuelmoAudio::onLinkLost()
 {
-    if (shuttingDown || closing || linkState != 2) {
+    if (shuttingDown() || closing() || linkState != LinkState::Linked) {
         qCDebug(lcWindow) << "link loss ignored: no link up";
         return;
     }
@@ -606,11 +582,9 @@ void QuelmoAudio::onLinkLost()
     // handlers may open a modal box, so the link is dropped from the event
     // loop right after.
     QList<QPointer<LinkProcessDlg>> operations;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* dlg = qobject_cast<LinkProcessDlg*>(w);
+    for (const QPointer<LinkProcessDlg>& dlg : linkbound::operations())
         if (dlg && dlg != linkProgressDlg && dlg->isVisible())
             operations << dlg;
-    }
     if (operations.isEmpty()) {
         dropLostLink();
         return;
@@ -628,43 +602,50 @@ void QuelmoAudio::onLinkLost()
 
 void QuelmoAudio::dropLostLink()
 {
-    if (shuttingDown || closing || !AppData::deviceLinked)
+    if (shuttingDown() || closing() || !AppData::deviceLinked)
         return;
     xdsp_dev_link(0, 0);
-    relinkAfterClose = true;
+    linkEndReason = LinkEndReason::Relink;
     closeTimer->start();
+}
+
+void QuelmoAudio::cancelRelink()
+{
+    // A close or a shutdown under way stays what the link's end leads to.
+    if (linkEndReason == LinkEndReason::Relink)
+        linkEndReason = LinkEndReason::None;
 }
 
 void QuelmoAudio::sl_device_notice(bool arrived, quint16 vendorId, quint16 productId)
 {
-    if (shuttingDown)
+    if (shuttingDown())
         return;
     if (vendorId != hidlink::vendorId() || productId != hidlink::productId())
         return;
     qCDebug(lcWindow).noquote() << (arrived ? QStringLiteral("dev arrived") : QStringLiteral("dev Remove"))
                                 << (arrived ? kNoticeArrival : kNoticeRemoval);
     if (!arrived)
-        relinkAfterClose = false;  // nothing left to open
+        cancelRelink();  // nothing left to open
     if (AppData::deviceLinked) {
-        if (linkState == 2 && !closing)
+        if (linkState == LinkState::Linked && !closing())
             takeBackUnsentWrites();
         xdsp_dev_link(0, 0);
         closeTimer->start();
     } else if (arrived) {
-        ui->linkBtn->setEnabled(false);
+        setLinkState(linkState, true);
         retryTimer->start();
     } else if (retryTimer->isActive()) {
         // The open attempt that was due would only find the device missing.
         retryTimer->stop();
-        ui->linkBtn->setEnabled(true);
+        setLinkState(linkState);
     }
     // A removal without a link has nothing to drop and nothing to open.
 }
 
 void QuelmoAudio::on_linkBtn_clicked()
 {
-    ui->linkBtn->setEnabled(false);
-    relinkAfterClose = false;
+    setLinkState(linkState, true);
+    cancelRelink();
     if (!AppData::deviceLinked) {
         sl_open_hid();
         return;
@@ -681,9 +662,9 @@ void QuelmoAudio::on_closeBtn_clicked()
         close();
         return;
     }
-    if (closing)
+    if (closing())
         return;
-    closing = true;
+    linkEndReason = LinkEndReason::CloseWindow;
     ui->closeBtn->setEnabled(false);
     finishWritesThen([this] {
         xdsp_dev_link(0, 0);
@@ -695,7 +676,7 @@ void QuelmoAudio::on_closeBtn_clicked()
 
 bool QuelmoAudio::awaitLinkVerdict(const WriteTarget& target, int status)
 {
-    if (shuttingDown || linkEnd->releasing || linkState != 2)
+    if (shuttingDown() || linkEnd->releasing || linkState != LinkState::Linked)
         return false;
     if (status != XDSP_ERR_TIMEOUT && !linkLost())
         return false;
@@ -718,7 +699,7 @@ void QuelmoAudio::giveLinkVerdict()
     // device is gone and its removal has not been noticed): each failure
     // goes through the refusal rule, which names the cause.
     const QVector<QPair<WriteTarget, int>> held = std::exchange(linkEnd->awaiting, {});
-    if (linkState != 2) {
+    if (linkState != LinkState::Linked) {
         // The link ended meanwhile, and with it what it was to carry.
         for (const auto& h : held)
             writes->resume(h.first);
@@ -759,7 +740,7 @@ void QuelmoAudio::tellLinkLoss()
         return;
     // After the windows the loss closed have ended their own loops.
     QTimer::singleShot(0, this, [this, text] {
-        if (!shuttingDown)
+        if (!shuttingDown())
             showErrorDialog(text);
     });
 }
@@ -793,7 +774,7 @@ void QuelmoAudio::finishWrites()
     if (unsent.isEmpty())
         return;
     const QString text = unsentMessage(unsent, UnsentCause::LinkClosedEarly);
-    if (closing) {
+    if (closing()) {
         // The window goes before the user has read the box: it is a window
         // of its own.
         QTimer::singleShot(0, [text] { execErrorBox(QCoreApplication::translate("QuelmoAudio", "错误提示"), text); });
@@ -801,7 +782,7 @@ void QuelmoAudio::finishWrites()
     }
     showLibraryState();
     QTimer::singleShot(0, this, [this, text] {
-        if (!shuttingDown)
+        if (!shuttingDown())
             showErrorDialog(text);
     });
 }
@@ -850,7 +831,7 @@ void QuelmoAudio::dropLinkErrorBox()
 
 void QuelmoAudio::reportRefusedEdit(int status)
 {
-    if (status == 0 || shuttingDown)
+    if (status == 0 || shuttingDown())
         return;
     // The refusal ends the gesture that made it: a slider held or pressed on
     // its groove would go on writing refused values behind the box.
@@ -858,7 +839,7 @@ void QuelmoAudio::reportRefusedEdit(int status)
     endSliderGesture(ui->totalVlumeHSlider);
     if (!refusals) {
         refusals = new RefusalBox([this](int refused) {
-            if (!shuttingDown)
+            if (!shuttingDown())
                 showErrorDialog(operationErrorText(refused));
         }, this);
     }

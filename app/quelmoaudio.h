@@ -138,7 +138,9 @@ public:
     // and the title-bar spacer takes no more than its row leaves.
     void applyMaximizedLayout(int availableWidth);
 
-    int currentLinkState() const { return linkState; }
+    // The link's state, in the values si_linkStateChanged carries.
+    enum class LinkState { NotLinked = 0, Reading = 1, Linked = 2 };
+    int currentLinkState() const { return static_cast<int>(linkState); }
     int currentLinkAttempts() const { return linkAttempts; }
     bool libraryIsOpen() const { return libraryOpen; }
     LinkProcessDlg* linkProgressDialog() const;
@@ -281,7 +283,10 @@ protected:
 private:
     explicit QuelmoAudio(QWidget* parent = nullptr);
 
-    void setLinkState(int state);
+    // The only writer of linkState, AppData::deviceLinked, the link button
+    // and si_linkStateChanged. changeDue keeps the button disabled while
+    // the state stays: a goodbye or an open is on its way.
+    void setLinkState(LinkState state, bool changeDue = false);
     void toggleMaximized();
     void showErrorBox(const QString& text, const QString& command, bool linkBox);
     // Deletes the error box held from a failed link, if any.
@@ -393,7 +398,7 @@ private:
     QPoint pressPos;
     bool dragging = false;
     HidReadThread* readThread = nullptr;
-    int linkState = 0;
+    LinkState linkState = LinkState::NotLinked;
     float phaseValue = 0.0f;
     QPointer<LinkProcessDlg> linkProgressDlg;
     MsgWorker* worker = nullptr;
@@ -428,15 +433,21 @@ private:
     QThread* workerThread = nullptr;
     QTimer* retryTimer = nullptr;
     QTimer* closeTimer = nullptr;
-    bool closing = false;
     QPointer<NoDevInfoDlg> errorBox;
     bool errorBoxIsLinkBox = false;
     DeviceNotifier* notifier = nullptr;
     bool libraryOpen = false;
-    bool shuttingDown = false;
     RefusalBox* refusals = nullptr;  // made at the first refusal
-    // An open attempt is due once the HID device has been closed (link lost).
-    bool relinkAfterClose = false;
+    // What the end of the link under way leads to: an open attempt once the
+    // HID device has been closed (a lost link), the window closing (the
+    // close button), or nothing more (the window is shut down). A shutdown
+    // overrides a close, and a close overrides a relink.
+    enum class LinkEndReason { None, Relink, CloseWindow, Shutdown };
+    LinkEndReason linkEndReason = LinkEndReason::None;
+    bool shuttingDown() const { return linkEndReason == LinkEndReason::Shutdown; }
+    bool closing() const { return linkEndReason == LinkEndReason::CloseWindow; }
+    bool relinkAfterClose() const { return linkEndReason == LinkEndReason::Relink; }
+    void cancelRelink();
     Timings linkTimings;
 
     // The window that device reports go to; cleared under reportMutex before

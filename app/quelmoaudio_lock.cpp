@@ -2,6 +2,7 @@
 // data are locked, below the title and control bars so the user can still
 // unlock, clear the data or disconnect.
 #include "quelmoaudio.h"
+#include "linkbound.h"
 #include "ui_quelmoaudio.h"
 
 #include "appdata.h"
@@ -47,7 +48,7 @@ void QuelmoAudio::hideLockOverlay()
 
 void QuelmoAudio::sl_JMValue_show()
 {
-    auto* dlg = new EnterJmValue(nullptr);
+    auto* dlg = linkbound::track(new EnterJmValue(nullptr));
     dlg->setLockMode(deviceLocked);
     connect(dlg, &EnterJmValue::si_clearJm, this, &QuelmoAudio::clearLockedData);
     connect(dlg, &EnterJmValue::si_sure, this, &QuelmoAudio::toggleLock);

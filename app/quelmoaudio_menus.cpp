@@ -1,5 +1,6 @@
 // The menus behind the title bar's tool buttons and the dialogs they open.
 #include "quelmoaudio.h"
+#include "linkbound.h"
 #include "ui_quelmoaudio.h"
 
 #include "appdata.h"
@@ -153,12 +154,12 @@ void QuelmoAudio::showVoiceEnhanceLevel()
 
 void QuelmoAudio::sl_dynamicBass()
 {
-    (new DynamicBassDlg(nullptr))->exec();
+    linkbound::track(new DynamicBassDlg(nullptr))->exec();
 }
 
 void QuelmoAudio::sl_noisegate_show()
 {
-    (new NoisegateDlg(nullptr))->exec();
+    linkbound::track(new NoisegateDlg(nullptr))->exec();
 }
 
 void QuelmoAudio::sl_Steering_Wheel_Control()
@@ -167,7 +168,7 @@ void QuelmoAudio::sl_Steering_Wheel_Control()
         showErrorDialog(tr("未连接到设备！"));
         return;
     }
-    auto* dlg = new SteeringWheelControlDlg(this);
+    auto* dlg = linkbound::track(new SteeringWheelControlDlg(this));
     connect(this, &QuelmoAudio::si_SteeringWheelControl, dlg, &SteeringWheelControlDlg::update_SteeringWheelControl);
     dlg->exec();
 }
@@ -178,7 +179,7 @@ void QuelmoAudio::sl_reset_show()
         showErrorDialog(tr("未连接到设备！"));
         return;
     }
-    auto* dlg = new FactorySettingDlg(nullptr);
+    auto* dlg = linkbound::track(new FactorySettingDlg(nullptr));
     connect(dlg, &FactorySettingDlg::si_factory_reset, worker, &MsgWorker::sl_factory_reset);
     connect(dlg, &FactorySettingDlg::si_sure, this, [this, dlg] {
         // The confirmation ends here, before the progress runs its own loop
@@ -193,6 +194,7 @@ void QuelmoAudio::sl_reset_show()
 void QuelmoAudio::runFactoryResetProgress()
 {
     auto* progress = new LinkProcessDlg(nullptr);
+    linkbound::trackOperation(progress);
     progress->startProcess(LinkProcessDlg::FactoryReset);
     connect(worker, &MsgWorker::si_process_error, progress, &LinkProcessDlg::sl_error);
     connect(worker, &MsgWorker::si_process_start, progress, &LinkProcessDlg::sl_query_start);
@@ -219,27 +221,27 @@ void QuelmoAudio::onFactoryResetResult(int ret)
 
 void QuelmoAudio::sl_inputVol_show()
 {
-    (new InputVolDlg(nullptr))->exec();
+    linkbound::track(new InputVolDlg(nullptr))->exec();
 }
 
 void QuelmoAudio::sl_boot_default_rs_show()
 {
-    (new BootDefaultSourceDlg(nullptr))->exec();
+    linkbound::track(new BootDefaultSourceDlg(nullptr))->exec();
 }
 
 void QuelmoAudio::sl_master_attenution_show()
 {
-    (new SRCattenuationDlg(nullptr))->exec();
+    linkbound::track(new SRCattenuationDlg(nullptr))->exec();
 }
 
 void QuelmoAudio::sl_on_off_show()
 {
-    (new PowerOn_OffDlg(this))->exec();
+    linkbound::track(new PowerOn_OffDlg(this))->exec();
 }
 
 void QuelmoAudio::sl_powersave_show()
 {
-    (new PowerSaveDlg(this))->exec();
+    linkbound::track(new PowerSaveDlg(this))->exec();
 }
 
 void QuelmoAudio::sl_upgrade()
@@ -252,7 +254,7 @@ void QuelmoAudio::sl_upgrade()
 
 void QuelmoAudio::sl_about_show()
 {
-    (new AboutDlg(nullptr))->exec();
+    linkbound::track(new AboutDlg(nullptr))->exec();
 }
 
 void QuelmoAudio::sl_update_path(QString pathName)

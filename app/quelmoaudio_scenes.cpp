@@ -1,6 +1,7 @@
 // The scene menu: device presets, and scene files moved between the
 // processor and the PC by the worker under a progress dialog.
 #include "quelmoaudio.h"
+#include "linkbound.h"
 #include "ui_quelmoaudio.h"
 
 #include "appdata.h"
@@ -112,6 +113,7 @@ int QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
 {
     int result = 0;
     auto* progress = new LinkProcessDlg(nullptr);
+    linkbound::trackOperation(progress);
     progress->startProcess(static_cast<LinkProcessDlg::Kind>(kind));
     connect(worker, &MsgWorker::si_process_error, progress, &LinkProcessDlg::sl_error);
     connect(worker, &MsgWorker::si_process_start, progress, &LinkProcessDlg::sl_query_start);
@@ -164,7 +166,7 @@ int QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
 
 void QuelmoAudio::sl_load_dev_preset_scene()
 {
-    auto* dlg = new DevSceneDlg(DevSceneDlg::LoadMode, nullptr);
+    auto* dlg = linkbound::track(new DevSceneDlg(DevSceneDlg::LoadMode, nullptr));
     connect(dlg, &DevSceneDlg::si_load_scene_success, this,
             [this](bool res) { sl_xdsp_dev_link_ret(res ? 1 : 0); });
     connect(dlg, &DevSceneDlg::si_load_dev_preset, worker, &MsgWorker::sl_load_preset);
@@ -175,7 +177,7 @@ void QuelmoAudio::sl_load_dev_preset_scene()
 
 void QuelmoAudio::sl_saveas_dev_preset_scene()
 {
-    auto* dlg = new DevSceneDlg(DevSceneDlg::SaveMode, nullptr);
+    auto* dlg = linkbound::track(new DevSceneDlg(DevSceneDlg::SaveMode, nullptr));
     dlg->exec();
 }
 

@@ -2,6 +2,7 @@
 // labels and car-picture icon, gain, mute, phase invert, phase angle, the
 // left/right joint, the output reset and the delay and mixer windows.
 #include "quelmoaudio.h"
+#include "linkbound.h"
 #include "ui_quelmoaudio.h"
 
 #include "appdata.h"
@@ -770,7 +771,7 @@ void QuelmoAudio::on_DelayBtn_clicked()
         showErrorDialog(AppData::errorText(XDSP_ERR_ENCRYPTED));
         return;
     }
-    auto* dlg = new DelayDlg(this);
+    auto* dlg = linkbound::track(new DelayDlg(this));
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setWindowModality(Qt::WindowModal);
     connect(this, &QuelmoAudio::si_DelayReadData, dlg, &DelayDlg::sl_DelayReadData);
@@ -787,7 +788,7 @@ void QuelmoAudio::on_matrixBtn_clicked()
         showErrorDialog(AppData::errorText(XDSP_ERR_ENCRYPTED));
         return;
     }
-    auto* dlg = new MatrixSettingDlg(this);
+    auto* dlg = linkbound::track(new MatrixSettingDlg(this));
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &QuelmoAudio::si_writeRefused, dlg, &MatrixSettingDlg::sl_write_refused);
     dlg->setWindowModality(Qt::WindowModal);

@@ -14,7 +14,7 @@
 // writes again.
 void QuelmoAudio::onWriteDone(const WriteTarget& target, int status)
 {
-    if (shuttingDown)
+    if (shuttingDown())
         return;
     if (status == XDSP_OK) {
         showAcceptedWrite(target);

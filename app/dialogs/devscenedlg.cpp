@@ -1,4 +1,5 @@
 #include "devscenedlg.h"
+#include "linkbound.h"
 #include "ui_devscenedlg.h"
 
 #include "appdata.h"
@@ -146,6 +147,7 @@ void DevSceneDlg::sl_load()
 {
     if (!selectedItem || selectedItem->text().isEmpty()) return;
     auto* progress = new LinkProcessDlg;
+    linkbound::trackOperation(progress);
     emit si_load_dev_preset(selectedItem->row());
     progress->startProcess(LinkProcessDlg::LoadPreset);
     connect(this, &DevSceneDlg::si_error, progress, &LinkProcessDlg::sl_error);
@@ -183,7 +185,7 @@ void DevSceneDlg::sl_save()
             showError(r);
         return;
     }
-    auto* dlg = new RenameDlg;
+    auto* dlg = linkbound::track(new RenameDlg);
     dlg->setWindowTitle(tr("保存"));
     connect(dlg, &RenameDlg::si_eidtFinished, this, &DevSceneDlg::savePresetAs);
     dlg->exec();
@@ -206,7 +208,7 @@ void DevSceneDlg::savePresetAs(const QString& name)
 void DevSceneDlg::sl_rename()
 {
     if (!selectedItem) return;
-    auto* dlg = new RenameDlg;
+    auto* dlg = linkbound::track(new RenameDlg);
     dlg->setWindowTitle(tr("重命名"));
     dlg->setSceneName(selectedItem->text());
     connect(dlg, &RenameDlg::si_eidtFinished, this, &DevSceneDlg::renamePreset);

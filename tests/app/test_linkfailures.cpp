@@ -10,6 +10,7 @@
 #include "command_ids.h"
 #include "devicenotifier.h"
 #include "lastpaths.h"
+#include "linkbound.h"
 #include "quelmoaudio.h"
 #include "unsentwrites.h"
 #include "dialogs/deviceerrorbox.h"
@@ -29,6 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -116,6 +118,9 @@ private slots:
     void linkBoundWindowsCloseWithTheLink_data();
     void linkBoundWindowsCloseWithTheLink();
     void linkBoundWindowsWaitForTheLink();
+    void trackedWindowClosesAtALoss();
+    void everyLinkEndKeepsTheStateInStep_data();
+    void everyLinkEndKeepsTheStateInStep();
 
 private:
     void makeWindow();
@@ -875,6 +880,86 @@ void LinkFailuresTest::linkBoundWindowsWaitForTheLink()
     QCOMPARE(word, 0x8000 | 120);  // nothing of the window opened without a link was written
     QVERIFY(user->boxes.isEmpty());
     user->handler = nullptr;
+}
+
+
+// Any window tracked as bound to the link closes with it, whatever its class,
+// and the loss box names it; a window that is not tracked stays.
+void LinkFailuresTest::trackedWindowClosesAtALoss()
+{
+    link();
+    QDialog tracked;
+    tracked.setWindowTitle(QStringLiteral("Tracked"));
+    linkbound::track(&tracked);
+    QDialog untracked;
+    untracked.setWindowTitle(QStringLiteral("Untracked"));
+    tracked.show();
+    untracked.show();
+    loseLink(true);
+    QTRY_COMPARE(window->currentLinkState(), 0);
+    QTRY_VERIFY(!tracked.isVisible());
+    QVERIFY(untracked.isVisible());
+    QTRY_COMPARE(user->boxes.size(), 1);
+    QCOMPARE(user->boxes[0].text, unsentMessage({}, UnsentCause::LinkLost, {QStringLiteral("Tracked")}));
+}
+
+void LinkFailuresTest::everyLinkEndKeepsTheStateInStep_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("buttonEnabled");  // right after the link is down
+    QTest::newRow("goodbye by the link button") << "goodbye" << true;
+    QTest::newRow("unplugged") << "unplug" << true;
+    QTest::newRow("keep-alive gives up") << "loss" << false;  // an attempt follows
+    QTest::newRow("close button") << "close" << true;
+    QTest::newRow("window shut down") << "shutdown" << true;
+}
+
+// However a link ends, the state, the process-wide link flag, the link
+// button and the signal change together, and the end is signalled once.
+void LinkFailuresTest::everyLinkEndKeepsTheStateInStep()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, buttonEnabled);
+
+    link();
+    xdsp_link_set_reply_timeout_ms(300);  // the attempts after a silent loss end quickly
+    struct Seen {
+        int state;
+        bool deviceLinked;
+        QString text;
+    };
+    auto seen = std::make_shared<QVector<Seen>>();
+    QPushButton* button = linkButton();
+    connect(window, &QuelmoAudio::si_linkStateChanged, this, [this, seen, button](int state) {
+        QCOMPARE(window->currentLinkState(), state);
+        seen->append({state, AppData::deviceLinked.load(), button->text()});
+    });
+
+    if (end == QLatin1String("goodbye")) {
+        button->click();
+    } else if (end == QLatin1String("unplug") || end == QLatin1String("loss")) {
+        loseLink(end == QLatin1String("unplug"));
+    } else if (end == QLatin1String("close")) {
+        window->findChild<QPushButton*>(QStringLiteral("closeBtn"))->click();
+    } else {
+        window->close();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!seen->isEmpty(), 5000);
+    QCOMPARE(seen->at(0).state, 0);
+    QCOMPARE(window->currentLinkState(), 0);
+    QVERIFY(!AppData::deviceLinked);
+    QCOMPARE(button->isEnabled(), buttonEnabled);
+    if (end == QLatin1String("close") || end == QLatin1String("shutdown")) {
+        // The window closes as the link goes down, and says so once.
+        QVERIFY(!window->isVisible());
+        QCOMPARE(seen->size(), 1);
+    }
+    const QStringList texts = {QStringLiteral("未连接"), QStringLiteral("正在连接"), QStringLiteral("已连接")};
+    for (const Seen& s : qAsConst(*seen)) {
+        QCOMPARE(s.deviceLinked, s.state != 0);
+        QCOMPARE(s.text, texts.value(s.state));
+    }
+    disconnect(window, &QuelmoAudio::si_linkStateChanged, this, nullptr);
 }
 
 QTEST_MAIN(LinkFailuresTest)
