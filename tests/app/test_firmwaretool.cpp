@@ -34,8 +34,8 @@ class FirmwareToolTest : public QObject
     Q_OBJECT
 
 private slots:
-    void itemSpecs_data();
-    void itemSpecs();
+    void itemArguments_data();
+    void itemArguments();
     void writesAnImageTheLibraryTakes();
     void refusesWrongCommandLines_data();
     void refusesWrongCommandLines();
@@ -44,9 +44,9 @@ private:
     QTemporaryDir dir;
 };
 
-void FirmwareToolTest::itemSpecs_data()
+void FirmwareToolTest::itemArguments_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("argument");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("version");
@@ -66,9 +66,9 @@ void FirmwareToolTest::itemSpecs_data()
     QTest::newRow("two fields") << "MCU1:f" << false << "" << 0 << "";
 }
 
-void FirmwareToolTest::itemSpecs()
+void FirmwareToolTest::itemArguments()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, argument);
     QFETCH(bool, valid);
     QFETCH(QString, name);
     QFETCH(int, version);
@@ -76,7 +76,7 @@ void FirmwareToolTest::itemSpecs()
     std::string parsedName;
     std::string parsedFile;
     std::uint16_t parsedVersion = 0;
-    QCOMPARE(firmware::parseItemSpec(spec.toStdString(), &parsedName, &parsedVersion, &parsedFile), valid);
+    QCOMPARE(firmware::parseItemArgument(argument.toStdString(), &parsedName, &parsedVersion, &parsedFile), valid);
     if (!valid)
         return;
     QCOMPARE(QString::fromStdString(parsedName), name);

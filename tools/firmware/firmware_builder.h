@@ -92,16 +92,16 @@ inline bool parseVersion(const std::string& text, std::uint16_t* version)
 
 // An item named on the command line as NAME:VERSION:FILE. The name has one
 // to four characters; the file is everything after the second colon.
-inline bool parseItemSpec(const std::string& spec, std::string* name, std::uint16_t* version, std::string* file)
+inline bool parseItemArgument(const std::string& argument, std::string* name, std::uint16_t* version, std::string* file)
 {
-    const std::size_t first = spec.find(':');
-    const std::size_t second = first == std::string::npos ? std::string::npos : spec.find(':', first + 1);
+    const std::size_t first = argument.find(':');
+    const std::size_t second = first == std::string::npos ? std::string::npos : argument.find(':', first + 1);
     if (second == std::string::npos)
         return false;
-    *name = spec.substr(0, first);
-    *file = spec.substr(second + 1);
+    *name = argument.substr(0, first);
+    *file = argument.substr(second + 1);
     return !name->empty() && name->size() <= 4 && !file->empty()
-           && parseVersion(spec.substr(first + 1, second - first - 1), version);
+           && parseVersion(argument.substr(first + 1, second - first - 1), version);
 }
 
 } // namespace firmware

@@ -41,7 +41,7 @@ int main(int argc, char* argv[])
     for (int i = 3; i < argc; ++i) {
         firmware::Item item;
         std::string file;
-        if (!firmware::parseItemSpec(argv[i], &item.name, &item.version, &file)) {
+        if (!firmware::parseItemArgument(argv[i], &item.name, &item.version, &file)) {
             std::fprintf(stderr, "make_firmware: \"%s\" is not NAME:VERSION:FILE\n", argv[i]);
             return usage();
         }
