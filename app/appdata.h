@@ -51,8 +51,10 @@ public:
 
     // Process-wide state. The integers and the link flag are read from the
     // worker, reading and upgrade threads as well as the GUI thread, so they
-    // are atomics; the integers change only through the setters below
-    // (deviceLinked is set directly by the link handling).
+    // are atomics; the integers change only through the setters below.
+    // deviceLinked has one writer in the program, the main window's link
+    // state setter (tests that drive a dialog without the window set it
+    // for the link they open).
     static AppValue<int> currentChannel;      // output being edited
     static AppValue<int> modelType;           // index into modelName()
     static AppValue<int> audioSource;         // source shown in the main-source combo
