@@ -351,6 +351,7 @@ private:
     // role's crossovers, the graphic mode's band places): its views are
     // shown again.
     void showAcceptedWrite(const WriteTarget& target);
+    void showJointCopies();
     bool lastOutputResetClear = false;
     void showEqOf(int output);
     void crossoverFrequencyChanged(bool highPass, int value);

@@ -4,6 +4,7 @@
 #include "ui_quelmoaudio.h"
 
 #include "appdata.h"
+#include "widgets/channelframe.h"
 #include "widgets/eqplot.h"
 #include "writequeue.h"
 
@@ -95,8 +96,33 @@ void QuelmoAudio::showAcceptedWrite(const WriteTarget& target)
     case WriteTarget::JointCopy:
         ui->eqPlot->refreshOtherChannels();
         break;
+    case WriteTarget::Joint:
+        showJointCopies();
+        break;
     default:
         break;
+    }
+}
+
+// A joint switched on has copied each leading output (the left one from left
+// to right, else the right one) over its partner: gain, crossovers and
+// equaliser. The curves of other outputs are reloaded, and the current
+// output's strip and plot when it is one of the outputs copied over.
+void QuelmoAudio::showJointCopies()
+{
+    if (writes->latestOf<JointWrite>(WriteTarget::joint()))
+        return;  // a newer joint is on its way: shown when it lands
+    const int joint = heldJoint();
+    if (joint != XDSP_JOINT_LEFT_TO_RIGHT && joint != XDSP_JOINT_RIGHT_TO_LEFT)
+        return;
+    const int c = AppData::currentChannel.load();
+    ChannelFrame* own = channelFrame(c);
+    const bool left = own && own->currentIndexType() % 2 == 1;
+    if (own && partnerChannel(c) >= 0 && left == (joint == XDSP_JOINT_RIGHT_TO_LEFT)) {
+        refreshGainStrip(c);
+        showEqOf(c);
+    } else {
+        ui->eqPlot->refreshOtherChannels();
     }
 }
 

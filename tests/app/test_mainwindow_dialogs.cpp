@@ -8,8 +8,11 @@
 #include "devicenotifier.h"
 #include "quelmoaudio.h"
 #include "writequeue.h"
+#include "widgets/bandeditor.h"
 #include "widgets/carpicture.h"
 #include "widgets/channelframe.h"
+#include "widgets/eqplot.h"
+#include "widgets/plothandle.h"
 
 #include "dsp_sim_state.h"
 #include "fakehid.h"
@@ -102,6 +105,8 @@ private slots:
     void everyDialogEveryAnswer();
     void linkOutputFindsEveryPair_data();
     void linkOutputFindsEveryPair();
+    void linkOutputShowsTheCopyOnTheShownOutput_data();
+    void linkOutputShowsTheCopyOnTheShownOutput();
 
 private:
     void openWindow(int modelIndex);
@@ -327,6 +332,58 @@ void MainWindowDialogsTest::linkOutputFindsEveryPair()
     for (const dsp_sim::LogEntry& e : proc->log())
         partnerWritten = partnerWritten || (e.command == cmd_id::kChannelRecord && !e.payload.empty() && e.payload[0] == partner);
     QVERIFY(partnerWritten);
+}
+
+void MainWindowDialogsTest::linkOutputShowsTheCopyOnTheShownOutput_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("copiedTo");  // the output shown, which the processor overwrites
+    QTest::newRow("left to right, right shown") << QStringList{QStringLiteral("sureBtn")} << 1;
+    QTest::newRow("right to left, left shown") << QStringList{QStringLiteral("r2lBtn"), QStringLiteral("sureBtn")} << 0;
+}
+
+// Linking copies the leading output over its partner on the processor: when
+// the partner is the output shown, its strip, band editors, handles and
+// equaliser button show the copy, not the settings the copy replaced.
+void MainWindowDialogsTest::linkOutputShowsTheCopyOnTheShownOutput()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, copiedTo);
+    constexpr int kBand = 19;
+    openWindow(0);
+    QCOMPARE(xdsp_audio_output_speaker_clear(), XDSP_OK);
+    QCOMPARE(xdsp_audio_output_speaker_set(0, 1, 0), XDSP_OK);
+    QCOMPARE(xdsp_audio_output_speaker_set(1, 2, 0), XDSP_OK);
+    // The output to be overwritten is tuned, its partner flat and bypassed.
+    QCOMPARE(xdsp_audio_output_gain_set(copiedTo, 0, -9.0f, 0), XDSP_OK);
+    QCOMPARE(xdsp_audio_output_eq_set_enable(copiedTo, 1), XDSP_OK);
+    QCOMPARE(xdsp_audio_output_eq_set_bqf(copiedTo, kBand, 1, XDSP_BQF_PEAK, 1600.0f, 4.32f, 5.0f), XDSP_OK);
+    window->sl_out_reset(0);
+    window->sl_channelFrame_pressed(copiedTo);
+    auto* gainBox = window->findChild<QDoubleSpinBox*>(QStringLiteral("channelGainDSB"));
+    auto* eqButton = window->findChild<QAbstractButton*>(QStringLiteral("balanceBtn2"));
+    auto* editor = window->findChild<EqCtrlWidget*>(QStringLiteral("eqWidget%1").arg(kBand + 1));
+    auto* editorGain = editor->findChild<QDoubleSpinBox*>(QStringLiteral("gainDoublespin"));
+    auto* plot = window->findChild<CustomEqPlot*>(QStringLiteral("eqPlot"));
+    QCOMPARE(gainBox->value(), -9.0);
+    QCOMPARE(editorGain->value(), 5.0);
+
+    Answerer answers(steps);
+    window->findChild<QAbstractButton*>(QStringLiteral("jointTestBtn"))->click();
+    QTRY_VERIFY(!answers.classes.isEmpty() && !QApplication::activeModalWidget());
+    checkJoint(steps.size() == 1 ? 1 : 2);
+
+    const dsp_sim::Output held = proc->state().outputs.at(copiedTo);
+    const int gainTenths = dsp_sim::wire::u16(held.channel.data() + dsp_sim::channel_rec::kGain) - 600;
+    const int bandTenths = dsp_sim::wire::u16(held.bands.at(kBand).data() + dsp_sim::band_rec::kGain) - 600;
+    const bool eqOn = held.channel[dsp_sim::channel_rec::kEqState] == dsp_sim::channel_rec::kEqActive;
+    QCOMPARE(gainTenths, 0);  // the partner's, copied
+    QCOMPARE(bandTenths, 0);
+    QVERIFY(!eqOn);
+    QCOMPARE(qRound(gainBox->value() * 10.0), gainTenths);
+    QCOMPARE(qRound(editorGain->value() * 10.0), bandTenths);
+    QCOMPARE(qRound(plot->findBandItem(kBand)->gain * 10.0f), bandTenths);
+    QCOMPARE(eqButton->isChecked(), eqOn);
 }
 
 QTEST_MAIN(MainWindowDialogsTest)
