@@ -385,6 +385,11 @@ private:
     // Scene files (quelmoaudio_scenes.cpp): kind is the progress kind; the
     // result is the progress window's (100 when done).
     int runSceneProgress(int kind, const QString& fileName);
+    // The two file commands of each direction; lastPath is the command's
+    // remembered start path.
+    void loadSceneFile(int kind, const QString& title, const QString& filter, QString& lastPath);
+    void saveSceneFile(int kind, const QString& title, const QString& filter, const QString& suffix,
+                       QString& lastPath);
 
     Ui::QuelmoAudioClass* ui;
 

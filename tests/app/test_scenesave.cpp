@@ -32,13 +32,15 @@
 namespace {
 
 // The save dialog as a user answers it: in folder, the typed name, then OK;
-// still open after a refused overwrite question, it is cancelled. The
-// overwrite question gets the answer in replace.
+// still open after a refused overwrite question, and every later dialog, it
+// is cancelled. The overwrite question gets the answer in replace. Where each
+// dialog opened (its folder and the name in its box) is in openedAt.
 struct SaveAnswers {
     QString folder;
     QString typed;
     bool replace = false;
     int dialogs = 0;
+    QStringList openedAt;
 
     void answerQuestion(QMessageBox* question) const
     {
@@ -52,6 +54,10 @@ struct SaveAnswers {
         auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
         if (!edit)
             return false;
+        if (!dialog->property("opened").toBool()) {
+            dialog->setProperty("opened", true);
+            openedAt << dialog->directory().filePath(edit->text());
+        }
         if (dialogs++ > 0) {
             dialog->reject();
             return true;
@@ -87,6 +93,8 @@ private slots:
     void overwriteQuestionNamesTheFinalFile();
     void failedSaveIsNotRemembered_data();
     void failedSaveIsNotRemembered();
+    void nextSaveStartsAtTheChosenFile_data();
+    void nextSaveStartsAtTheChosenFile();
 
 private:
     void save(int kind);
@@ -267,6 +275,43 @@ void SceneSaveTest::failedSaveIsNotRemembered()
     } else {
         QVERIFY(!QFile::exists(chosen));
     }
+}
+
+void SceneSaveTest::nextSaveStartsAtTheChosenFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("linked");
+    const int current = LinkProcessDlg::SaveClientScene;
+    const int whole = LinkProcessDlg::SaveWholeScene;
+    QTest::newRow("current settings written") << current << true;
+    QTest::newRow("whole device written") << whole << true;
+    QTest::newRow("current settings, not linked") << current << false;
+    QTest::newRow("whole device, not linked") << whole << false;
+}
+
+// The chosen file is the save's target and the next save dialog's start;
+// cancelling that dialog clears the target and keeps the start.
+void SceneSaveTest::nextSaveStartsAtTheChosenFile()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, linked);
+
+    if (linked)
+        mainwindowsim::linkWindow(window);
+    const QString chosen =
+        files->filePath(kind == LinkProcessDlg::SaveWholeScene ? QStringLiteral("car.tqw") : QStringLiteral("car.tqc"));
+    answers.typed = chosen;
+    save(kind);
+    QTRY_COMPARE_WITH_TIMEOUT(QFile::exists(chosen), linked, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(user->boxes.size(), linked ? 0 : 1, 10000);
+    QCOMPARE(saveSceneFileName, chosen);
+
+    save(kind);  // opens where the first one ended, and is cancelled
+    QCOMPARE(answers.openedAt.size(), 2);
+    QCOMPARE(answers.openedAt.last(), chosen);
+    QVERIFY(saveSceneFileName.isEmpty());
+    QCOMPARE(remembered(kind), chosen);
+    QVERIFY(pathsFile().contains(QFile::encodeName(chosen) + ';'));
 }
 
 QTEST_MAIN(SceneSaveTest)
