@@ -344,7 +344,6 @@ private:
     void showEqActive(bool active);
     void writeCrossover(bool highPass, int enable, int characteristic, int freq, int slope);
     int heldCharacteristic(bool highPass) const;
-    int heldEqMode(int output) const;
     int heldJoint() const;
     // The roles of every output once the writes on their way are through.
     void heldSpeakerLists(QList<int>& positions, QList<int>& bands) const;
