@@ -1,6 +1,7 @@
 // The response plot and the band editors inside the main window, against the
 // simulated processor (fake hidapi): which band edits reach the processor,
-// a band dragged flat, and band writes the processor refuses.
+// a band dragged flat, band writes the processor refuses, and Enter in the
+// last band editor going on to the first.
 #include "appdata.h"
 #include "appresources.h"
 #include "command_ids.h"
@@ -125,6 +126,7 @@ private slots:
     void clickLeavesTheBand();
     void qArrowTakesOnlyTheSelectedBand();
     void heldCrossoverWritesOnceWhatItShows();
+    void enterInLastBandSelectsFirst();
 
 private:
     CustomEqPlot* plot() const { return window->findChild<CustomEqPlot*>(QStringLiteral("eqPlot")); }
@@ -742,6 +744,20 @@ void PlotDeviceTest::heldCrossoverWritesOnceWhatItShows()
     QCOMPARE(h->position->key(), double(h->freq));
     QCOMPARE(p->valueLabel->text(), QStringLiteral("F:%1").arg(heldFreq()));
     QCOMPARE(window->findChild<QSpinBox*>(QStringLiteral("hFreqSpin"))->value(), heldFreq());
+}
+
+void PlotDeviceTest::enterInLastBandSelectsFirst()
+{
+    window->sl_bqf_selected(30);
+    auto* last = editor(30);
+    auto* first = editor(0);
+    QVERIFY(last->bandSelected);
+    window->sl_bqf_selected(31);  // a crossover handle: no band editor is selected
+    QVERIFY(!last->bandSelected);
+    window->sl_bqf_selected(30);
+    window->sl_EqCtrlWidget_gainDoublespin_Enter();
+    QVERIFY(!last->bandSelected);
+    QVERIFY(first->bandSelected);
 }
 
 QTEST_MAIN(PlotDeviceTest)
