@@ -380,4 +380,4 @@ void SceneFilesTest::sceneLoadWithoutLinkRemembersThePath()
 }
 
 QTEST_MAIN(SceneFilesTest)
-#include "test_scenesave.moc"
+#include "test_scenefiles.moc"

@@ -478,4 +478,4 @@ void MainWindowTest::sourceAndVolumeFollowProcessorReports()
 }
 
 QTEST_MAIN(MainWindowTest)
-#include "test_mainwindow.moc"
+#include "test_mainwindow_link.moc"
