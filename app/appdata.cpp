@@ -14,8 +14,18 @@ const QString AppData::hidProductId = QStringLiteral("0x1000");
 
 struct hid_device_* hidDevice = nullptr;
 QMutex hidMutex;
-QString saveSceneFileName;
 QVector<int> delayGroups;
+
+namespace {
+QString sceneSaveTarget;
+} // namespace
+
+const QString& saveSceneFileName = sceneSaveTarget;
+
+void setSaveSceneFileName(const QString& fileName)
+{
+    sceneSaveTarget = fileName;
+}
 
 namespace {
 

@@ -118,9 +118,12 @@ struct hid_device_;
 extern struct hid_device_* hidDevice;   // open HID device; cleared by the reading thread
 extern QMutex hidMutex;                  // guards hidDevice, HID reads and writes
 
-// Target file of the scene being saved. Written on the GUI thread before the
-// save request is queued to the worker, read by the worker's scene callback.
-extern QString saveSceneFileName;
+// Target file of the scene being saved, read by the worker's scene callback.
+// setSaveSceneFileName is its one writer: the window's scene save calls it on
+// the GUI thread with the name its file dialog gave (empty when cancelled)
+// before the save request is queued to the worker.
+extern const QString& saveSceneFileName;
+void setSaveSceneFileName(const QString& fileName);
 
 
 // Delay group per output (0 none, 1..5), sized by the main window.

@@ -140,6 +140,8 @@ public:
 
     // The link's state, in the values si_linkStateChanged carries.
     enum class LinkState { NotLinked = 0, Reading = 1, Linked = 2 };
+    // For the tests, which watch the window from outside: the link, its
+    // windows, the option menu and the lock.
     int currentLinkState() const { return static_cast<int>(linkState); }
     int currentLinkAttempts() const { return linkAttempts; }
     bool libraryIsOpen() const { return libraryOpen; }
@@ -159,12 +161,11 @@ public:
     void refreshGainStrip(int channel);
     // Snaps a phase angle to the processor's 5.625 degree steps.
     static float snapPhase(double degrees);
+    // For the tests: the window's threads, its link retry timer and the
+    // writes of gestures, sent by the worker thread.
     HidReadThread* readingThread() const { return readThread; }
     QThread* workingThread() const { return workerThread; }
     QTimer* linkRetryTimer() const { return retryTimer; }
-    QTimer* hidCloseTimer() const { return closeTimer; }
-    DeviceNotifier* deviceNotifier() const { return notifier; }
-    // The writes of gestures, sent by the worker thread.
     WriteQueue* writeQueue() const { return writes; }
 
 signals:
@@ -343,7 +344,6 @@ private:
     void showEqActive(bool active);
     void writeCrossover(bool highPass, int enable, int characteristic, int freq, int slope);
     int heldCharacteristic(bool highPass) const;
-    int heldEqMode(int output) const;
     int heldJoint() const;
     // The roles of every output once the writes on their way are through.
     void heldSpeakerLists(QList<int>& positions, QList<int>& bands) const;
@@ -386,6 +386,11 @@ private:
     // Scene files (quelmoaudio_scenes.cpp): kind is the progress kind; the
     // result is the progress window's (100 when done).
     int runSceneProgress(int kind, const QString& fileName);
+    // The two file commands of each direction; lastPath is the command's
+    // remembered start path.
+    void loadSceneFile(int kind, const QString& title, const QString& filter, QString& lastPath);
+    void saveSceneFile(int kind, const QString& title, const QString& filter, const QString& suffix,
+                       QString& lastPath);
 
     Ui::QuelmoAudioClass* ui;
 

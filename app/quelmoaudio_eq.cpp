@@ -214,16 +214,6 @@ void QuelmoAudio::on_balanceBtn1_toggled(bool checked)
     }
 }
 
-// The mode of an output once the writes on their way are through.
-int QuelmoAudio::heldEqMode(int output) const
-{
-    if (const auto w = writes->latestOf<EqModeWrite>(WriteTarget::eqMode(output)))
-        return w->mode;
-    int mode = 0;
-    xdsp_audio_output_eq_get_type(output, &mode);
-    return mode;
-}
-
 // The equaliser of an output was written (or refused): the plot and, for
 // the current output, the mode button and the band editors show it as the
 // processor holds it.

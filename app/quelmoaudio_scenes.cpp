@@ -181,72 +181,60 @@ void QuelmoAudio::sl_saveas_dev_preset_scene()
     dlg->exec();
 }
 
-void QuelmoAudio::sl_load_local_preset_scene()
+void QuelmoAudio::loadSceneFile(int kind, const QString& title, const QString& filter, QString& lastPath)
 {
-    const QString name = QFileDialog::getOpenFileName(this, tr("选择打开的场景文件"), lastLoadLocalScenePath,
-                                                      tr("场景文件 (*.tqc)"));
+    const QString name = QFileDialog::getOpenFileName(this, title, lastPath, filter);
     if (name.isEmpty())
         return;
-    lastLoadLocalScenePath = name;
+    lastPath = name;
     saveLastPaths();
     if (!AppData::deviceLinked) {
         showErrorDialog(tr("未连接到设备！"));
         return;
     }
-    runSceneProgress(LinkProcessDlg::LoadClientScene, name);
+    runSceneProgress(kind, name);
+}
+
+void QuelmoAudio::saveSceneFile(int kind, const QString& title, const QString& filter, const QString& suffix,
+                                QString& lastPath)
+{
+    const QString target = askSceneSaveFile(this, title, lastPath, filter, suffix);
+    setSaveSceneFileName(target);
+    if (target.isEmpty())
+        return;
+    if (!AppData::deviceLinked) {
+        lastPath = target;
+        saveLastPaths();
+        showErrorDialog(tr("未连接到设备！"));
+        return;
+    }
+    // Only a file that was written becomes the next dialog's start.
+    if (runSceneProgress(kind, target) == LinkProcessDlg::kComplete) {
+        lastPath = target;
+        saveLastPaths();
+    }
+}
+
+void QuelmoAudio::sl_load_local_preset_scene()
+{
+    loadSceneFile(LinkProcessDlg::LoadClientScene, tr("选择打开的场景文件"), tr("场景文件 (*.tqc)"),
+                  lastLoadLocalScenePath);
 }
 
 void QuelmoAudio::sl_saveas_local_preset_scene()
 {
-    saveSceneFileName = askSceneSaveFile(this, tr("保存场景文件"), lastSaveLocalScenePath, tr("场景文件 (*.tqc)"),
-                                         QStringLiteral("tqc"));
-    if (saveSceneFileName.isEmpty())
-        return;
-    const QString target = saveSceneFileName;
-    if (!AppData::deviceLinked) {
-        lastSaveLocalScenePath = target;
-        saveLastPaths();
-        showErrorDialog(tr("未连接到设备！"));
-        return;
-    }
-    // Only a file that was written becomes the next dialog's start.
-    if (runSceneProgress(LinkProcessDlg::SaveClientScene, target) == LinkProcessDlg::kComplete) {
-        lastSaveLocalScenePath = target;
-        saveLastPaths();
-    }
+    saveSceneFile(LinkProcessDlg::SaveClientScene, tr("保存场景文件"), tr("场景文件 (*.tqc)"), QStringLiteral("tqc"),
+                  lastSaveLocalScenePath);
 }
 
 void QuelmoAudio::sl_load_total_preset_scene()
 {
-    const QString name = QFileDialog::getOpenFileName(this, tr("选择打开的整机场景文件"), lastLoadWholeScenePath,
-                                                      tr("场景文件 (*.tqw)"));
-    if (name.isEmpty())
-        return;
-    lastLoadWholeScenePath = name;
-    saveLastPaths();
-    if (!AppData::deviceLinked) {
-        showErrorDialog(tr("未连接到设备！"));
-        return;
-    }
-    runSceneProgress(LinkProcessDlg::LoadWholeScene, name);
+    loadSceneFile(LinkProcessDlg::LoadWholeScene, tr("选择打开的整机场景文件"), tr("场景文件 (*.tqw)"),
+                  lastLoadWholeScenePath);
 }
 
 void QuelmoAudio::sl_saveas_total_preset_scene()
 {
-    saveSceneFileName = askSceneSaveFile(this, tr("保存整机场景文件"), lastSaveWholeScenePath,
-                                         tr("场景文件 (*.tqw);;所有文件(*.*)"), QStringLiteral("tqw"));
-    if (saveSceneFileName.isEmpty())
-        return;
-    const QString target = saveSceneFileName;
-    if (!AppData::deviceLinked) {
-        lastSaveWholeScenePath = target;
-        saveLastPaths();
-        showErrorDialog(tr("未连接到设备！"));
-        return;
-    }
-    // Only a file that was written becomes the next dialog's start.
-    if (runSceneProgress(LinkProcessDlg::SaveWholeScene, target) == LinkProcessDlg::kComplete) {
-        lastSaveWholeScenePath = target;
-        saveLastPaths();
-    }
+    saveSceneFile(LinkProcessDlg::SaveWholeScene, tr("保存整机场景文件"), tr("场景文件 (*.tqw);;所有文件(*.*)"),
+                  QStringLiteral("tqw"), lastSaveWholeScenePath);
 }

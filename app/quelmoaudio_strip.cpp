@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSpacerItem>
+#include <QVector>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -95,30 +96,48 @@ private:
     std::function<void(int)> stepBy;
 };
 
+// The widgets of class W that layout holds, in its order.
+template <class W> QVector<W*> widgetsIn(const QLayout* layout)
+{
+    QVector<W*> found;
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto* w = qobject_cast<W*>(layout->itemAt(i)->widget()))
+            found.append(w);
+    return found;
+}
+
+// The widget of class W in layout that stands for output channel.
+template <class W> W* widgetOfChannel(const QLayout* layout, int channel)
+{
+    for (W* w : widgetsIn<W>(layout))
+        if (w->channelIndex == channel)
+            return w;
+    return nullptr;
+}
+
+// Every output frame shows the speaker roles held; only the current output
+// keeps the selected style.
+void showHeldRoles(const QLayout* grid, int current, const QList<int>& positions, const QList<int>& bands)
+{
+    for (ChannelFrame* frame : widgetsIn<ChannelFrame>(grid)) {
+        frame->applyAllTypes(positions, bands);
+        if (frame->channelIndex != current)
+            frame->setSelectedStyle(false);
+    }
+}
+
 } // namespace
 
 // --- Lookups --------------------------------------------------------------------
 
 ChannelFrame* QuelmoAudio::channelFrame(int channel) const
 {
-    QGridLayout* grid = ui->channelGridLay;
-    for (int i = 0; i < grid->count(); ++i) {
-        auto* frame = qobject_cast<ChannelFrame*>(grid->itemAt(i)->widget());
-        if (frame && frame->channelIndex == channel)
-            return frame;
-    }
-    return nullptr;
+    return widgetOfChannel<ChannelFrame>(ui->channelGridLay, channel);
 }
 
 ChannelLab* QuelmoAudio::channelLab(int channel) const
 {
-    QLayout* lay = ui->channelVLay;
-    for (int i = 0; i < lay->count(); ++i) {
-        auto* lab = qobject_cast<ChannelLab*>(lay->itemAt(i)->widget());
-        if (lab && lab->channelIndex == channel)
-            return lab;
-    }
-    return nullptr;
+    return widgetOfChannel<ChannelLab>(ui->channelVLay, channel);
 }
 
 // The partner is the library's (AppData::partnerOutput): the frames show the
@@ -333,10 +352,8 @@ void QuelmoAudio::sl_channelHornLab_pressed(int idx, int type)
 {
     if (idx == 0)
         return;
-    QGridLayout* grid = ui->channelGridLay;
-    for (int i = 0; i < grid->count(); ++i) {
-        auto* frame = qobject_cast<ChannelFrame*>(grid->itemAt(i)->widget());
-        if (frame && frame->currentIndexType() == idx && frame->currentSpeakerType() == type) {
+    for (ChannelFrame* frame : widgetsIn<ChannelFrame>(ui->channelGridLay)) {
+        if (frame->currentIndexType() == idx && frame->currentSpeakerType() == type) {
             sl_channelFrame_pressed(frame->channelIndex);
             return;
         }
@@ -500,10 +517,8 @@ void QuelmoAudio::refreshPhase()
 void QuelmoAudio::sl_exclusive_channel_type_change(int indexType, int speakerType, int selected)
 {
     const int c = AppData::currentChannel.load();
-    QGridLayout* grid = ui->channelGridLay;
-    for (int i = 0; i < grid->count(); ++i) {
-        auto* frame = qobject_cast<ChannelFrame*>(grid->itemAt(i)->widget());
-        if (frame && frame->channelIndex != c)
+    for (ChannelFrame* frame : widgetsIn<ChannelFrame>(ui->channelGridLay)) {
+        if (frame->channelIndex != c)
             frame->exclusiveTypeChange(indexType, speakerType, selected != 0);
     }
     // The role's crossovers are shown once the processor has taken it; a
@@ -538,15 +553,7 @@ void QuelmoAudio::refreshSpeakerRoles()
     QList<int> positions;
     QList<int> bands;
     heldSpeakerLists(positions, bands);
-    QGridLayout* grid = ui->channelGridLay;
-    for (int i = 0; i < grid->count(); ++i) {
-        auto* frame = qobject_cast<ChannelFrame*>(grid->itemAt(i)->widget());
-        if (!frame)
-            continue;
-        frame->applyAllTypes(positions, bands);
-        if (frame->channelIndex != c)
-            frame->setSelectedStyle(false);
-    }
+    showHeldRoles(ui->channelGridLay, c, positions, bands);
     showPhaseForBand(c, c < bands.size() ? bands.at(c) : 0);
     ui->channelWidget->linkedChannel = -1;
     if (ui->jointTestBtn->isChecked()) {
@@ -703,15 +710,7 @@ void QuelmoAudio::sl_out_reset(int _choose)
     QList<int> positions;
     QList<int> bands;
     heldSpeakerLists(positions, bands);
-    QGridLayout* grid = ui->channelGridLay;
-    for (int i = 0; i < grid->count(); ++i) {
-        auto* frame = qobject_cast<ChannelFrame*>(grid->itemAt(i)->widget());
-        if (!frame)
-            continue;
-        frame->applyAllTypes(positions, bands);
-        if (frame->channelIndex != c)
-            frame->setSelectedStyle(false);
-    }
+    showHeldRoles(ui->channelGridLay, c, positions, bands);
 
     if (_choose == 1 && ui->jointTestBtn->isChecked()) {
         const int joint = heldJoint();
@@ -742,9 +741,8 @@ void QuelmoAudio::sl_out_reset(int _choose)
             writes->post(JointWrite{XDSP_JOINT_OFF});
         }
     } else if (_choose == 0 && ui->jointTestBtn->isChecked()) {
-        for (int i = 0; i < grid->count(); ++i) {
-            auto* frame = qobject_cast<ChannelFrame*>(grid->itemAt(i)->widget());
-            if (frame && frame->channelIndex != c)
+        for (ChannelFrame* frame : widgetsIn<ChannelFrame>(ui->channelGridLay)) {
+            if (frame->channelIndex != c)
                 frame->setSelectedStyle(false);
         }
         ui->channelWidget->linkedChannel = -1;

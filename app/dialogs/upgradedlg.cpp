@@ -340,18 +340,6 @@ int UpgradeDlg::rowOfItem(int id) const
     return -1;
 }
 
-void UpgradeDlg::resetRow(int row)
-{
-    if (auto* bar = qobject_cast<QProgressBar*>(ui->tableWidget->cellWidget(row, ProgressColumn))) {
-        bar->setValue(0);
-        bar->setTextVisible(false);
-    }
-    if (auto* state = qobject_cast<QPushButton*>(ui->tableWidget->cellWidget(row, StateColumn))) {
-        state->setEnabled(false);
-        state->setText(QString());
-    }
-}
-
 void UpgradeDlg::markUpgrading(int row)
 {
     if (auto* bar = qobject_cast<QProgressBar*>(ui->tableWidget->cellWidget(row, ProgressColumn))) {
@@ -446,7 +434,6 @@ void UpgradeDlg::sl_retry()
     connect(worker, &RetryUpgradeThread::sendUpgradeState, this, &UpgradeDlg::update_upgradeState);
     connect(worker, &RetryUpgradeThread::sendFinishState, this, &UpgradeDlg::retryupgradefinished);
     currentRow = row;
-    resetRow(row);
     markUpgrading(row);
     const int id = itemOfRow(row);
     retryThread->start();
@@ -456,7 +443,6 @@ void UpgradeDlg::sl_retry()
 void UpgradeDlg::sl_updateUI(int _cur_index)
 {
     currentRow = rowOfItem(_cur_index);
-    resetRow(currentRow);
     markUpgrading(currentRow);
 }
 

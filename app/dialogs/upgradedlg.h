@@ -85,7 +85,6 @@ private:
     void addFirmwareRow(const QString& name, const QString& version, int row);
     int itemOfRow(int row) const;
     int rowOfItem(int id) const;
-    void resetRow(int row);
     void markUpgrading(int row);
     void setRunning(bool running);
     // A run reports a lost link once, and only when it began linked.

@@ -300,6 +300,19 @@ void EqCtrlWidget::endGesture()
     endingSliderGesture = false;
 }
 
+bool EqCtrlWidget::takeSliderGain(int value)
+{
+    selectBand();
+    {
+        const QSignalBlocker block(ui->gainDoublespin);
+        ui->gainDoublespin->setValue(value / 10.0);
+    }
+    if (!currentTypeCarriesGain())
+        return ui->stateBtn->isChecked();
+    updateEnableFromGain(value != 0);
+    return value != 0;
+}
+
 void EqCtrlWidget::on_verticalSlider_valueChanged(int value)
 {
     if (sliderGestureEnded) {
@@ -307,17 +320,8 @@ void EqCtrlWidget::on_verticalSlider_valueChanged(int value)
         setGainUi(ui->gainDoublespin->value());
         return;
     }
-    selectBand();
+    const bool enable = takeSliderGain(value);
     const double gain = value / 10.0;
-    {
-        const QSignalBlocker block(ui->gainDoublespin);
-        ui->gainDoublespin->setValue(gain);
-    }
-    bool enable = ui->stateBtn->isChecked();
-    if (currentTypeCarriesGain()) {
-        updateEnableFromGain(value != 0);
-        enable = value != 0;
-    }
     const int channel = AppData::currentChannel;
     const int type = currentType();
     const float freq = float(ui->freqSpin->value());
@@ -401,20 +405,10 @@ void EqCtrlWidget::sliderReleased()
 {
     gainTimer->stop();
     gainCommitted = true;
-    selectBand();
     const int value = ui->verticalSlider->value();
-    const double gain = value / 10.0;
-    {
-        const QSignalBlocker block(ui->gainDoublespin);
-        ui->gainDoublespin->setValue(gain);
-    }
-    bool enable = ui->stateBtn->isChecked();
-    if (currentTypeCarriesGain()) {
-        updateEnableFromGain(value != 0);
-        enable = value != 0;
-    }
+    const bool enable = takeSliderGain(value);
     emitCommitted(enable ? 1 : 0, currentType(), ui->freqSpin->value(), ui->qDoublespin->value(),
-                  gain);
+                  value / 10.0);
 }
 
 // Keys on the Q box; true when the key is taken.

@@ -84,6 +84,10 @@ private:
     bool currentTypeCarriesGain() const;
     void emitCommitted(int enable, int type, double freq, double Q, double gain);
     void sliderReleased();
+    // The slider's value (gain x 10) taken as the band's gain: the band is
+    // selected and its gain box shows the gain; returns whether the band is
+    // enabled with it.
+    bool takeSliderGain(int value);
     bool qBoxKey(QKeyEvent* key);
 };
 

@@ -27,6 +27,15 @@ bool drawsPlainly(const QCustomPlot* plot)
     return eqPlot && eqPlot->plainDrawing;
 }
 
+// A handle's disc: the circle as wide as its text box, about the box's centre.
+QRect discOf(const QRect& box)
+{
+    const int half = box.width() / 2;
+    const int cx = (box.left() + box.right()) / 2;
+    const int cy = (box.top() + box.bottom()) / 2;
+    return QRect(cx - half, cy - half, 2 * half, 2 * half);
+}
+
 // The pixel a point lies in.
 QPoint pixelOf(const QPointF& pos)
 {
@@ -122,10 +131,41 @@ void PlotItemText::draw(QPainter* painter, const QRect& rect)
     line.draw(painter, QPointF(x, y));
 }
 
+// ----------------------------------------------------------- PlotTextItem
+
+bool PlotTextItem::placeText(QCPPainter* painter, const QString& boxText, const QTransform& transform,
+                             Placement* placed)
+{
+    painter->setFont(mainFont());
+    const int flags = Qt::TextDontClip | mTextAlignment;
+    plain = drawsPlainly(mParentPlot);
+    if (!plain) shownText.update(painter, boxText, mText, flags);
+    QRect textRect = plain ? painter->fontMetrics().boundingRect(0, 0, 0, 0, flags, boxText) : shownText.box();
+    QRect boxRect = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(), mPadding.bottom());
+    const QPointF textPos = getTextDrawPoint(QPointF(0, 0), boxRect, mPositionAlignment);
+    textRect.moveTopLeft(textPos.toPoint() + QPoint(mPadding.left(), mPadding.top()));
+    boxRect.moveTopLeft(textPos.toPoint());
+    placed->text = textRect;
+    placed->box = boxRect;
+    const int clipPad = qCeil(mainPen().widthF());
+    const QRect boundingRect = boxRect.adjusted(-clipPad, -clipPad, clipPad, clipPad);
+    return transform.mapRect(boundingRect).intersects(painter->transform().mapRect(clipRect()));
+}
+
+void PlotTextItem::drawPlacedText(QCPPainter* painter, const Placement& placed)
+{
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(mainColor()));
+    if (plain)
+        painter->drawText(placed.text, Qt::TextDontClip | mTextAlignment, mText);
+    else
+        shownText.draw(painter, placed.text);
+}
+
 // ---------------------------------------------------------------- BqfItem
 
 BqfItem::BqfItem(QCustomPlot* parentPlot)
-    : QCPItemText(parentPlot)
+    : PlotTextItem(parentPlot)
 {
 }
 
@@ -273,10 +313,7 @@ QRegion BqfItem::discRegion() const
         painter->setTransform(transform);
         painter->setPen(Qt::NoPen);
         painter->setBrush(Qt::black);
-        const int half = textBoxRect.width() / 2;
-        const int cx = (textBoxRect.left() + textBoxRect.right()) / 2;
-        const int cy = (textBoxRect.top() + textBoxRect.bottom()) / 2;
-        painter->drawEllipse(QRect(cx - half, cy - half, 2 * half, 2 * half));
+        painter->drawEllipse(discOf(textBoxRect));
     });
 }
 
@@ -295,23 +332,11 @@ void BqfItem::draw(QCPPainter* painter)
     QTransform transform = painter->transform();
     transform.translate(pos.x(), pos.y());
     if (!qFuzzyIsNull(mRotation)) transform.rotate(mRotation);
-    painter->setFont(mainFont());
     // The box is that of the two-digit size label, so every handle has the
     // same size whatever its text. The texts never change: they are laid
     // out once.
-    const int flags = Qt::TextDontClip | mTextAlignment;
-    const bool plain = drawsPlainly(mParentPlot);
-    if (!plain) shownText.update(painter, sizeLabel, mText, flags);
-    QRect textRect = plain ? painter->fontMetrics().boundingRect(0, 0, 0, 0, flags, sizeLabel)
-                           : shownText.box();
-    QRect textBoxRect = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(),
-                                          mPadding.bottom());
-    const QPointF textPos = getTextDrawPoint(QPointF(0, 0), textBoxRect, mPositionAlignment);
-    textRect.moveTopLeft(textPos.toPoint() + QPoint(mPadding.left(), mPadding.top()));
-    textBoxRect.moveTopLeft(textPos.toPoint());
-    const int clipPad = qCeil(mainPen().widthF());
-    const QRect boundingRect = textBoxRect.adjusted(-clipPad, -clipPad, clipPad, clipPad);
-    if (!transform.mapRect(boundingRect).intersects(painter->transform().mapRect(clipRect())))
+    Placement placed;
+    if (!placeText(painter, sizeLabel, transform, &placed))
         return;
     painter->setTransform(transform);
     const QBrush brush = mainBrush();
@@ -320,17 +345,9 @@ void BqfItem::draw(QCPPainter* painter)
         (pen.style() != Qt::NoPen && pen.color().alpha() != 0)) {
         painter->setPen(pen);
         painter->setBrush(brush);
-        const int half = textBoxRect.width() / 2;
-        const int cx = (textBoxRect.left() + textBoxRect.right()) / 2;
-        const int cy = (textBoxRect.top() + textBoxRect.bottom()) / 2;
-        painter->drawEllipse(QRect(cx - half, cy - half, 2 * half, 2 * half));
+        painter->drawEllipse(discOf(placed.box));
     }
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(mainColor()));
-    if (plain)
-        painter->drawText(textRect, flags, mText);
-    else
-        shownText.draw(painter, textRect);
+    drawPlacedText(painter, placed);
 }
 
 // ------------------------------------------------------------- QValueItem
@@ -464,7 +481,7 @@ void QValueItem::mouseReleaseEvent(QMouseEvent* event, const QPointF& startPos)
 // ----------------------------------------------------------- ValueStrItem
 
 ValueStrItem::ValueStrItem(QCustomPlot* parentPlot)
-    : QCPItemText(parentPlot)
+    : PlotTextItem(parentPlot)
 {
 }
 
@@ -484,20 +501,8 @@ void ValueStrItem::draw(QCPPainter* painter)
     QTransform local = QTransform::fromTranslate(pos.x(), pos.y());
     if (!qFuzzyIsNull(mRotation)) local.rotate(mRotation);
     const QTransform transform = local * painter->transform();
-    painter->setFont(mainFont());
-    const int flags = Qt::TextDontClip | mTextAlignment;
-    const bool plain = drawsPlainly(mParentPlot);
-    if (!plain) shownText.update(painter, mText, mText, flags);
-    QRect textRect = plain ? painter->fontMetrics().boundingRect(0, 0, 0, 0, flags, mText)
-                           : shownText.box();
-    QRect textBoxRect = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(),
-                                          mPadding.bottom());
-    const QPointF textPos = getTextDrawPoint(QPointF(0, 0), textBoxRect, mPositionAlignment);
-    textRect.moveTopLeft(textPos.toPoint() + QPoint(mPadding.left(), mPadding.top()));
-    textBoxRect.moveTopLeft(textPos.toPoint());
-    const int clipPad = qCeil(mainPen().widthF());
-    const QRect boundingRect = textBoxRect.adjusted(-clipPad, -clipPad, clipPad, clipPad);
-    if (!transform.mapRect(boundingRect).intersects(painter->transform().mapRect(clipRect())))
+    Placement placed;
+    if (!placeText(painter, mText, transform, &placed))
         return;
     // The box covers whatever lies below on whole pixels, so that the text
     // reads the same wherever the label lands. (An antialiased painter of
@@ -506,14 +511,9 @@ void ValueStrItem::draw(QCPPainter* painter)
     if (brush.style() != Qt::NoBrush && brush.color().alpha() != 0) {
         const bool antialiased = painter->antialiasing();
         painter->setAntialiasing(false);
-        painter->fillRect(local.mapRect(QRectF(textBoxRect)).toRect(), brush);
+        painter->fillRect(local.mapRect(QRectF(placed.box)).toRect(), brush);
         painter->setAntialiasing(antialiased);
     }
     painter->setTransform(transform);
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(mainColor()));
-    if (plain)
-        painter->drawText(textRect, flags, mText);
-    else
-        shownText.draw(painter, textRect);
+    drawPlacedText(painter, placed);
 }

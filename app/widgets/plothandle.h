@@ -40,9 +40,36 @@ private:
     std::unique_ptr<QTextLayout> layout;
 };
 
+// A text item whose text is drawn from a layout made once, or laid out
+// afresh each time on a plot that draws plainly.
+class PlotTextItem : public QCPItemText
+{
+public:
+    using QCPItemText::QCPItemText;
+
+protected:
+    // Where the text and its padded box go, in the item's coordinates (its
+    // position at the origin).
+    struct Placement {
+        QRect text;
+        QRect box;
+    };
+    // Lays the text out in the item's font and places it with a box the
+    // size of boxText's. False when the box, with the pen's width around
+    // it, misses the clip rectangle once transform takes the item's
+    // coordinates to the painter's device: there is nothing to draw.
+    bool placeText(QCPPainter* painter, const QString& boxText, const QTransform& transform, Placement* placed);
+    // The text placed by placeText, in the item's colour.
+    void drawPlacedText(QCPPainter* painter, const Placement& placed);
+
+private:
+    PlotItemText shownText;
+    bool plain = false;
+};
+
 // Handle of one band (bandId 0..30, text 1..31) or crossover (31 low-pass
 // "L", 32 high-pass "H") of the current output, at (frequency, dB).
-class BqfItem : public QCPItemText
+class BqfItem : public PlotTextItem
 {
     Q_OBJECT
 
@@ -121,8 +148,6 @@ private:
     // vertical motion the gain.
     void dragValues(const QMouseEvent* event, float* f, float* g) const;
     bool movedVertically(const QMouseEvent* event) const;
-
-    PlotItemText shownText;
 };
 
 // Q arrow: a 19 x 18 box whose top-left corner is "position"; direction 0
@@ -176,7 +201,7 @@ private:
 
 // Value label of the selected handle: its text over a box of its brush (the
 // plot's background), the padding wide; never a frame.
-class ValueStrItem : public QCPItemText
+class ValueStrItem : public PlotTextItem
 {
     Q_OBJECT
 
@@ -189,9 +214,6 @@ public:
 
 protected:
     void draw(QCPPainter* painter) override;
-
-private:
-    PlotItemText shownText;
 };
 
 #endif // TALVORINE_PLOTHANDLE_H

@@ -1,20 +1,17 @@
 // The failures an installer meets, at the window level against the simulated
 // processor (fake hidapi): a processor that stops answering, a cable pulled
-// while linking, a device the user may not open, scene files that cannot be
-// written, and failed long operations. Every one ends in a state the user
-// can see and at most one box that says what happened. Also the way out of
-// a locked processor whose password is lost: clearing its data. The windows
-// that show the processor's values live within one link.
+// while linking, a device the user may not open, and failed long operations.
+// Every one ends in a state the user can see and at most one box that says
+// what happened. The windows that show the processor's values live within
+// one link, and every way a link ends leaves the window's state in step.
 #include "appdata.h"
 #include "appresources.h"
 #include "command_ids.h"
 #include "devicenotifier.h"
-#include "lastpaths.h"
 #include "linkbound.h"
 #include "quelmoaudio.h"
 #include "unsentwrites.h"
 #include "dialogs/deviceerrorbox.h"
-#include "dialogs/enterjmvalue.h"
 #include "dialogs/jmscreendlg.h"
 #include "dialogs/factorysettingdlg.h"
 #include "dialogs/linkprocessdlg.h"
@@ -109,12 +106,6 @@ private slots:
 
     void failedResultsHaveAText_data();
     void failedResultsHaveAText();
-    void sceneSaveWhereNoFileCanBeMade();
-    void sceneSaveAddsTheExtension_data();
-    void sceneSaveAddsTheExtension();
-    void overwriteQuestionNamesTheFinalFile();
-    void clearDataLiftsTheLock_data();
-    void clearDataLiftsTheLock();
     void linkBoundWindowsCloseWithTheLink_data();
     void linkBoundWindowsCloseWithTheLink();
     void linkBoundWindowsWaitForTheLink();
@@ -126,9 +117,6 @@ private:
     void makeWindow();
     void link();
     QPushButton* linkButton() const;
-    // Saves a scene of the current settings (kind 2) or of the whole device
-    // (kind 4) under the name typed into the file dialog shown in folder.
-    void saveScene(int kind, const QString& folder, const QString& typed);
     // "option:TEXT" and "scene:TEXT" name an entry of the option or scene
     // menu, "button:NAME" a button of the window.
     QAction* menuEntry(const QString& opener) const;
@@ -194,23 +182,6 @@ void LinkFailuresTest::link()
 QPushButton* LinkFailuresTest::linkButton() const
 {
     return window->findChild<QPushButton*>(QStringLiteral("linkBtn"));
-}
-
-void LinkFailuresTest::saveScene(int kind, const QString& folder, const QString& typed)
-{
-    bool asked = false;
-    user->handler = [&asked, folder, typed](QWidget* w) {
-        if (asked || !answerFileDialog(w, folder, typed))
-            return false;
-        asked = true;
-        return true;
-    };
-    if (kind == LinkProcessDlg::SaveWholeScene)
-        window->sl_saveas_total_preset_scene();
-    else
-        window->sl_saveas_local_preset_scene();
-    QVERIFY(asked);
-    user->handler = nullptr;
 }
 
 QAction* LinkFailuresTest::menuEntry(const QString& opener) const
@@ -547,153 +518,6 @@ void LinkFailuresTest::failedResultsHaveAText()
     QCOMPARE(user->boxes[0].text, operationErrorText(code));
     QVERIFY(!user->boxes[0].text.isEmpty());
     QVERIFY(user->questions.isEmpty());
-    user->handler = nullptr;
-}
-
-void LinkFailuresTest::sceneSaveWhereNoFileCanBeMade()
-{
-    link();
-    // The tests run as root, so a read-only folder would be written all the
-    // same; a folder that is a regular file cannot hold a file for anyone.
-    const QString notAFolder = QDir(workDir.path()).filePath(QStringLiteral("plain-file"));
-    QFile plain(notAFolder);
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    const QString target = notAFolder + QStringLiteral("/scene.tqc");
-
-    saveScene(LinkProcessDlg::SaveClientScene, QString(), target);
-    QTRY_COMPARE_WITH_TIMEOUT(user->boxes.size(), 1, 10000);
-    const QString text = user->boxes[0].text;
-    QVERIFY2(text.startsWith(QuelmoAudio::sceneFileFailureText(true, target, QString())), qPrintable(text));
-    QVERIFY2(text.length() > QuelmoAudio::sceneFileFailureText(true, target, QString()).length(),
-             "the reason is given");
-    QVERIFY(text != AppData::errorText(XDSP_ERR_FAILED));
-    QCOMPARE(window->currentLinkState(), 2);  // the link is fine
-    QVERIFY(!QFile::exists(target));
-}
-
-void LinkFailuresTest::sceneSaveAddsTheExtension_data()
-{
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("written");
-    QTest::newRow("current settings, no extension") << int(LinkProcessDlg::SaveClientScene) << "car" << "car.tqc";
-    QTest::newRow("whole device, no extension") << int(LinkProcessDlg::SaveWholeScene) << "car" << "car.tqw";
-    QTest::newRow("extension typed") << int(LinkProcessDlg::SaveClientScene) << "car.tqc" << "car.tqc";
-}
-
-void LinkFailuresTest::sceneSaveAddsTheExtension()
-{
-    QFETCH(int, kind);
-    QFETCH(QString, typed);
-    QFETCH(QString, written);
-
-    link();
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString expected = QDir(folder.path()).filePath(written);
-    saveScene(kind, folder.path(), typed);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(expected), 10000);
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{written});
-    QCOMPARE(saveSceneFileName, expected);
-    const QString& remembered =
-        kind == LinkProcessDlg::SaveWholeScene ? lastSaveWholeScenePath : lastSaveLocalScenePath;
-    QCOMPARE(remembered, expected);
-    QFile paths(QStringLiteral("info.txt"));
-    QVERIFY(paths.open(QIODevice::ReadOnly));
-    QVERIFY(QString::fromLocal8Bit(paths.readAll()).contains(expected + QLatin1Char(';')));
-    QTRY_VERIFY(user->boxes.isEmpty());
-}
-
-void LinkFailuresTest::overwriteQuestionNamesTheFinalFile()
-{
-    link();
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    QFile existing(QDir(folder.path()).filePath(QStringLiteral("car.tqc")));
-    QVERIFY(existing.open(QIODevice::WriteOnly));
-    existing.write("last week's scene");
-    existing.close();
-
-    // "car" is typed; the question is about car.tqc, and the user says no
-    // and then cancels the file dialog.
-    QPointer<QFileDialog> asked;
-    user->handler = [&](QWidget* w) {
-        if (asked || !answerFileDialog(w, folder.path(), QStringLiteral("car")))
-            return false;
-        asked = qobject_cast<QFileDialog*>(w);
-        return true;
-    };
-    QTimer cancel;
-    cancel.setInterval(5);
-    connect(&cancel, &QTimer::timeout, this, [&] {
-        if (!user->questions.isEmpty() && asked)
-            asked->reject();
-    });
-    cancel.start();
-    window->sl_saveas_local_preset_scene();
-
-    QCOMPARE(user->questions.size(), 1);
-    QVERIFY2(user->questions[0].contains(QLatin1String("car.tqc")), qPrintable(user->questions[0]));
-    QVERIFY(saveSceneFileName.isEmpty());
-    QVERIFY(existing.open(QIODevice::ReadOnly));
-    QCOMPARE(existing.readAll(), QByteArray("last week's scene"));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("car.tqc")});
-    user->handler = nullptr;
-}
-
-void LinkFailuresTest::clearDataLiftsTheLock_data()
-{
-    QTest::addColumn<QString>("answer");  // to the reset question: a button, or "close"
-    QTest::addColumn<bool>("cleared");
-    QTest::newRow("confirmed") << "sureBtn" << true;
-    QTest::newRow("cancelled") << "cancelBtn" << false;
-    QTest::newRow("closed") << "close" << false;
-}
-
-void LinkFailuresTest::clearDataLiftsTheLock()
-{
-    QFETCH(QString, answer);
-    QFETCH(bool, cleared);
-    link();
-    QCOMPARE(xdsp_encryption_set("abc123", 1), XDSP_OK);
-    window->sl_xdsp_dev_link_ret(1);  // as after a link: the lock is read
-    QVERIFY(window->lockOverlayShown());
-    proc->clear_log();
-
-    // "Clear Data" in the password dialog asks as the option menu's factory
-    // reset does; only a confirmed reset clears the processor's lock with
-    // its settings, and nothing reaches the processor before.
-    int resetsWhileAsked = -1;
-    user->handler = [&](QWidget* w) {
-        if (auto* dlg = qobject_cast<EnterJmValue*>(w)) {
-            clickLater(dlg->findChild<QPushButton*>(QStringLiteral("pushButton")));
-            return true;
-        }
-        auto* confirm = qobject_cast<FactorySettingDlg*>(w);
-        if (!confirm)
-            return false;
-        resetsWhileAsked = 0;
-        for (const dsp_sim::LogEntry& e : proc->log())
-            resetsWhileAsked += e.dir == dsp_sim::LogEntry::Dir::Request && e.command == cmd_id::kFactoryReset;
-        if (answer == QLatin1String("close"))
-            QMetaObject::invokeMethod(confirm, "close", Qt::QueuedConnection);
-        else
-            clickLater(confirm->findChild<QPushButton*>(answer));
-        return true;
-    };
-    window->sl_JMValue_show();  // returns once the reset is done and the dialog closed
-    QCOMPARE(resetsWhileAsked, 0);
-    int resets = 0;
-    for (const dsp_sim::LogEntry& e : proc->log())
-        resets += e.dir == dsp_sim::LogEntry::Dir::Request && e.command == cmd_id::kFactoryReset;
-    QCOMPARE(resets, cleared ? 1 : 0);
-    QCOMPARE(window->lockState(), cleared ? 0 : 1);
-    QCOMPARE(window->lockOverlayShown(), !cleared);
-    QCOMPARE(window->lockOverlayWidget()->isVisible(), !cleared);
-    QCOMPARE(proc->state().lock[dsp_sim::lock_rec::kFlag] != 0, !cleared);
-    QVERIFY(user->boxes.isEmpty());
-    QCOMPARE(window->currentLinkState(), 2);
     user->handler = nullptr;
 }
 

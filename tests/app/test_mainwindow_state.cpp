@@ -1,7 +1,8 @@
 // The main window shows what the library holds: refused writes of the master
 // volume, the sources and the option menus are undone with one message per
-// gesture, the menu ticks and sliders follow the library's values, the mix
-// source follows the main source, the mixer keeps the source it was built
+// gesture, the menu ticks and sliders follow the library's values, the
+// sources offered without a link, the mix source follows the main source,
+// the mixer keeps the source it was built
 // for, the lock overlay follows the window, and nothing a child emits while
 // the window shuts down reaches the library.
 #include "appdata.h"
@@ -80,6 +81,7 @@ private slots:
     void refusedWritesShowTheLibrary();
     void menuTicksFollowTheLibrary_data();
     void menuTicksFollowTheLibrary();
+    void unlinkedSourceLists();
     void mixSourceFollowsTheMainSource_data();
     void mixSourceFollowsTheMainSource();
     void mixSourceNotOfferedAfterAReport();
@@ -261,6 +263,30 @@ void MainWindowStateTest::menuTicksFollowTheLibrary()
 }
 
 // --- Mix source -------------------------------------------------------------------
+
+void MainWindowStateTest::unlinkedSourceLists()
+{
+    openWindow(false);
+    auto* mainCombo = child<QComboBox>("audioSourceCom");
+    QStringList expected;
+    for (int code : {1, 2, 3, 4, 5, 6, 7, 10})
+        expected << AppData::sourceName(code);
+    QStringList offered;
+    for (int i = 0; i < mainCombo->count(); ++i)
+        offered << mainCombo->itemText(i);
+    QCOMPARE(offered, expected);
+
+    mainCombo->setCurrentText(AppData::sourceName(1));
+    auto* mixCombo = child<QComboBox>("matrixSourceCom");
+    QStringList mixExpected;
+    for (int code : {0, 2, 3, 4, 5, 6, 7, 10})
+        mixExpected << AppData::sourceName(code);
+    QStringList mixOffered;
+    for (int i = 0; i < mixCombo->count(); ++i)
+        mixOffered << mixCombo->itemText(i);
+    QCOMPARE(mixOffered, mixExpected);
+    QCOMPARE(AppData::audioSource.load(), 1);
+}
 
 void MainWindowStateTest::mixSourceFollowsTheMainSource_data()
 {

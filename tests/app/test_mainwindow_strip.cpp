@@ -2,35 +2,20 @@
 // hidapi): the frames laid out per model, choosing the current output, gain
 // edits, the phase angle steps and the joint refusal.
 #include "appdata.h"
-#include "appresources.h"
-#include "devicenotifier.h"
 #include "quelmoaudio.h"
 #include "writequeue.h"
-#include "dialogs/nodevinfodlg.h"
 #include "widgets/channelframe.h"
 
 #include "fakehid.h"
-#include "xdsp_link_internal.h"
 #include "mainwindow_sim.h"
 
 #include <QtTest>
 
-#include <QAction>
-#include <QApplication>
-#include <QFileDialog>
-#include "lastpaths.h"
-#include <QMenu>
-#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
-#include <QSpinBox>
-#include "widgets/bandeditor.h"
-#include "dialogs/jmscreendlg.h"
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <memory>
 
@@ -50,17 +35,6 @@ private slots:
     void phaseSnapsToProcessorSteps_data();
     void phaseSnapsToProcessorSteps();
     void jointWithoutPairIsRefused();
-    void unlinkedSourceLists();
-    void sourceAndVolumeFollowProcessorReports();
-    void linkwitzRileyKeepsOddSlopes_data();
-    void linkwitzRileyKeepsOddSlopes();
-    void highPassNeverAboveLowPass();
-    void enterInLastBandSelectsFirst();
-    void optionMenuPerModel_data();
-    void optionMenuPerModel();
-    void reverseGearEntrySetsVolume();
-    void lockedDataShowOverlayAndRefuseDelay();
-    void sceneLoadWithoutLinkRemembersThePath();
 
 private:
     void openWindow(const char* model, int modelIndex, bool linked);
@@ -225,198 +199,6 @@ void MainWindowStripTest::jointWithoutPairIsRefused()
     int joint = -1;
     QCOMPARE(xdsp_output_joint_get(&joint), XDSP_OK);
     QCOMPARE(joint, 0);
-}
-
-void MainWindowStripTest::unlinkedSourceLists()
-{
-    openWindow("KRVA524", 0, false);
-    auto* mainCombo = child<QComboBox>("audioSourceCom");
-    QStringList expected;
-    for (int code : {1, 2, 3, 4, 5, 6, 7, 10})
-        expected << AppData::sourceName(code);
-    QStringList offered;
-    for (int i = 0; i < mainCombo->count(); ++i)
-        offered << mainCombo->itemText(i);
-    QCOMPARE(offered, expected);
-
-    mainCombo->setCurrentText(AppData::sourceName(1));
-    auto* mixCombo = child<QComboBox>("matrixSourceCom");
-    QStringList mixExpected;
-    for (int code : {0, 2, 3, 4, 5, 6, 7, 10})
-        mixExpected << AppData::sourceName(code);
-    QStringList mixOffered;
-    for (int i = 0; i < mixCombo->count(); ++i)
-        mixOffered << mixCombo->itemText(i);
-    QCOMPARE(mixOffered, mixExpected);
-    QCOMPARE(AppData::audioSource.load(), 1);
-}
-
-void MainWindowStripTest::sourceAndVolumeFollowProcessorReports()
-{
-    openWindow("KRVA524", 0, true);
-    QVERIFY(proc->wait_idle());
-    proc->press_source_button(2);
-    proc->set_master_volume_local(400, 1);  // -20 dB, muted
-
-    xdsp_link_clock_advance(5.0);  // the beat is due
-    QCOMPARE(xdsp_dev_set_beat(), 0);
-
-    QTRY_COMPARE(child<QComboBox>("audioSourceCom")->currentText(), AppData::sourceName(2));
-    QCOMPARE(AppData::audioSource.load(), 2);
-    QTRY_COMPARE(child<QDoubleSpinBox>("totalVolumeDSB")->value(), -20.0);
-    QCOMPARE(child<QSlider>("totalVlumeHSlider")->value(), -200);
-    QVERIFY(child<QPushButton>("totalMuteBtn")->isChecked());
-}
-
-void MainWindowStripTest::linkwitzRileyKeepsOddSlopes_data()
-{
-    QTest::addColumn<int>("slope");
-    QTest::addColumn<int>("entry");
-    QTest::addColumn<int>("enabled");
-    QTest::newRow("24 dB/oct stays") << 3 << 1 << 1;
-    QTest::newRow("18 dB/oct turns off") << 2 << 4 << 0;
-}
-
-void MainWindowStripTest::linkwitzRileyKeepsOddSlopes()
-{
-    QFETCH(int, slope);
-    QFETCH(int, entry);
-    QFETCH(int, enabled);
-    openWindow("KRVA524", 0, true);
-    QCOMPARE(xdsp_audio_output_hpf_set(0, 1, 0, 80.0f, slope), XDSP_OK);
-    window->sl_xover_valueChange(1, 1, 0, 80.0f, slope);  // the plot shows the filter
-    auto* oct = child<QComboBox>("hOctCom");
-    QCOMPARE(oct->currentIndex(), slope);
-
-    child<QComboBox>("hTypeCom")->setCurrentIndex(2);
-
-    QCOMPARE(oct->count(), 5);
-    QCOMPARE(oct->itemText(4), QStringLiteral("OFF"));
-    QCOMPARE(oct->currentIndex(), entry);
-    mainwindowsim::waitForWrites(window);
-    int enable = -1, characteristic = -1, written = -1;
-    float freq = 0.0f;
-    QCOMPARE(xdsp_audio_output_hpf_get(0, &enable, &characteristic, &freq, &written), XDSP_OK);
-    QCOMPARE(enable, enabled);
-    QCOMPARE(characteristic, 2);
-    QCOMPARE(written, slope);
-    QCOMPARE(freq, 80.0f);
-}
-
-void MainWindowStripTest::highPassNeverAboveLowPass()
-{
-    openWindow("KRVA524", 0, true);
-    window->sl_xover_valueChange(1, 0, 0, 2000.0f, 3);
-    window->sl_xover_valueChange(1, 1, 0, 100.0f, 3);
-    auto* high = child<QSpinBox>("hFreqSpin");
-    high->setValue(3000);
-    QCOMPARE(high->value(), 2000);
-    mainwindowsim::waitForWrites(window);
-    int enable = 0, characteristic = 0, slope = 0;
-    float freq = 0.0f;
-    QCOMPARE(xdsp_audio_output_hpf_get(0, &enable, &characteristic, &freq, &slope), XDSP_OK);
-    QCOMPARE(freq, 2000.0f);
-}
-
-void MainWindowStripTest::enterInLastBandSelectsFirst()
-{
-    openWindow("KRVA524", 0, false);
-    window->sl_bqf_selected(30);
-    auto* last = child<EqCtrlWidget>("eqWidget31");
-    auto* first = child<EqCtrlWidget>("eqWidget1");
-    QVERIFY(last->bandSelected);
-    window->sl_bqf_selected(31);  // a crossover handle: no band editor is selected
-    QVERIFY(!last->bandSelected);
-    window->sl_bqf_selected(30);
-    window->sl_EqCtrlWidget_gainDoublespin_Enter();
-    QVERIFY(!last->bandSelected);
-    QVERIFY(first->bandSelected);
-}
-
-void MainWindowStripTest::optionMenuPerModel_data()
-{
-    QTest::addColumn<QString>("model");
-    QTest::addColumn<int>("index");
-    QTest::addColumn<bool>("dynamicBass");
-    QTest::newRow("KRVA615") << "KRVA615" << 1 << false;
-    QTest::newRow("model 2") << "KRVA524" << 2 << true;  // the entry follows the model index
-}
-
-void MainWindowStripTest::optionMenuPerModel()
-{
-    QFETCH(QString, model);
-    QFETCH(int, index);
-    QFETCH(bool, dynamicBass);
-    openWindow(model.toLatin1().constData(), index, false);
-    const QList<QAction*> entries = window->optionMenuForTest()->actions();
-    QStringList texts;
-    for (QAction* a : entries)
-        texts << a->text();
-    QCOMPARE(texts.contains(QStringLiteral("动态低音")), dynamicBass);
-    if (dynamicBass)
-        QCOMPARE(texts.indexOf(QStringLiteral("动态低音")), 2);
-    QCOMPARE(texts.last(), QStringLiteral("关于"));
-}
-
-void MainWindowStripTest::reverseGearEntrySetsVolume()
-{
-    openWindow("KRVA524", 0, true);
-    QMenu* reverse = window->optionMenuForTest()->actions().first()->menu();
-    QVERIFY(reverse);
-    const QList<QAction*> entries = reverse->actions();
-    QCOMPARE(entries.size(), 5);
-    QVERIFY(entries.first()->isChecked());
-    entries.last()->trigger();
-    QVERIFY(entries.last()->isChecked());
-    QVERIFY(!entries.first()->isChecked());
-    int ignored = 0, volume = -1;
-    QCOMPARE(xdsp_carback_get(&ignored, &volume), XDSP_OK);
-    QCOMPARE(volume, 75);
-}
-
-void MainWindowStripTest::lockedDataShowOverlayAndRefuseDelay()
-{
-    openWindow("KRVA524", 0, true);
-    QCOMPARE(xdsp_encryption_set("abc123", 1), XDSP_OK);
-    window->sl_xdsp_dev_link_ret(1);  // the refresh after a link reads the lock
-
-    QVERIFY(window->lockState() != 0);
-    QVERIFY(window->lockOverlayShown());
-    JMScreenDlg* overlay = window->lockOverlayWidget();
-    QVERIFY(overlay && overlay->isVisible());
-    QCOMPARE(overlay->text(), QStringLiteral("数据已加密"));
-    QCOMPARE(overlay->height(), window->height() - 64);
-
-    mainwindowsim::BoxWatcher boxes;
-    child<QPushButton>("DelayBtn")->click();
-    QCOMPARE(boxes.texts, QStringList{AppData::errorText(-14)});
-    QCOMPARE(xdsp_encryption_set("abc123", 0), XDSP_OK);
-}
-
-void MainWindowStripTest::sceneLoadWithoutLinkRemembersThePath()
-{
-    openWindow("KRVA524", 0, false);
-    const QString file = workDir.filePath(QStringLiteral("front.tqc"));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
-    QTimer chooser;
-    chooser.setInterval(5);
-    connect(&chooser, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dlg = qobject_cast<QFileDialog*>(w);
-            if (dlg && dlg->isVisible()) {
-                chooser.stop();
-                dlg->selectFile(file);
-                QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
-            }
-        }
-    });
-    chooser.start();
-    mainwindowsim::BoxWatcher boxes;
-    window->sl_load_local_preset_scene();
-    QCOMPARE(boxes.texts, QStringList{QStringLiteral("未连接到设备！")});
-    QCOMPARE(lastLoadLocalScenePath, file);
 }
 
 QTEST_MAIN(MainWindowStripTest)

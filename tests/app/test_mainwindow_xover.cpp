@@ -1,6 +1,7 @@
 // The main window's crossover boxes against the simulated processor (fake
-// hidapi): their captions and pop-up lists, and characteristics that the
-// type list has no entry for.
+// hidapi): their captions and pop-up lists, characteristics that the type
+// list has no entry for, the slopes a Linkwitz-Riley filter takes, and the
+// high-pass held below the low-pass.
 #include "appdata.h"
 #include "appresources.h"
 #include "devicenotifier.h"
@@ -25,11 +26,15 @@ class MainWindowXoverTest : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
+    void init();
+    void cleanup();
 
     void labelsAndPopUps();
     void editsKeepTheHeldCharacteristic_data();
     void editsKeepTheHeldCharacteristic();
+    void linkwitzRileyKeepsOddSlopes_data();
+    void linkwitzRileyKeepsOddSlopes();
+    void highPassNeverAboveLowPass();
 
 private:
     template <class T> T* child(const char* name) const
@@ -45,14 +50,16 @@ private:
 void MainWindowXoverTest::initTestCase()
 {
     mainwindowsim::initSuite(workDir, 60, 50);
-    if (QTest::currentTestFailed())
-        return;
+}
+
+void MainWindowXoverTest::init()
+{
     proc = mainwindowsim::plugIn("KRVA524", 0);
     window = mainwindowsim::showWindow();
     mainwindowsim::linkWindow(window);
 }
 
-void MainWindowXoverTest::cleanupTestCase()
+void MainWindowXoverTest::cleanup()
 {
     mainwindowsim::closeWindow(window, proc);
 }
@@ -125,6 +132,54 @@ void MainWindowXoverTest::editsKeepTheHeldCharacteristic()
     mainwindowsim::waitForWrites(window);
     QCOMPARE(get(0, &enable, &held, &hz, &heldSlope), XDSP_OK);
     QCOMPARE(held, 0);
+}
+
+void MainWindowXoverTest::linkwitzRileyKeepsOddSlopes_data()
+{
+    QTest::addColumn<int>("slope");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("enabled");
+    QTest::newRow("24 dB/oct stays") << 3 << 1 << 1;
+    QTest::newRow("18 dB/oct turns off") << 2 << 4 << 0;
+}
+
+void MainWindowXoverTest::linkwitzRileyKeepsOddSlopes()
+{
+    QFETCH(int, slope);
+    QFETCH(int, entry);
+    QFETCH(int, enabled);
+    QCOMPARE(xdsp_audio_output_hpf_set(0, 1, 0, 80.0f, slope), XDSP_OK);
+    window->sl_xover_valueChange(1, 1, 0, 80.0f, slope);  // the plot shows the filter
+    auto* oct = child<QComboBox>("hOctCom");
+    QCOMPARE(oct->currentIndex(), slope);
+
+    child<QComboBox>("hTypeCom")->setCurrentIndex(2);
+
+    QCOMPARE(oct->count(), 5);
+    QCOMPARE(oct->itemText(4), QStringLiteral("OFF"));
+    QCOMPARE(oct->currentIndex(), entry);
+    mainwindowsim::waitForWrites(window);
+    int enable = -1, characteristic = -1, written = -1;
+    float freq = 0.0f;
+    QCOMPARE(xdsp_audio_output_hpf_get(0, &enable, &characteristic, &freq, &written), XDSP_OK);
+    QCOMPARE(enable, enabled);
+    QCOMPARE(characteristic, 2);
+    QCOMPARE(written, slope);
+    QCOMPARE(freq, 80.0f);
+}
+
+void MainWindowXoverTest::highPassNeverAboveLowPass()
+{
+    window->sl_xover_valueChange(1, 0, 0, 2000.0f, 3);
+    window->sl_xover_valueChange(1, 1, 0, 100.0f, 3);
+    auto* high = child<QSpinBox>("hFreqSpin");
+    high->setValue(3000);
+    QCOMPARE(high->value(), 2000);
+    mainwindowsim::waitForWrites(window);
+    int enable = 0, characteristic = 0, slope = 0;
+    float freq = 0.0f;
+    QCOMPARE(xdsp_audio_output_hpf_get(0, &enable, &characteristic, &freq, &slope), XDSP_OK);
+    QCOMPARE(freq, 2000.0f);
 }
 
 QTEST_MAIN(MainWindowXoverTest)

@@ -183,7 +183,7 @@ void TestMsgWorker::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
-    saveSceneFileName.clear();
+    setSaveSceneFileName(QString());
     dsp_sim::Options options;
     options.model = "KRVA615";
     processor = fakehid::plug_in(options);
@@ -209,7 +209,7 @@ void TestMsgWorker::cleanup()
     }
     fakehid::unplug();
     processor.reset();
-    saveSceneFileName.clear();
+    setSaveSceneFileName(QString());
 }
 
 void TestMsgWorker::drainWorker()
@@ -332,10 +332,10 @@ void TestMsgWorker::longOperations()
     QString argument;
     if (file == QLatin1String("saved-client") || file == QLatin1String("saved-whole")) {
         link();
-        saveSceneFileName = path("saved");
+        setSaveSceneFileName(path("saved"));
         const bool whole = file == QLatin1String("saved-whole");
         QCOMPARE(whole ? xdsp_client_wholeScence_save(onSceneWrite) : xdsp_client_scence_save(onSceneWrite), 0);
-        saveSceneFileName.clear();
+        setSaveSceneFileName(QString());
         argument = path("saved");
         if (!linked) xdsp_dev_link(0, 0);
     } else if (linked) {
@@ -357,7 +357,7 @@ void TestMsgWorker::longOperations()
     } else if (file == QLatin1String("other-model")) {
         processor->set_device_name("KRVA524");
     } else if (file.endsWith(QLatin1String(".tqc")) || file.endsWith(QLatin1String(".tqw"))) {
-        saveSceneFileName = path(qPrintable(file));
+        setSaveSceneFileName(path(qPrintable(file)));
     }
     processor->clear_log();
 
@@ -424,7 +424,7 @@ void TestMsgWorker::sceneRoundTrip()
     QFETCH(bool, whole);
     link();
     QCOMPARE(xdsp_audio_output_gain_set(0, 0, -3.0f, 0), 0);
-    saveSceneFileName = path("round");
+    setSaveSceneFileName(path("round"));
     Outcome saved = whole ? run(LinkProcessDlg::SaveWholeScene, "sl_save_wholeScene")
                           : run(LinkProcessDlg::SaveClientScene, "sl_save_clientScene");
     QCOMPARE(saved.result, 100);
@@ -452,7 +452,7 @@ void TestMsgWorker::saveReplacesAnExistingFileWhole()
     QVERIFY(capturedImage.size() > XDSP_SCENE_HEAD_SIZE);
     QVERIFY(capturedImage.size() < 200000);
 
-    saveSceneFileName = target;
+    setSaveSceneFileName(target);
     QCOMPARE(run(LinkProcessDlg::SaveClientScene, "sl_save_clientScene").result, 100);
     QFile f(target);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -468,7 +468,7 @@ void TestMsgWorker::saveReplacesAnExistingFileWhole()
 void TestMsgWorker::failedSaveNeverReachesHundred()
 {
     link();
-    saveSceneFileName = path("a.tqw");
+    setSaveSceneFileName(path("a.tqw"));
     const QByteArray target = QFile::encodeName(saveSceneFileName);
     processor->set_request_hook([target](const dsp_sim::LogEntry& e) {
         if (e.dir == dsp_sim::LogEntry::Dir::Request && e.command == 0x040c) ::mkfifo(target.constData(), 0600);
@@ -498,7 +498,7 @@ void TestMsgWorker::failedWriteKeepsTheExistingFile()
         QVERIFY(f.open(QIODevice::WriteOnly));
         QCOMPARE(f.write(old), qint64(old.size()));
     }
-    saveSceneFileName = target;
+    setSaveSceneFileName(target);
 
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -589,7 +589,7 @@ void TestMsgWorker::unusablePathsAnswerAtOnce()
         chosen = plain.fileName() + QStringLiteral("/scene.tqc");
     }
     const bool saving = kind == LinkProcessDlg::SaveClientScene || kind == LinkProcessDlg::SaveWholeScene;
-    if (saving) saveSceneFileName = chosen;
+    if (saving) setSaveSceneFileName(chosen);
     processor->clear_log();
 
     // Should a load ever wait in open() on the pipe, it gets a writer later,

@@ -1,6 +1,7 @@
 // The response plot and the band editors inside the main window, against the
 // simulated processor (fake hidapi): which band edits reach the processor,
-// a band dragged flat, and band writes the processor refuses.
+// a band dragged flat, band writes the processor refuses, and Enter in the
+// last band editor going on to the first.
 #include "appdata.h"
 #include "appresources.h"
 #include "command_ids.h"
@@ -14,6 +15,7 @@
 
 #include "fakehid.h"
 #include "mainwindow_sim.h"
+#include "plot_sim.h"
 #include "xdsp_eq.h"
 #include "xdsp_link_internal.h"
 #include "xdsp_product_v2.h"
@@ -33,28 +35,12 @@
 #include <cmath>
 #include <memory>
 
+using namespace plotsim;
+
 namespace {
 
 constexpr int kBand = 3;
 constexpr int kFlatBand = 9;  // left at the model's default: flat, off
-
-void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent e(type, pos, w->mapToGlobal(pos.toPoint()), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void press(QWidget* w, QPointF pos) { sendMouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton); }
-void move(QWidget* w, QPointF pos) { sendMouse(w, QEvent::MouseMove, pos, Qt::NoButton, Qt::LeftButton); }
-void release(QWidget* w, QPointF pos) { sendMouse(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton); }
-
-void ctrlWheel(QWidget* w, int delta)
-{
-    const QPointF pos(w->width() / 2, w->height() / 2);
-    QWheelEvent e(pos, w->mapToGlobal(pos.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton,
-                  Qt::ControlModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w, &e);
-}
 
 void tick(QTimer* timer)
 {
@@ -79,29 +65,9 @@ template <class T> T* field(EqCtrlWidget* editor, const char* name)
     return editor->findChild<T*>(QLatin1String(name));
 }
 
-// A band as the processor holds it, decoded from its record.
-struct HeldBand {
-    int freq = 0;
-    int qMilli = 0;     // Q x 1000
-    int gainTenths = 0; // dB x 10
-    int enable = 0;
-    double q() const { return qMilli / 1000.0; }
-    double gain() const { return gainTenths / 10.0; }
-};
-
-HeldBand decode(const dsp_sim::BandRecord& r)
-{
-    HeldBand b;
-    b.freq = dsp_sim::wire::u16(r.data() + dsp_sim::band_rec::kFreq);
-    b.qMilli = dsp_sim::wire::u16(r.data() + dsp_sim::band_rec::kQ);
-    b.gainTenths = int(dsp_sim::wire::u16(r.data() + dsp_sim::band_rec::kGain)) - 600;
-    b.enable = r[dsp_sim::band_rec::kTypeEnable] >> 6;
-    return b;
-}
-
 } // namespace
 
-class PlotDeviceTest : public QObject
+class PlotDeviceTest : public QObject, private PlotWindowFixture
 {
     Q_OBJECT
 
@@ -125,9 +91,9 @@ private slots:
     void clickLeavesTheBand();
     void qArrowTakesOnlyTheSelectedBand();
     void heldCrossoverWritesOnceWhatItShows();
+    void enterInLastBandSelectsFirst();
 
 private:
-    CustomEqPlot* plot() const { return window->findChild<CustomEqPlot*>(QStringLiteral("eqPlot")); }
     EqCtrlWidget* editor(int band) const
     {
         return window->findChild<EqCtrlWidget*>(QStringLiteral("eqWidget%1").arg(band + 1));
@@ -141,52 +107,26 @@ private:
     // The band's record on the processor: frequency, Q x 1000, gain in
     // wire units (600 is 0 dB), type | enable << 6.
     dsp_sim::BandRecord processorBand() const { return proc->state().outputs[0].bands[kBand]; }
-    int writes(std::uint16_t command) const
-    {
-        int n = 0;
-        for (std::uint16_t c : proc->requests())
-            n += c == command ? 1 : 0;
-        return n;
-    }
     int bandWrites() const { return writes(cmd_id::kBandEq); }
     HeldBand heldBand(int band) const { return decode(proc->state().outputs[0].bands[band]); }
     void viewsShowTheProcessor(int band) const;
-    // The worker has sent every write of the gestures so far.
-    void settle() const
-    {
-        QTRY_VERIFY(window->writeQueue()->idle());
-        QVERIFY(proc->wait_idle());
-    }
-    // Output 0 made current again, as a click on another output and back.
-    void reshowOutput0()
-    {
-        window->sl_channelFrame_pressed(1);
-        window->sl_channelFrame_pressed(0);
-    }
-
-    QTemporaryDir workDir;
-    std::shared_ptr<dsp_sim::Processor> proc;
-    QuelmoAudio* window = nullptr;
 };
 
 void PlotDeviceTest::initTestCase()
 {
-    mainwindowsim::initSuite(workDir, 60, 200);
+    initSuite();
 }
 
 // Output 0 linked with band 4 (id 3) the only active band: a peak at
 // 1000 Hz, Q 1.414, +6 dB, the equaliser on.
 void PlotDeviceTest::init()
 {
-    proc = mainwindowsim::plugIn("KRVA615", 1);
-    window = mainwindowsim::showWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    mainwindowsim::linkWindow(window);
+    openWindow("KRVA615", 1);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(xdsp_audio_output_eq_set_bqf(0, kBand, 1, XDSP_BQF_PEAK, 1000.0f, 1.414f, 6.0f), 0);
     QCOMPARE(xdsp_audio_output_eq_set_enable(0, 1), 0);
-    reshowOutput0();
+    reshow(0);
     QCOMPARE(handle()->gain, 6.0f);
     proc->clear_log();
 }
@@ -194,7 +134,7 @@ void PlotDeviceTest::init()
 void PlotDeviceTest::cleanup()
 {
     xdsp_link_set_reply_timeout_ms(4000);
-    mainwindowsim::closeWindow(window, proc);
+    closeWindow();
 }
 
 // The band's handle, the value label (when the band is selected) and its
@@ -283,7 +223,7 @@ void PlotDeviceTest::qEditsReachTheProcessor()
     viewsShowTheProcessor(kBand);
 
     proc->clear_log();
-    reshowOutput0();
+    reshow(0);
     p->sl_bqfItem_selected(0, kBand);
     settle();
     QCOMPARE(bandWrites(), 0);
@@ -347,7 +287,7 @@ void PlotDeviceTest::dragSwitchesABypassedEqualiserOn()
         QCOMPARE(xdsp_audio_output_eq_set_enable(0, 0), 0);
     else
         QCOMPARE(xdsp_audio_output_eq_reset(0), 0);
-    reshowOutput0();
+    reshow(0);
     proc->clear_log();
     CustomEqPlot* p = plot();
     constexpr int kDragged = 6;
@@ -483,7 +423,7 @@ void PlotDeviceTest::refusedQCorrectionIsSilent()
     QCOMPARE(xdsp_audio_output_eq_set_bqf(0, kBand, 1, XDSP_BQF_PEAK, 1000.0f, 1.4141f, 6.0f), 0);
     proc->add_fault(cmd_id::kBandEq, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
     proc->clear_log();
-    reshowOutput0();
+    reshow(0);
     mainwindowsim::waitForWrites(window);
     QVERIFY(bandWrites() >= 1);
     QTRY_COMPARE(handle()->q, 1.4141f);
@@ -742,6 +682,20 @@ void PlotDeviceTest::heldCrossoverWritesOnceWhatItShows()
     QCOMPARE(h->position->key(), double(h->freq));
     QCOMPARE(p->valueLabel->text(), QStringLiteral("F:%1").arg(heldFreq()));
     QCOMPARE(window->findChild<QSpinBox*>(QStringLiteral("hFreqSpin"))->value(), heldFreq());
+}
+
+void PlotDeviceTest::enterInLastBandSelectsFirst()
+{
+    window->sl_bqf_selected(30);
+    auto* last = editor(30);
+    auto* first = editor(0);
+    QVERIFY(last->bandSelected);
+    window->sl_bqf_selected(31);  // a crossover handle: no band editor is selected
+    QVERIFY(!last->bandSelected);
+    window->sl_bqf_selected(30);
+    window->sl_EqCtrlWidget_gainDoublespin_Enter();
+    QVERIFY(!last->bandSelected);
+    QVERIFY(first->bandSelected);
 }
 
 QTEST_MAIN(PlotDeviceTest)

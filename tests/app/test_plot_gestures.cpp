@@ -12,6 +12,7 @@
 
 #include "fakehid.h"
 #include "mainwindow_sim.h"
+#include "plot_sim.h"
 #include "xdsp_eq.h"
 #include "xdsp_output.h"
 
@@ -26,50 +27,9 @@
 #include <cmath>
 #include <memory>
 
+using namespace plotsim;
+
 namespace {
-
-void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent e(type, pos, w->mapToGlobal(pos.toPoint()), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void press(QWidget* w, QPointF pos) { sendMouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton); }
-void move(QWidget* w, QPointF pos) { sendMouse(w, QEvent::MouseMove, pos, Qt::NoButton, Qt::LeftButton); }
-void release(QWidget* w, QPointF pos) { sendMouse(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton); }
-
-void drag(QWidget* w, QPointF from, QPointF to)
-{
-    press(w, from);
-    move(w, to);
-    release(w, to);
-}
-
-void ctrlWheel(QWidget* w, int delta)
-{
-    const QPointF pos(w->width() / 2, w->height() / 2);
-    QWheelEvent e(pos, w->mapToGlobal(pos.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton,
-                  Qt::ControlModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w, &e);
-}
-
-// A band as the processor holds it, decoded from its record.
-struct HeldBand {
-    int freq = 0;
-    int qMilli = 0;      // Q x 1000
-    int gainTenths = 0;  // dB x 10
-    int enable = 0;
-};
-
-HeldBand decode(const dsp_sim::BandRecord& r)
-{
-    HeldBand b;
-    b.freq = dsp_sim::wire::u16(r.data() + dsp_sim::band_rec::kFreq);
-    b.qMilli = dsp_sim::wire::u16(r.data() + dsp_sim::band_rec::kQ);
-    b.gainTenths = int(dsp_sim::wire::u16(r.data() + dsp_sim::band_rec::kGain)) - 600;
-    b.enable = r[dsp_sim::band_rec::kTypeEnable] >> 6;
-    return b;
-}
 
 QImage shot(CustomEqPlot* p)
 {
@@ -109,7 +69,7 @@ QPoint arrowPixel(const QValueItem* arrow, bool outerEnd)
 
 } // namespace
 
-class PlotGesturesTest : public QObject
+class PlotGesturesTest : public QObject, private PlotWindowFixture
 {
     Q_OBJECT
 
@@ -128,15 +88,6 @@ private slots:
     void crossoverBoxHeldAtTheOtherSays();
 
 private:
-    // Links the window with the model; output 0 is current.
-    void open(const QString& model, int modelIndex)
-    {
-        proc = mainwindowsim::plugIn(model.toStdString(), modelIndex);
-        window = mainwindowsim::showWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        mainwindowsim::linkWindow(window);
-    }
-    CustomEqPlot* plot() const { return window->findChild<CustomEqPlot*>(QStringLiteral("eqPlot")); }
     BqfItem* handle(int id) const { return plot()->findBandItem(id); }
     QPointF centre(int id) const
     {
@@ -149,24 +100,6 @@ private:
     {
         return int(dsp_sim::wire::u16(state().outputs[output].channel.data() + field));
     }
-    int writes(std::uint16_t command) const
-    {
-        int n = 0;
-        for (std::uint16_t c : proc->requests())
-            n += c == command ? 1 : 0;
-        return n;
-    }
-    void settle() const
-    {
-        QTRY_VERIFY(window->writeQueue()->idle());
-        QVERIFY(proc->wait_idle());
-    }
-    // Output `output` made current again, as a click on another output and back.
-    void reshow(int output)
-    {
-        window->sl_channelFrame_pressed(output == 0 ? 1 : 0);
-        window->sl_channelFrame_pressed(output);
-    }
     void setBand(int band, int enable, float gain)
     {
         int e = 0, type = 0;
@@ -174,21 +107,17 @@ private:
         QCOMPARE(xdsp_audio_output_eq_get_bqf(0, band, &e, &type, &f, &q, &g), 0);
         QCOMPARE(xdsp_audio_output_eq_set_bqf(0, band, enable, XDSP_BQF_PEAK, f, q, gain), 0);
     }
-
-    QTemporaryDir workDir;
-    std::shared_ptr<dsp_sim::Processor> proc;
-    QuelmoAudio* window = nullptr;
 };
 
 void PlotGesturesTest::initTestCase()
 {
-    mainwindowsim::initSuite(workDir, 60, 200);
+    initSuite();
 }
 
 void PlotGesturesTest::cleanup()
 {
     QToolTip::hideText();
-    mainwindowsim::closeWindow(window, proc);
+    closeWindow();
 }
 
 void PlotGesturesTest::qChangeKeepsTheTuning_data()
@@ -216,7 +145,7 @@ void PlotGesturesTest::qChangeKeepsTheTuning()
     QFETCH(QString, tuning);
     QFETCH(int, band);
     QFETCH(QString, gesture);
-    open(QStringLiteral("KRVA524"), 0);
+    openWindow("KRVA524", 0);
     if (QTest::currentTestFailed()) return;
     if (tuning.startsWith(QLatin1String("band 3 off"))) {
         setBand(2, 0, 6.0f);
@@ -288,7 +217,7 @@ void PlotGesturesTest::pressGoesToWhatIsDrawnOnTop()
     QFETCH(QString, model);
     QFETCH(int, modelIndex);
     QFETCH(int, selected);
-    open(model, modelIndex);
+    openWindow(model.toStdString(), modelIndex);
     if (QTest::currentTestFailed()) return;
     CustomEqPlot* p = plot();
 
@@ -391,7 +320,7 @@ void PlotGesturesTest::straightDragKeepsTheOtherValue_data()
 void PlotGesturesTest::straightDragKeepsTheOtherValue()
 {
     QFETCH(int, band);
-    open(QStringLiteral("KRVA615"), 1);
+    openWindow("KRVA615", 1);
     if (QTest::currentTestFailed()) return;
     CustomEqPlot* p = plot();
     const int freq = heldBand(0, band).freq;
@@ -437,7 +366,7 @@ void PlotGesturesTest::straightDragKeepsTheOtherValue()
 // stack to the right moves the low-pass, to the left the high-pass.
 void PlotGesturesTest::stackedCrossoversFollowTheDrag()
 {
-    open(QStringLiteral("KRVA615"), 1);
+    openWindow("KRVA615", 1);
     if (QTest::currentTestFailed()) return;
     QCOMPARE(xdsp_audio_output_hpf_set(0, 1, 0, 200.0f, 3), 0);
     QCOMPARE(xdsp_audio_output_lpf_set(0, 1, 0, 2000.0f, 3), 0);
@@ -494,7 +423,7 @@ void PlotGesturesTest::crossoverBoxHeldAtTheOtherSays()
     QFETCH(int, typed);
     QFETCH(int, held);
     QFETCH(QString, message);
-    open(QStringLiteral("KRVA615"), 1);
+    openWindow("KRVA615", 1);
     if (QTest::currentTestFailed()) return;
     constexpr int kOutput = 4;
     QCOMPARE(xdsp_audio_output_hpf_set(kOutput, 1, 0, 500.0f, 3), 0);

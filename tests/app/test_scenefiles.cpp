@@ -1,6 +1,7 @@
-// Saving scene files from the window against the simulated processor: the
-// name the file dialog gives the file, and which save paths become the next
-// dialog's start (in memory and in "./info.txt").
+// Scene files of the window against the simulated processor: the name the
+// save dialog gives the file, a target where no file can be made, and which
+// save and load paths become the next dialog's start (in memory and in
+// "./info.txt").
 #include "appdata.h"
 #include "command_ids.h"
 #include "lastpaths.h"
@@ -32,13 +33,15 @@
 namespace {
 
 // The save dialog as a user answers it: in folder, the typed name, then OK;
-// still open after a refused overwrite question, it is cancelled. The
-// overwrite question gets the answer in replace.
+// still open after a refused overwrite question, and every later dialog, it
+// is cancelled. The overwrite question gets the answer in replace. Where each
+// dialog opened (its folder and the name in its box) is in openedAt.
 struct SaveAnswers {
     QString folder;
     QString typed;
     bool replace = false;
     int dialogs = 0;
+    QStringList openedAt;
 
     void answerQuestion(QMessageBox* question) const
     {
@@ -52,6 +55,10 @@ struct SaveAnswers {
         auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
         if (!edit)
             return false;
+        if (!dialog->property("opened").toBool()) {
+            dialog->setProperty("opened", true);
+            openedAt << dialog->directory().filePath(edit->text());
+        }
         if (dialogs++ > 0) {
             dialog->reject();
             return true;
@@ -73,7 +80,7 @@ QByteArray pathsFile()
 
 } // namespace
 
-class SceneSaveTest : public QObject
+class SceneFilesTest : public QObject
 {
     Q_OBJECT
 
@@ -84,9 +91,14 @@ private slots:
 
     void extensionFollowsTheFileName_data();
     void extensionFollowsTheFileName();
+    void overwriteQuestionNamesTheFinalFile_data();
     void overwriteQuestionNamesTheFinalFile();
+    void sceneSaveWhereNoFileCanBeMade();
     void failedSaveIsNotRemembered_data();
     void failedSaveIsNotRemembered();
+    void nextSaveStartsAtTheChosenFile_data();
+    void nextSaveStartsAtTheChosenFile();
+    void sceneLoadWithoutLinkRemembersThePath();
 
 private:
     void save(int kind);
@@ -103,12 +115,12 @@ private:
     SaveAnswers answers;
 };
 
-void SceneSaveTest::initTestCase()
+void SceneFilesTest::initTestCase()
 {
     mainwindowsim::initSuite(workDir, 400, 200);
 }
 
-void SceneSaveTest::init()
+void SceneFilesTest::init()
 {
     files = std::make_unique<QTemporaryDir>();
     QVERIFY(files->isValid());
@@ -123,14 +135,14 @@ void SceneSaveTest::init()
     saveLastPaths();
 }
 
-void SceneSaveTest::cleanup()
+void SceneFilesTest::cleanup()
 {
     user.reset();
     mainwindowsim::closeWindow(window, proc);
     files.reset();
 }
 
-void SceneSaveTest::save(int kind)
+void SceneFilesTest::save(int kind)
 {
     if (kind == LinkProcessDlg::SaveWholeScene)
         window->sl_saveas_total_preset_scene();
@@ -138,7 +150,7 @@ void SceneSaveTest::save(int kind)
         window->sl_saveas_local_preset_scene();
 }
 
-void SceneSaveTest::extensionFollowsTheFileName_data()
+void SceneFilesTest::extensionFollowsTheFileName_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("folder");  // in the files' folder, where the dialog opens
@@ -154,9 +166,12 @@ void SceneSaveTest::extensionFollowsTheFileName_data()
     QTest::newRow("name typed in a folder with a dot") << current << "scene1.tqw" << "x" << "scene1.tqw/x.tqc";
     QTest::newRow("extension typed") << current << "" << "v1.2/x.tqc" << "v1.2/x.tqc";
     QTest::newRow("another extension typed") << whole << "scenes" << "car.bak" << "scenes/car.bak";
+    QTest::newRow("current settings, plain name") << current << "" << "car" << "car.tqc";
+    QTest::newRow("whole device, plain name") << whole << "" << "car" << "car.tqw";
+    QTest::newRow("extension typed to a plain name") << current << "" << "car.tqc" << "car.tqc";
 }
 
-void SceneSaveTest::extensionFollowsTheFileName()
+void SceneFilesTest::extensionFollowsTheFileName()
 {
     QFETCH(int, kind);
     QFETCH(QString, folder);
@@ -180,33 +195,69 @@ void SceneSaveTest::extensionFollowsTheFileName()
     QVERIFY(user->questions.isEmpty());
 }
 
+void SceneFilesTest::overwriteQuestionNamesTheFinalFile_data()
+{
+    QTest::addColumn<QString>("folder");    // of the existing file, in the files' folder
+    QTest::addColumn<QString>("typed");     // in the files' folder
+    QTest::addColumn<QString>("existing");  // the file the question is about
+    QTest::newRow("folder with a dot typed") << "scene1.tqw" << "scene1.tqw/x" << "x.tqc";
+    QTest::newRow("plain name") << "" << "car" << "car.tqc";
+}
+
 // The extension is added before the dialog asks about an existing file, so
 // the question is about the file that would be replaced.
-void SceneSaveTest::overwriteQuestionNamesTheFinalFile()
+void SceneFilesTest::overwriteQuestionNamesTheFinalFile()
 {
+    QFETCH(QString, folder);
+    QFETCH(QString, typed);
+    QFETCH(QString, existing);
+
     mainwindowsim::linkWindow(window);
-    const QString where = files->filePath(QStringLiteral("scene1.tqw"));
+    const QString where = files->filePath(folder);
     QVERIFY(QDir().mkpath(where));
-    QFile existing(QDir(where).filePath(QStringLiteral("x.tqc")));
-    QVERIFY(existing.open(QIODevice::WriteOnly));
-    existing.write("last week's scene");
-    existing.close();
+    QFile file(QDir(where).filePath(existing));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("last week's scene");
+    file.close();
 
     answers.folder = files->path();
-    answers.typed = QStringLiteral("scene1.tqw/x");
+    answers.typed = typed;
     answers.replace = false;  // and then the dialog is cancelled
     save(LinkProcessDlg::SaveClientScene);
 
     QCOMPARE(user->questions.size(), 1);
-    QVERIFY2(user->questions[0].contains(QLatin1String("x.tqc")), qPrintable(user->questions[0]));
+    QVERIFY2(user->questions[0].contains(existing), qPrintable(user->questions[0]));
     QVERIFY(saveSceneFileName.isEmpty());
-    QVERIFY(existing.open(QIODevice::ReadOnly));
-    QCOMPARE(existing.readAll(), QByteArray("last week's scene"));
-    QCOMPARE(QDir(where).entryList(QDir::Files), QStringList{QStringLiteral("x.tqc")});
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("last week's scene"));
+    QCOMPARE(QDir(where).entryList(QDir::Files), QStringList{existing});
     QCOMPARE(lastSaveLocalScenePath, QStringLiteral("/earlier/current.tqc"));
 }
 
-void SceneSaveTest::failedSaveIsNotRemembered_data()
+void SceneFilesTest::sceneSaveWhereNoFileCanBeMade()
+{
+    mainwindowsim::linkWindow(window);
+    // The tests run as root, so a read-only folder would be written all the
+    // same; a folder that is a regular file cannot hold a file for anyone.
+    const QString notAFolder = files->filePath(QStringLiteral("plain-file"));
+    QFile plain(notAFolder);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString target = notAFolder + QStringLiteral("/scene.tqc");
+
+    answers.typed = target;
+    save(LinkProcessDlg::SaveClientScene);
+    QTRY_COMPARE_WITH_TIMEOUT(user->boxes.size(), 1, 10000);
+    const QString text = user->boxes[0].text;
+    QVERIFY2(text.startsWith(QuelmoAudio::sceneFileFailureText(true, target, QString())), qPrintable(text));
+    QVERIFY2(text.length() > QuelmoAudio::sceneFileFailureText(true, target, QString()).length(),
+             "the reason is given");
+    QVERIFY(text != AppData::errorText(XDSP_ERR_FAILED));
+    QCOMPARE(window->currentLinkState(), 2);  // the link is fine
+    QVERIFY(!QFile::exists(target));
+}
+
+void SceneFilesTest::failedSaveIsNotRemembered_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("target");
@@ -222,7 +273,7 @@ void SceneSaveTest::failedSaveIsNotRemembered_data()
     QTest::newRow("not linked") << current << "new file" << false << true;
 }
 
-void SceneSaveTest::failedSaveIsNotRemembered()
+void SceneFilesTest::failedSaveIsNotRemembered()
 {
     QFETCH(int, kind);
     QFETCH(QString, target);
@@ -269,5 +320,64 @@ void SceneSaveTest::failedSaveIsNotRemembered()
     }
 }
 
-QTEST_MAIN(SceneSaveTest)
-#include "test_scenesave.moc"
+void SceneFilesTest::nextSaveStartsAtTheChosenFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("linked");
+    const int current = LinkProcessDlg::SaveClientScene;
+    const int whole = LinkProcessDlg::SaveWholeScene;
+    QTest::newRow("current settings written") << current << true;
+    QTest::newRow("whole device written") << whole << true;
+    QTest::newRow("current settings, not linked") << current << false;
+    QTest::newRow("whole device, not linked") << whole << false;
+}
+
+// The chosen file is the save's target and the next save dialog's start;
+// cancelling that dialog clears the target and keeps the start.
+void SceneFilesTest::nextSaveStartsAtTheChosenFile()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, linked);
+
+    if (linked)
+        mainwindowsim::linkWindow(window);
+    const QString chosen =
+        files->filePath(kind == LinkProcessDlg::SaveWholeScene ? QStringLiteral("car.tqw") : QStringLiteral("car.tqc"));
+    answers.typed = chosen;
+    save(kind);
+    QTRY_COMPARE_WITH_TIMEOUT(QFile::exists(chosen), linked, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(user->boxes.size(), linked ? 0 : 1, 10000);
+    QCOMPARE(saveSceneFileName, chosen);
+
+    save(kind);  // opens where the first one ended, and is cancelled
+    QCOMPARE(answers.openedAt.size(), 2);
+    QCOMPARE(answers.openedAt.last(), chosen);
+    QVERIFY(saveSceneFileName.isEmpty());
+    QCOMPARE(remembered(kind), chosen);
+    QVERIFY(pathsFile().contains(QFile::encodeName(chosen) + ';'));
+}
+
+// Without a link the load says so, and the next load dialog starts at the
+// chosen file.
+void SceneFilesTest::sceneLoadWithoutLinkRemembersThePath()
+{
+    const QString file = files->filePath(QStringLiteral("front.tqc"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    user->handler = [&file](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        if (!dialog)
+            return false;
+        dialog->selectFile(file);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        return true;
+    };
+    window->sl_load_local_preset_scene();
+    QTRY_COMPARE_WITH_TIMEOUT(user->boxes.size(), 1, 10000);
+    QCOMPARE(user->boxes[0].text, QStringLiteral("未连接到设备！"));
+    QCOMPARE(lastLoadLocalScenePath, file);
+}
+
+QTEST_MAIN(SceneFilesTest)
+#include "test_scenefiles.moc"

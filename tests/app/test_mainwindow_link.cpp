@@ -16,8 +16,11 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -72,6 +75,7 @@ private slots:
 
     void beatWithNewMasterVolume();
     void reportsTravelQueuedAndByValue();
+    void sourceAndVolumeFollowProcessorReports();
 
 private:
     QuelmoAudio* makeWindow();
@@ -454,5 +458,24 @@ void MainWindowTest::reportsTravelQueuedAndByValue()
     QuelmoAudio::onDeviceReport(XDSP_REPORT_MAIN_VOL, nullptr);  // no window: dropped
 }
 
+void MainWindowTest::sourceAndVolumeFollowProcessorReports()
+{
+    link();
+    QVERIFY(proc->wait_idle());
+    proc->press_source_button(2);
+    proc->set_master_volume_local(400, 1);  // -20 dB, muted
+
+    xdsp_link_clock_advance(5.0);  // the beat is due
+    QCOMPARE(xdsp_dev_set_beat(), 0);
+
+    auto* source = window->findChild<QComboBox*>(QStringLiteral("audioSourceCom"));
+    auto* volume = window->findChild<QDoubleSpinBox*>(QStringLiteral("totalVolumeDSB"));
+    QTRY_COMPARE(source->currentText(), AppData::sourceName(2));
+    QCOMPARE(AppData::audioSource.load(), 2);
+    QTRY_COMPARE(volume->value(), -20.0);
+    QCOMPARE(window->findChild<QSlider*>(QStringLiteral("totalVlumeHSlider"))->value(), -200);
+    QVERIFY(button("totalMuteBtn")->isChecked());
+}
+
 QTEST_MAIN(MainWindowTest)
-#include "test_mainwindow.moc"
+#include "test_mainwindow_link.moc"
