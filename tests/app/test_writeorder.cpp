@@ -506,6 +506,14 @@ QList<Row> rows()
         {"output reset, defaults", cmd_id::kSystem2,
          chooseFreeRole, outputReset("defaultBtn")},
         {"delay slider", cmd_id::kChannelRecord, none(), [](QuelmoAudio* w) { delaySlider(w, 96); }},
+        // The window closed and opened again while the delay is on its way.
+        {"delay window reopened", cmd_id::kChannelRecord, none(),
+         [](QuelmoAudio* w) {
+             delaySlider(w, 96);
+             w->findChild<DelayDlg*>()->close();
+             QTRY_VERIFY(!w->findChild<DelayDlg*>());
+             child<QPushButton>(w, "DelayBtn")->click();
+         }},
         {"mixer slider", cmd_id::kMatrix, none(),
          [](QuelmoAudio* w) { mixerCell(w)->findChild<QSlider*>(QStringLiteral("horizontalSlider"))->setValue(60); }},
         // Off and on again while the level set before is still on its way.
