@@ -745,5 +745,4 @@ inline void Bench::runRow()
 
 } // namespace writeorder
 
-
 #endif // TALVORINE_TESTS_WRITEORDER_TABLE_H
