@@ -6,6 +6,7 @@
 #include "editrules.h"
 #include "widgets/bandrules.h"
 #include "widgets/qsteptable.h"
+#include "writequeue.h"
 
 #include "xdsp_eq.h"
 
@@ -384,10 +385,20 @@ void EqCtrlWidget::on_stateBtn_toggled(bool checked)
     float freq = float(ui->freqSpin->value());
     float q = float(ui->qDoublespin->value());
     float gain = float(ui->gainDoublespin->value());
-    // The band as the library holds it; the editor's own values when the
-    // library cannot give it.
-    xdsp_audio_output_eq_get_bqf(AppData::currentChannel, bandIndex, &enable, &type, &freq, &q,
-                                 &gain);
+    // The band as the processor holds it once the writes on their way are
+    // through (a gain just typed may not have reached the library yet); the
+    // editor's own values when the library cannot give it.
+    if (const WriteQueue* queue = WriteQueue::windowQueue()) {
+        if (const std::optional<BandWrite> held = queue->heldBand(AppData::currentChannel, bandIndex)) {
+            enable = held->enable;
+            type = held->type;
+            freq = held->freq;
+            q = held->q;
+            gain = held->gain;
+        }
+    } else {
+        xdsp_audio_output_eq_get_bqf(AppData::currentChannel, bandIndex, &enable, &type, &freq, &q, &gain);
+    }
     if (isFlatGain(gain) && currentTypeCarriesGain()) {
         const QSignalBlocker block(ui->stateBtn);
         ui->stateBtn->setChecked(false);

@@ -67,7 +67,7 @@ void DelayChildWidget::readSpeakerAndDelay()
     ui->label_position->setText(AppData::speakerName(position, band));
 
     float seconds = 0.0f;
-    const bool haveDelay = xdsp_audio_output_delay_get(index, &seconds) == XDSP_OK;
+    const bool haveDelay = heldDelay(&seconds);
 
     sampleRate = xdsp_get_srate();
     computeSteps();
@@ -207,14 +207,21 @@ bool DelayChildWidget::sendNow(double ms)
     return true;
 }
 
+bool DelayChildWidget::heldDelay(float* seconds) const
+{
+    const WriteQueue* queue = WriteQueue::windowQueue();
+    if (const auto w = queue ? queue->latestOf<DelayWrite>(WriteTarget::delay(index)) : std::optional<DelayWrite>()) {
+        *seconds = w->seconds;
+        return true;
+    }
+    return xdsp_audio_output_delay_get(index, seconds) == XDSP_OK;
+}
+
 void DelayChildWidget::showLibraryDelay()
 {
     pendingMs = -1.0;
     float seconds = 0.0f;
-    const WriteQueue* queue = WriteQueue::windowQueue();
-    if (const auto w = queue ? queue->latestOf<DelayWrite>(WriteTarget::delay(index)) : std::optional<DelayWrite>())
-        setDelaySeconds(w->seconds);
-    else if (xdsp_audio_output_delay_get(index, &seconds) == XDSP_OK)
+    if (heldDelay(&seconds))
         setDelaySeconds(seconds);
     else
         displayStep();

@@ -74,6 +74,9 @@ private slots:
 private:
     void computeSteps();
     void readSpeakerAndDelay();
+    // The output's delay as the processor holds it once the main window's
+    // writes on their way are through; false when the library cannot give it.
+    bool heldDelay(float* seconds) const;
     void displayStep();
     void stepFromValue(double value, double perStep, double scale);
     bool stepBy(int delta);   // one step up or down, emitted and sent

@@ -36,6 +36,22 @@ int MatrixChildCtrlWidget::writeCell(int enable, int level)
     return xdsp_set_matrix(source, row, column, enable, level);
 }
 
+// The cell's level as the processor holds it once the writes on their way
+// are through (an off cell keeps its level); fallback when the library
+// cannot give it.
+int MatrixChildCtrlWidget::heldLevel(int fallback) const
+{
+    const WriteQueue* queue = WriteQueue::windowQueue();
+    if (const auto w = queue ? queue->latestOf<MatrixWrite>(WriteTarget::matrix(source, row, column))
+                             : std::optional<MatrixWrite>())
+        return w->level;
+    int enable = 0;
+    int level = fallback;
+    if (xdsp_get_matrix(source, row, column, &enable, &level) != XDSP_OK)
+        return fallback;
+    return level;
+}
+
 void MatrixChildCtrlWidget::showOn(bool on)
 {
     const QSignalBlocker blocker(ui->pushButton);
@@ -71,10 +87,7 @@ void MatrixChildCtrlWidget::on_pushButton_toggled(bool checked)
         showLevel(0);
     } else {
         ui->pushButton->setText(QStringLiteral("ON"));
-        int enable = 0;
-        int level = shown;
-        if (xdsp_get_matrix(source, row, column, &enable, &level) != XDSP_OK)
-            level = shown;
+        const int level = heldLevel(shown);
         showLevel(level);
         if (writeCell(1, level) != XDSP_OK) {
             showOn(false);

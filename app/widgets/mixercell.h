@@ -36,6 +36,7 @@ private:
     void showOn(bool on);
     void showLevel(int level);
     int writeCell(int enable, int level);
+    int heldLevel(int fallback) const;
 
     Ui::MatrixChildCtrlWidgetClass* ui;
 };
