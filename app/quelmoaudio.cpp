@@ -6,6 +6,8 @@
 #include "appresources.h"
 #include "devicenotifier.h"
 #include "editrules.h"
+#include "failureboxes.h"
+#include "failuretexts.h"
 #include "hidlink.h"
 #include "lastpaths.h"
 #include "linkbound.h"
@@ -14,14 +16,12 @@
 #include "writequeue.h"
 #include "dialogs/aboutdlg.h"
 #include "dialogs/bootdefaultsourcedlg.h"
-#include "dialogs/deviceerrorbox.h"
 #include "dialogs/devscenedlg.h"
 #include "dialogs/dynamicbassdlg.h"
 #include "dialogs/enterjmvalue.h"
 #include "dialogs/factorysettingdlg.h"
 #include "dialogs/inputvoldlg.h"
 #include "dialogs/linkprocessdlg.h"
-#include "dialogs/nodevinfodlg.h"
 #include "dialogs/noisegatedlg.h"
 #include "dialogs/poweron_offdlg.h"
 #include "dialogs/powersavedlg.h"
@@ -127,6 +127,7 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     , linkTimings(configuredTimings())
 {
     linkEnd.reset(new LinkEnd);
+    boxes = new FailureBoxes(this);
     // Registered before the first report can arrive, for the queued
     // connections that carry it.
     qRegisterMetaType<tSwcFuncResult>("tSwcFuncResult");
@@ -253,7 +254,6 @@ QuelmoAudio::~QuelmoAudio()
     }
     shutdownLink();
     delete linkProgressDlg.data();
-    delete errorBox.data();
 
     // The reader ends within one 3 ms read; the worker may be inside a
     // request and end only when its reply or its time-out comes.
@@ -303,8 +303,7 @@ void QuelmoAudio::shutdownLink()
         closeTimer->stop();
     if (linkProgressDlg)
         linkProgressDlg->hide();
-    if (errorBox)
-        errorBox->hide();
+    boxes->shutDown();
     sendPendingWrites();
     if (AppData::deviceLinked)
         xdsp_dev_link(0, 0);
@@ -357,11 +356,7 @@ void QuelmoAudio::setLinkState(LinkState state, bool changeDue)
         if (linkEnd->lossPending) {
             linkEnd->unsent += left;
         } else if (!left.isEmpty()) {
-            const QString text = unsentMessage(left, UnsentCause::LinkLost);
-            QTimer::singleShot(0, this, [this, text] {
-                if (!shuttingDown())
-                    showErrorDialog(text);
-            });
+            boxes->postOperationBox(unsentMessage(left, UnsentCause::LinkLost));
         }
     }
     switch (state) {
@@ -391,13 +386,13 @@ void QuelmoAudio::sl_open_hid()
     qCDebug(lcWindow) << "link attempt" << linkAttempts << "starts (a box of the previous attempt is closed)";
     // What the last attempt said is out of date once the next one starts;
     // a box about a failed file or device operation stays.
-    dropLinkErrorBox();
+    boxes->dropLinkBox();
 
     if (!libraryOpen) {
         // Without the library there is nothing to link with: say so.
         linkAttempts = 0;
         setLinkState(LinkState::NotLinked);
-        showLinkErrorDialog(AppData::errorText(XDSP_ERR_MODEL));
+        boxes->showLinkBox(AppData::errorText(XDSP_ERR_MODEL));
         return;
     }
 
@@ -436,52 +431,9 @@ void QuelmoAudio::sl_hid_linkRes(bool res)
         if (failure.listed)
             qCWarning(lcWindow).noquote() << "the processor is listed but cannot be opened:" << failure.reason;
         const bool ruleMissing = failure.listed && failure.permissionDenied;
-        showLinkErrorDialog(openFailureText(failure.listed, failure.permissionDenied, failure.reason),
-                            ruleMissing ? udevRuleCommandLines() : QString());
+        boxes->showLinkBox(failuretexts::openFailureText(failure.listed, failure.permissionDenied, failure.reason),
+                           ruleMissing ? failuretexts::udevRuleCommandLines() : QString());
     }
-}
-
-// The rule is written in place rather than copied from a file, so the
-// command works from any folder, with or without the sources at hand. Its
-// text is the one of resources/udev/70-talvorine.rules.
-const char* const QuelmoAudio::kUdevRuleCommand =
-    "echo 'SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"1234\", ATTRS{idProduct}==\"1000\", TAG+=\"uaccess\"'"
-    " | sudo tee /etc/udev/rules.d/70-talvorine.rules > /dev/null"
-    " && sudo udevadm control --reload && sudo udevadm trigger";
-
-QString QuelmoAudio::udevRuleCommandLines()
-{
-    // A line that ends in a pipe or in && goes on on the next one, so the
-    // lines pasted into a shell are still the one command.
-    return QString::fromLatin1(kUdevRuleCommand)
-        .replace(QLatin1String(" | "), QLatin1String(" |\n"))
-        .replace(QLatin1String(" && "), QLatin1String(" &&\n"));
-}
-
-QString QuelmoAudio::openFailureText(bool listed, bool permissionDenied, const QString& reason)
-{
-    if (!listed)
-        return AppData::errorText(XDSP_ERR_NO_DEVICE);
-    QString text = tr("已找到处理器，但无法打开：%1").arg(reason);
-    if (permissionDenied)
-        text += QLatin1Char('\n') + tr("请在终端中运行下面的命令安装 udev 规则，然后重新插入处理器：");
-    return text;
-}
-
-QString QuelmoAudio::linkErrorText(int ret)
-{
-    QString text;
-    if (ret == XDSP_ERR_TIMEOUT || ret == XDSP_ERR_NO_DATA) {
-        text = tr("处理器没有应答。");
-    } else {
-        text = AppData::errorText(ret);
-        if (text.isEmpty())
-            text = tr("连接失败，error：%1！").arg(ret);
-    }
-    // A processor of another model stays one: another attempt cannot help.
-    if (ret == XDSP_ERR_MODEL)
-        return text;
-    return text + QLatin1Char('\n') + tr("按“%1”按钮可再次连接。").arg(tr("未连接"));
 }
 
 void QuelmoAudio::onHidLinkResult(int ret)
@@ -515,7 +467,7 @@ void QuelmoAudio::onHidLinkResult(int ret)
         if (linkProgressDlg)
             linkProgressDlg->hide();
         linkAttempts = 0;
-        showLinkErrorDialog(linkErrorText(ret));
+        boxes->showLinkBox(failuretexts::linkErrorText(ret));
     }
 }
 
@@ -678,7 +630,7 @@ bool QuelmoAudio::awaitLinkVerdict(const WriteTarget& target, int status)
 {
     if (shuttingDown() || linkEnd->releasing || linkState != LinkState::Linked)
         return false;
-    if (status != XDSP_ERR_TIMEOUT && !linkLost())
+    if (status != XDSP_ERR_TIMEOUT && !failuretexts::linkLost())
         return false;
     if (linkEnd->lossPending) {
         // The loss is being taken down: it is told with it.
@@ -739,10 +691,7 @@ void QuelmoAudio::tellLinkLoss()
     if (text.isEmpty())
         return;
     // After the windows the loss closed have ended their own loops.
-    QTimer::singleShot(0, this, [this, text] {
-        if (!shuttingDown())
-            showErrorDialog(text);
-    });
+    boxes->postOperationBox(text);
 }
 
 void QuelmoAudio::finishWritesThen(std::function<void()> then)
@@ -777,14 +726,11 @@ void QuelmoAudio::finishWrites()
     if (closing()) {
         // The window goes before the user has read the box: it is a window
         // of its own.
-        QTimer::singleShot(0, [text] { execErrorBox(QCoreApplication::translate("QuelmoAudio", "错误提示"), text); });
+        QTimer::singleShot(0, [text] { FailureBoxes::exec(FailureBoxes::errorTitle(), text); });
         return;
     }
     showLibraryState();
-    QTimer::singleShot(0, this, [this, text] {
-        if (!shuttingDown())
-            showErrorDialog(text);
-    });
+    boxes->postOperationBox(text);
 }
 
 void QuelmoAudio::showLibraryState()
@@ -798,35 +744,7 @@ void QuelmoAudio::showLibraryState()
 
 void QuelmoAudio::showErrorDialog(const QString& text)
 {
-    showErrorBox(text, QString(), false);
-}
-
-void QuelmoAudio::showLinkErrorDialog(const QString& text, const QString& command)
-{
-    showErrorBox(text, command, true);
-}
-
-void QuelmoAudio::showErrorBox(const QString& text, const QString& command, bool linkBox)
-{
-    dropLinkErrorBox();
-    auto* box = new NoDevInfoDlg(nullptr);
-    // A link box is kept until the next attempt or box takes it away; any
-    // other box reports a failed operation and goes only when the user
-    // closes it.
-    box->setAttribute(Qt::WA_DeleteOnClose, !linkBox);
-    box->setTitle(tr("错误提示"));
-    box->setText(text);
-    if (!command.isEmpty())
-        box->setCommand(command);
-    errorBox = box;
-    errorBoxIsLinkBox = linkBox;
-    box->exec();
-}
-
-void QuelmoAudio::dropLinkErrorBox()
-{
-    if (errorBox && errorBoxIsLinkBox)
-        delete errorBox.data();
+    boxes->showOperationBox(text);
 }
 
 void QuelmoAudio::reportRefusedEdit(int status)
@@ -837,18 +755,12 @@ void QuelmoAudio::reportRefusedEdit(int status)
     // its groove would go on writing refused values behind the box.
     endSliderGesture(ui->channelVolumeHSlider);
     endSliderGesture(ui->totalVlumeHSlider);
-    if (!refusals) {
-        refusals = new RefusalBox([this](int refused) {
-            if (!shuttingDown())
-                showErrorDialog(operationErrorText(refused));
-        }, this);
-    }
-    refusals->report(status);
+    boxes->reportRefusal(status);
 }
 
 bool QuelmoAudio::refusalBoxPending() const
 {
-    return refusals && refusals->pending();
+    return boxes->refusalPending();
 }
 
 // --- Device reports -------------------------------------------------------------
@@ -1014,9 +926,9 @@ LinkProcessDlg* QuelmoAudio::linkProgressDialog() const
     return linkProgressDlg.data();
 }
 
-NoDevInfoDlg* QuelmoAudio::errorDialog() const
+NoDevInfoDlg* QuelmoAudio::errorBox() const
 {
-    return errorBox.data();
+    return boxes->heldBox();
 }
 
 // --- Window content ---------------------------------------------------------------

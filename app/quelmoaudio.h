@@ -41,12 +41,11 @@ class QAction;
 class QMenu;
 class EqCtrlWidget;
 class DeviceNotifier;
+class FailureBoxes;
 class HidReadThread;
 class LinkProcessDlg;
 class MsgWorker;
 class NoDevInfoDlg;
-class RefusalBox;
-struct SceneFileFailure;
 class QThread;
 class QTimer;
 class WriteQueue;
@@ -99,37 +98,12 @@ public:
     // Shows text in the window's modal error box: a failed file or device
     // operation, told until the user closes the box.
     void showErrorDialog(const QString& text);
-    // The same for a failed link: the box goes when the next link attempt
-    // starts or the next box is shown. A command, when given, is shown in a
-    // field of its own for the user to copy.
-    void showLinkErrorDialog(const QString& text, const QString& command = QString());
 
     // Tells the user that the processor refused an edit; status is the
-    // setter's result (0 does nothing). The box opens once the current event
-    // is done; refusals that arrive while it waits or is shown belong to the
-    // same gesture (a drag, a wheel burst, a held slider) and add no box.
-    // The caller shows the library's value again itself.
+    // setter's result (0 does nothing). One box per gesture (FailureBoxes);
+    // the caller shows the library's value again itself.
     void reportRefusedEdit(int status);
     bool refusalBoxPending() const;
-
-    // What a failed link reports: the status text, or for codes without one
-    // a text that names the code.
-    static QString linkErrorText(int ret);
-    // What a failed HID open reports: the device missing, or found but not
-    // opened with hidapi's reason (and the udev rule when the reason is a
-    // permission refusal).
-    static QString openFailureText(bool listed, bool permissionDenied, const QString& reason);
-    // What a scene file that could not be read (load) or written (save)
-    // reports: the file and the system's reason.
-    static QString sceneFileFailureText(bool writing, const QString& path, const QString& reason);
-    // What a scene file that could not be loaded or saved reports: the file
-    // and what it is or why the system refused it; for a scene of the other
-    // kind, the command that loads it.
-    static QString sceneFileFailureText(const SceneFileFailure& failure);
-    // The command that installs the udev rule, as the README gives it.
-    static const char* const kUdevRuleCommand;
-    // The same command in lines of its own, as the permission box shows it.
-    static QString udevRuleCommandLines();
 
     // Shows the library's values for the chosen model before any link.
     void initialRefresh();
@@ -146,7 +120,8 @@ public:
     int currentLinkAttempts() const { return linkAttempts; }
     bool libraryIsOpen() const { return libraryOpen; }
     LinkProcessDlg* linkProgressDialog() const;
-    NoDevInfoDlg* errorDialog() const;
+    // The error box last shown, while it is there.
+    NoDevInfoDlg* errorBox() const;
     QMenu* optionMenuForTest() const { return optionMenu; }
     JMScreenDlg* lockOverlayWidget() const { return lockOverlay; }
     bool lockOverlayShown() const { return overlayShown; }
@@ -289,9 +264,6 @@ private:
     // the state stays: a goodbye or an open is on its way.
     void setLinkState(LinkState state, bool changeDue = false);
     void toggleMaximized();
-    void showErrorBox(const QString& text, const QString& command, bool linkBox);
-    // Deletes the error box held from a failed link, if any.
-    void dropLinkErrorBox();
     // The keep-alive lost the processor: long operations report their
     // failure, then the link is dropped as for a removal and an open attempt
     // follows after the retry delay.
@@ -439,11 +411,10 @@ private:
     QThread* workerThread = nullptr;
     QTimer* retryTimer = nullptr;
     QTimer* closeTimer = nullptr;
-    QPointer<NoDevInfoDlg> errorBox;
-    bool errorBoxIsLinkBox = false;
+    // The error box held, the link box or operation box, and the refusals.
+    FailureBoxes* boxes = nullptr;
     DeviceNotifier* notifier = nullptr;
     bool libraryOpen = false;
-    RefusalBox* refusals = nullptr;  // made at the first refusal
     // What the end of the link under way leads to: an open attempt once the
     // HID device has been closed (a lost link), the window closing (the
     // close button), or nothing more (the window is shut down). A shutdown

@@ -4,11 +4,11 @@
 #include "ui_quelmoaudio.h"
 
 #include "appdata.h"
+#include "failuretexts.h"
 #include "lastpaths.h"
 #include "msgworker.h"
 #include "dialogs/aboutdlg.h"
 #include "dialogs/bootdefaultsourcedlg.h"
-#include "dialogs/deviceerrorbox.h"
 #include "dialogs/dynamicbassdlg.h"
 #include "dialogs/factorysettingdlg.h"
 #include "dialogs/inputvoldlg.h"
@@ -215,7 +215,7 @@ void QuelmoAudio::onFactoryResetResult(int ret)
         sl_xdsp_dev_link_ret(1);
         refreshPhase();
     } else {
-        showErrorDialog(operationErrorText(ret));
+        showErrorDialog(failuretexts::operationErrorText(ret));
     }
 }
 

@@ -5,9 +5,9 @@
 #include "ui_quelmoaudio.h"
 
 #include "appdata.h"
+#include "failuretexts.h"
 #include "lastpaths.h"
 #include "msgworker.h"
-#include "dialogs/deviceerrorbox.h"
 #include "dialogs/devscenedlg.h"
 #include "dialogs/linkprocessdlg.h"
 
@@ -74,41 +74,6 @@ QString askSceneSaveFile(QWidget* parent, const QString& title, const QString& s
 
 } // namespace
 
-QString QuelmoAudio::sceneFileFailureText(bool writing, const QString& path, const QString& reason)
-{
-    const QString file = QDir::toNativeSeparators(path);
-    return writing ? tr("无法写入文件 %1：%2").arg(file, reason) : tr("无法读取文件 %1：%2").arg(file, reason);
-}
-
-QString QuelmoAudio::sceneFileFailureText(const SceneFileFailure& failure)
-{
-    const QString file = QDir::toNativeSeparators(failure.path);
-    switch (failure.cause) {
-    case SceneFileFailure::SystemError:
-        break;
-    case SceneFileFailure::Folder:
-        return sceneFileFailureText(failure.writing, failure.path, tr("这是一个文件夹"));
-    case SceneFileFailure::NotRegular:
-        return sceneFileFailureText(failure.writing, failure.path, tr("这不是普通文件（而是管道、设备或套接字）"));
-    case SceneFileFailure::Empty:
-        return tr("场景文件 %1 是空的。").arg(file);
-    case SceneFileFailure::TooLarge:
-        return tr("文件 %1 太大，不是场景文件。").arg(file);
-    case SceneFileFailure::NotScene:
-        return tr("文件 %1 不是场景文件。").arg(file);
-    case SceneFileFailure::OtherKind:
-        // The command is named as the scene menu shows it.
-        return failure.whole ? tr("%1 是当前设置的场景文件，请用“%2”加载。").arg(file, tr("加载 电脑上场景文件"))
-                             : tr("%1 是整机场景文件，请用“%2”加载。").arg(file, tr("加载 整机场景"));
-    case SceneFileFailure::OtherModel:
-        return tr("%1 是型号 %2 的场景文件，不能加载到 %3。")
-            .arg(file, failure.model.isEmpty() ? QStringLiteral("?") : failure.model, AppData::currentModelName());
-    case SceneFileFailure::Damaged:
-        return tr("场景文件 %1 已损坏（校验和不符）。").arg(file);
-    }
-    return sceneFileFailureText(failure.writing, failure.path, failure.reason);
-}
-
 int QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
 {
     int result = 0;
@@ -133,12 +98,12 @@ int QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
         if (ret == LinkProcessDlg::kComplete)
             sl_xdsp_dev_link_ret(1);
         else if (fileFailed)
-            showErrorDialog(sceneFileFailureText(file));
-        else if (saving && ret == XDSP_ERR_TIMEOUT && !linkLost())
+            showErrorDialog(failuretexts::sceneFileFailureText(file));
+        else if (saving && ret == XDSP_ERR_TIMEOUT && !failuretexts::linkLost())
             showErrorDialog(tr("场景文件 %1 没有保存：处理器没有应答，未写入任何内容。")
                                 .arg(QDir::toNativeSeparators(fileName)));
         else
-            showErrorDialog(operationErrorText(ret));
+            showErrorDialog(failuretexts::operationErrorText(ret));
     };
     switch (kind) {
     case LinkProcessDlg::LoadClientScene:

@@ -3,7 +3,8 @@
 #include "ui_devscenedlg.h"
 
 #include "appdata.h"
-#include "deviceerrorbox.h"
+#include "failureboxes.h"
+#include "failuretexts.h"
 #include "linkprocessdlg.h"
 #include "nodevinfodlg.h"
 #include "renamedlg.h"
@@ -134,7 +135,7 @@ void DevSceneDlg::markCurrentPreset()
 void DevSceneDlg::sl_right_click_menu_show(QPoint pos)
 {
     if (!AppData::deviceLinked) {
-        (new NoDevInfoDlg)->exec();
+        FailureBoxes::run(new NoDevInfoDlg);
         return;
     }
     QTableWidgetItem* item = ui->tableWidget->itemAt(pos);
@@ -169,7 +170,7 @@ void DevSceneDlg::sl_load_preset_ret(int ret)
         markCurrentPreset();
         emit si_load_scene_success(true);
     } else {
-        execErrorBox(tr("错误提示"), operationErrorText(ret));
+        FailureBoxes::exec(tr("错误提示"), failuretexts::operationErrorText(ret));
     }
 }
 
@@ -259,7 +260,7 @@ void DevSceneDlg::sl_delete()
 
 void DevSceneDlg::showError(int code)
 {
-    execDeviceErrorBox(tr("错误提示"), code);
+    FailureBoxes::execDeviceError(tr("错误提示"), code);
 }
 
 QByteArray DevSceneDlg::encodeName(const QString& name)

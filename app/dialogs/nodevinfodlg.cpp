@@ -90,6 +90,11 @@ void NoDevInfoDlg::setText(const QString& text)
     fitToContents();
 }
 
+QString NoDevInfoDlg::text() const
+{
+    return ui->label->text();
+}
+
 void NoDevInfoDlg::setTitle(const QString& title)
 {
     setWindowTitle(title);

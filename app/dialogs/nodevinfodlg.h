@@ -24,6 +24,7 @@ public:
     ~NoDevInfoDlg() override;
 
     void setText(const QString& text);
+    QString text() const;
     void setTitle(const QString& title);
     // Shows command below the text in a field of its own, each line as
     // given and never wrapped, so what the user copies is what was given;

@@ -2,7 +2,8 @@
 #include "ui_upgradedlg.h"
 
 #include "appdata.h"
-#include "deviceerrorbox.h"
+#include "failureboxes.h"
+#include "failuretexts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -42,7 +43,8 @@ bool refusedWithoutLink()
 {
     if (AppData::deviceLinked)
         return false;
-    execErrorBox(QCoreApplication::translate("UpgradeDlg", "错误提示"), deviceErrorText(XDSP_ERR_NOT_CONNECTED));
+    FailureBoxes::exec(QCoreApplication::translate("UpgradeDlg", "错误提示"),
+                      failuretexts::deviceErrorText(XDSP_ERR_NOT_CONNECTED));
     return true;
 }
 
@@ -220,7 +222,7 @@ bool UpgradeDlg::loadFirmwareFile(const QString& path)
 {
     const auto reject = [&path](Rejection why, const QString& detail = QString()) {
         qDebug() << "firmware image not adopted:" << path;
-        execErrorBox(tr("错误提示"), rejectionText(path, why, detail));
+        FailureBoxes::exec(tr("错误提示"), rejectionText(path, why, detail));
         return false;
     };
     // Looked at before it is opened: a pipe or a device would block the
@@ -474,12 +476,12 @@ void UpgradeDlg::update_upgradeState(int ret)
     // well: the loss is told once, and those rows just offer their retry.
     if (lossReported)
         return;
-    if (linkedAtStart && linkLost()) {
+    if (linkedAtStart && failuretexts::linkLost()) {
         lossReported = true;
-        execErrorBox(tr("错误提示"), operationErrorText(ret));
+        FailureBoxes::exec(tr("错误提示"), failuretexts::operationErrorText(ret));
         return;
     }
-    execDeviceErrorBox(tr("错误提示"), ret);
+    FailureBoxes::execDeviceError(tr("错误提示"), ret);
 }
 
 void UpgradeDlg::beginRunReport()

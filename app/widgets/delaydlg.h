@@ -3,7 +3,7 @@
 // group is written with the mover's own write, in one group command.
 // A write the processor refuses is shown undone and reported through
 // si_delay_refused, once per refused write; the opener tells the user
-// (one box per gesture, RefusalBox).
+// (one box per gesture, FailureBoxes).
 #ifndef TALVORINE_DELAYDLG_H
 #define TALVORINE_DELAYDLG_H
 

@@ -7,6 +7,7 @@
 #include "appdata.h"
 #include "appresources.h"
 #include "devicenotifier.h"
+#include "failureboxes.h"
 #include "quelmoaudio.h"
 #include "writequeue.h"
 #include "dialogs/nodevinfodlg.h"
@@ -127,47 +128,25 @@ void closeWindow(Window& window, std::shared_ptr<dsp_sim::Processor>& proc)
 
 // Answers every error box shown while it lives, recording its title and
 // text. With holdMs > 0 it answers as a user who reads the box first: a box
-// is closed once it has been shown longer than holdMs, so refusals that
-// follow within a gesture meet it still open.
-class BoxWatcher : public QObject
+// is closed once it has been shown for holdMs, so refusals that follow
+// within a gesture meet it still open.
+class BoxWatcher
 {
 public:
     QStringList titles;
     QStringList texts;
 
-    explicit BoxWatcher(int holdMs = 0) : hold(holdMs)
+    explicit BoxWatcher(int holdMs = 0)
+        : answerer([this, holdMs](const FailureBoxes::Opened& box) {
+            titles << box.title;
+            texts << box.text;
+            return holdMs;
+        })
     {
-        clock.start();
-        timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, &BoxWatcher::scan);
-        timer.start();
     }
 
 private:
-    void scan()
-    {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (QWidget* w : windows) {
-            auto* box = qobject_cast<NoDevInfoDlg*>(w);
-            if (!box || !box->isVisible() || box->property("answered").toBool())
-                continue;
-            const QVariant shownAt = box->property("shownAt");
-            if (!shownAt.isValid()) {
-                box->setProperty("shownAt", clock.elapsed());
-                titles << box->windowTitle();
-                const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
-                texts << (label ? label->text() : QString());
-            }
-            if (hold > 0 && (!shownAt.isValid() || clock.elapsed() - shownAt.toLongLong() <= hold))
-                continue;
-            box->setProperty("answered", true);
-            box->reject();
-        }
-    }
-
-    int hold;
-    QElapsedTimer clock;
-    QTimer timer;
+    FailureBoxes::Answerer answerer;
 };
 
 } // namespace mainwindowsim
@@ -192,6 +171,10 @@ public:
     std::function<bool(QWidget*)> handler;
 
     UserStandIn()
+        : answerer([this](const FailureBoxes::Opened& box) {
+            boxes.append({box.title, box.text, box.box});
+            return holdBoxes ? FailureBoxes::kLeaveOpen : 0;
+        })
     {
         timer.setInterval(5);
         connect(&timer, &QTimer::timeout, this, &UserStandIn::scan);
@@ -199,23 +182,15 @@ public:
     }
 
 private:
+    // The error boxes are answered as they open; the other windows are
+    // looked for.
     void scan()
     {
         const QWidgetList windows = QApplication::topLevelWidgets();
         for (QWidget* w : windows) {
-            if (!w->isVisible() || w->property("answered").toBool())
+            if (!w->isVisible() || w->property("answered").toBool() || qobject_cast<NoDevInfoDlg*>(w))
                 continue;
-            if (auto* box = qobject_cast<NoDevInfoDlg*>(w)) {
-                if (!box->property("seen").toBool()) {
-                    box->setProperty("seen", true);
-                    const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
-                    boxes.append({box->windowTitle(), label ? label->text() : QString(), box});
-                }
-                if (!holdBoxes) {
-                    box->setProperty("answered", true);
-                    box->reject();
-                }
-            } else if (auto* question = qobject_cast<QMessageBox*>(w)) {
+            if (auto* question = qobject_cast<QMessageBox*>(w)) {
                 question->setProperty("answered", true);
                 questions << question->text();
                 if (onQuestion)
@@ -229,6 +204,7 @@ private:
     }
 
     QTimer timer;
+    FailureBoxes::Answerer answerer;
 };
 
 #endif // TALVORINE_TESTS_MAINWINDOW_SIM_H

@@ -4,7 +4,8 @@
 #include "dialog_sim.h"
 
 #include "appdata.h"
-#include "dialogs/deviceerrorbox.h"
+#include "failureboxes.h"
+#include "failuretexts.h"
 #include "widgets/delaychild.h"
 #include "widgets/delaydlg.h"
 
@@ -476,9 +477,9 @@ void TestDelayDlg::refusedWriteShowsTheLibrarysDelay()
     setDeviceDelayMs(1, 5.0);
     std::unique_ptr<DelayDlg> window(new DelayDlg);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
-    RefusalBox refusals([](int status) { execDeviceErrorBox(QStringLiteral("错误提示"), status); });
+    FailureBoxes refusals;
     QSignalSpy reported(window.get(), &DelayDlg::si_delay_refused);
-    connect(window.get(), &DelayDlg::si_delay_refused, &refusals, &RefusalBox::report);
+    connect(window.get(), &DelayDlg::si_delay_refused, &refusals, &FailureBoxes::reportRefusal);
     window->show();
     DelayChildWidget* mover = window->panels().at(0);
     DelayChildWidget* member = window->panels().at(1);
@@ -489,7 +490,11 @@ void TestDelayDlg::refusedWriteShowsTheLibrarysDelay()
     device.sim().add_fault(std::uint16_t(refused), dsp_sim::Fault::answer(3));
     device.clearLog();
 
-    dialogsim::ModalAnswers boxes;
+    QStringList boxes;
+    const FailureBoxes::Answerer user([&boxes](const FailureBoxes::Opened& box) {
+        boxes << box.text;
+        return 0;
+    });
     if (gesture == QLatin1String("move")) {
         moveSlider(mover, 48);
     } else if (gesture == QLatin1String("held")) {
@@ -498,10 +503,10 @@ void TestDelayDlg::refusedWriteShowsTheLibrarysDelay()
         for (int notch = 0; notch < 5; ++notch) wheelUp(field(mover, "delay_ms"));
     }
     QVERIFY(!mover->hasPending());
-    QTRY_COMPARE(boxes.seen.size(), size_t(1));
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTRY_COMPARE(boxes.size(), 1);
+    QTRY_VERIFY(!refusals.refusalPending());
     QTest::qWait(2 * DelayChildWidget::kSendIntervalMs);   // nothing follows the box
-    QCOMPARE(boxes.seen.size(), size_t(1));
+    QCOMPARE(boxes.size(), 1);
     QVERIFY(!mover->hasPending());
 
     QCOMPARE(field(mover, "delay_ms")->value(), shown0);
@@ -516,9 +521,9 @@ void TestDelayDlg::refusedWriteShowsTheLibrarysDelay()
     const int status = xdsp_audio_output_delay_set(9, 0.001f);
     if (refused == cmd_id::kChannelRecord) {
         QVERIFY(status != 0);
-        QCOMPARE(boxes.seen.front().text, deviceErrorText(status));
+        QCOMPARE(boxes.front(), failuretexts::operationErrorText(status));
     } else {
-        QVERIFY(!boxes.seen.front().text.isEmpty());
+        QVERIFY(!boxes.front().isEmpty());
     }
     window.reset();
 }

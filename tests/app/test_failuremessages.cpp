@@ -7,7 +7,7 @@
 #include "command_ids.h"
 #include "lastpaths.h"
 #include "quelmoaudio.h"
-#include "dialogs/deviceerrorbox.h"
+#include "failuretexts.h"
 #include "dialogs/devscenedlg.h"
 #include "dialogs/factorysettingdlg.h"
 #include "dialogs/linkprocessdlg.h"
@@ -188,11 +188,11 @@ void FailureMessagesTest::messages()
     const int code = words.last().toInt();
     const auto text = [&] {
         if (words[0] == QLatin1String("link"))
-            return QuelmoAudio::linkErrorText(code);
+            return failuretexts::linkErrorText(code);
         if (words[0] == QLatin1String("open"))
-            return QuelmoAudio::openFailureText(true, true, QStringLiteral("Permission denied"));
+            return failuretexts::openFailureText(true, true, QStringLiteral("Permission denied"));
         AppData::deviceLinked = words[1] == QLatin1String("linked");  // no HID device in use
-        const QString t = operationErrorText(code);
+        const QString t = failuretexts::operationErrorText(code);
         AppData::deviceLinked = false;
         return t;
     };
@@ -439,7 +439,7 @@ void FailureMessagesTest::permissionBoxCommand()
     fakehid::refuse_open(true);
     window->sl_open_hid();  // the box is closed by the user
     QCOMPARE(user->boxes.size(), 1);
-    QPointer<NoDevInfoDlg> box = window->errorDialog();  // kept until the next attempt
+    QPointer<NoDevInfoDlg> box = window->errorBox();  // kept until the next attempt
     QVERIFY(box);
 
     auto* label = box->findChild<QLabel*>(QStringLiteral("label"));
@@ -460,7 +460,7 @@ void FailureMessagesTest::permissionBoxCommand()
     for (int i = 0; i + 1 < lines.size(); ++i)
         QVERIFY2(lines[i].endsWith(QLatin1String(" |")) || lines[i].endsWith(QLatin1String(" &&")),
                  qPrintable(lines[i]));
-    QCOMPARE(lines.join(QLatin1Char(' ')), QString::fromLatin1(QuelmoAudio::kUdevRuleCommand));
+    QCOMPARE(lines.join(QLatin1Char(' ')), QString::fromLatin1(failuretexts::kUdevRuleCommand));
     QVERIFY(lines[1].contains(QLatin1String(" /etc/udev/rules.d/70-talvorine.rules ")));
     QVERIFY(box->width() <= box->screen()->availableGeometry().width());
 
@@ -480,7 +480,7 @@ void FailureMessagesTest::permissionBoxCommand()
     QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), rule + QLatin1Char('\n'));
     QFile readme(QStringLiteral(TALVORINE_SOURCE_DIR "/README.md"));
     QVERIFY(readme.open(QIODevice::ReadOnly));
-    QVERIFY(readme.readAll().contains(QuelmoAudio::kUdevRuleCommand));
+    QVERIFY(readme.readAll().contains(failuretexts::kUdevRuleCommand));
 
     QCOMPARE(window->currentLinkState(), 0);
 }

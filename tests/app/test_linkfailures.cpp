@@ -11,7 +11,7 @@
 #include "linkbound.h"
 #include "quelmoaudio.h"
 #include "unsentwrites.h"
-#include "dialogs/deviceerrorbox.h"
+#include "failuretexts.h"
 #include "dialogs/jmscreendlg.h"
 #include "dialogs/factorysettingdlg.h"
 #include "dialogs/linkprocessdlg.h"
@@ -282,7 +282,7 @@ void LinkFailuresTest::silentProcessor()
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(user->boxes.size(), 1, 10000);
         QCOMPARE(user->boxes[0].title, QStringLiteral("错误提示"));
-        QCOMPARE(user->boxes[0].text, QuelmoAudio::linkErrorText(XDSP_ERR_TIMEOUT));  // no answer
+        QCOMPARE(user->boxes[0].text, failuretexts::linkErrorText(XDSP_ERR_TIMEOUT));  // no answer
         QTRY_COMPARE(fakehid::open_handles(), 0);
         // No more attempts once the box has been shown.
         QTest::qWait(3 * QuelmoAudio::timings().retryMs);
@@ -449,23 +449,23 @@ void LinkFailuresTest::listedButNotOpened()
     window->sl_open_hid();
     QTRY_COMPARE(user->boxes.size(), 1);
     const QString text = user->boxes[0].text;
-    QVERIFY2(text.startsWith(QuelmoAudio::openFailureText(true, false, QString())), qPrintable(text));
+    QVERIFY2(text.startsWith(failuretexts::openFailureText(true, false, QString())), qPrintable(text));
     QVERIFY2(text.contains(QLatin1String("Permission denied")), qPrintable(text));
-    const auto* command = window->errorDialog()->findChild<QPlainTextEdit*>(QStringLiteral("commandEdit"));
+    const auto* command = window->errorBox()->findChild<QPlainTextEdit*>(QStringLiteral("commandEdit"));
     QVERIFY(command);
-    QCOMPARE(command->toPlainText(), QuelmoAudio::udevRuleCommandLines());
+    QCOMPARE(command->toPlainText(), failuretexts::udevRuleCommandLines());
     QFile readme(QStringLiteral(TALVORINE_SOURCE_DIR "/README.md"));
     QVERIFY(readme.open(QIODevice::ReadOnly));
-    QVERIFY(readme.readAll().contains(QuelmoAudio::kUdevRuleCommand));  // the README's own line
+    QVERIFY(readme.readAll().contains(failuretexts::kUdevRuleCommand));  // the README's own line
     QVERIFY(text != AppData::errorText(XDSP_ERR_NO_DEVICE));
     QCOMPARE(window->currentLinkState(), 0);
     QVERIFY(!window->linkRetryTimer()->isActive());
 
     // A reason that is not a refusal names no udev rule.
-    const QString other = QuelmoAudio::openFailureText(true, false, QStringLiteral("Device or resource busy"));
+    const QString other = failuretexts::openFailureText(true, false, QStringLiteral("Device or resource busy"));
     QVERIFY(other.contains(QLatin1String("Device or resource busy")));
     QVERIFY(!other.contains(QLatin1String("udev")));
-    QCOMPARE(QuelmoAudio::openFailureText(false, false, QString()), AppData::errorText(XDSP_ERR_NO_DEVICE));
+    QCOMPARE(failuretexts::openFailureText(false, false, QString()), AppData::errorText(XDSP_ERR_NO_DEVICE));
 }
 
 // --- Results of long operations -----------------------------------------------------
@@ -515,7 +515,7 @@ void LinkFailuresTest::failedResultsHaveAText()
         window->sl_saveas_local_preset_scene();
     QVERIFY(fed);
     QTRY_COMPARE(user->boxes.size(), 1);
-    QCOMPARE(user->boxes[0].text, operationErrorText(code));
+    QCOMPARE(user->boxes[0].text, failuretexts::operationErrorText(code));
     QVERIFY(!user->boxes[0].text.isEmpty());
     QVERIFY(user->questions.isEmpty());
     user->handler = nullptr;

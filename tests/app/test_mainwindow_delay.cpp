@@ -6,7 +6,7 @@
 #include "appresources.h"
 #include "command_ids.h"
 #include "quelmoaudio.h"
-#include "dialogs/deviceerrorbox.h"
+#include "failuretexts.h"
 #include "dialogs/nodevinfodlg.h"
 #include "widgets/delaychild.h"
 #include "widgets/delaydlg.h"
@@ -96,7 +96,7 @@ void MainWindowDelayTest::refusedDelayUsesTheWindowsBox()
     QTest::qWait(2 * DelayChildWidget::kSendIntervalMs);
     const int status = xdsp_audio_output_delay_set(1, 0.001f);
     QVERIFY(status != XDSP_OK);
-    QCOMPARE(boxes.texts, QStringList{deviceErrorText(status)});
+    QCOMPARE(boxes.texts, QStringList{failuretexts::deviceErrorText(status)});
     int writes = 0;
     for (const dsp_sim::LogEntry& e : proc->log())
         writes += e.dir == dsp_sim::LogEntry::Dir::Request && e.command == cmd_id::kChannelRecord;

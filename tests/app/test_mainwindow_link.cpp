@@ -4,6 +4,7 @@
 #include "appresources.h"
 #include "command_ids.h"
 #include "devicenotifier.h"
+#include "failuretexts.h"
 #include "hidlink.h"
 #include "quelmoaudio.h"
 #include "dialogs/linkprocessdlg.h"
@@ -218,8 +219,8 @@ void MainWindowTest::linkScenarios()
         if (window->linkProgressDialog())
             QVERIFY(!window->linkProgressDialog()->isVisible());
         QCOMPARE(boxes->titles.value(0), QStringLiteral("错误提示"));
-        QCOMPARE(boxes->texts.value(0), plugged ? QuelmoAudio::linkErrorText(errorCode)
-                                                : QuelmoAudio::openFailureText(false, false, QString()));
+        QCOMPARE(boxes->texts.value(0), plugged ? failuretexts::linkErrorText(errorCode)
+                                                : failuretexts::openFailureText(false, false, QString()));
         QVERIFY(!boxes->texts.value(0).isEmpty());
         if (plugged)
             QVERIFY(countOf(proc->requests(), cmd_id::kGoodbye) >= 1);

@@ -9,7 +9,7 @@
 #include "appresources.h"
 #include "command_ids.h"
 #include "quelmoaudio.h"
-#include "dialogs/deviceerrorbox.h"
+#include "failuretexts.h"
 #include "dialogs/jmscreendlg.h"
 #include "dialogs/nodevinfodlg.h"
 #include "widgets/bandeditor.h"
@@ -201,7 +201,7 @@ void MainWindowStateTest::refusedWritesShowTheLibrary()
     QTRY_VERIFY(requestCount(quint16(command)) >= 1);  // the volume goes through the worker
     QTRY_COMPARE(boxes.texts.size(), 1);
     QTest::qWait(50);  // no second box follows
-    QCOMPARE(boxes.texts, QStringList{deviceErrorText(XDSP_ERR_NOT_ALLOWED)});
+    QCOMPARE(boxes.texts, QStringList{failuretexts::deviceErrorText(XDSP_ERR_NOT_ALLOWED)});
 
     float gain = 0.0f;
     int muted = -1;

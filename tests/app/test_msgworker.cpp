@@ -4,6 +4,7 @@
 // what the user sees at the end: the window's result.
 #include "appdata.h"
 #include "appresources.h"
+#include "failuretexts.h"
 #include "dialogs/linkprocessdlg.h"
 #include "hidlink.h"
 #include "msgworker.h"
@@ -618,7 +619,7 @@ void TestMsgWorker::unusablePathsAnswerAtOnce()
     QCOMPARE(failure.writing, saving);
     QCOMPARE(failure.path, chosen);
     QCOMPARE(failure.reason.isEmpty(), cause != SceneFileFailure::SystemError);
-    QVERIFY(QuelmoAudio::sceneFileFailureText(failure).contains(QDir::toNativeSeparators(chosen)));
+    QVERIFY(failuretexts::sceneFileFailureText(failure).contains(QDir::toNativeSeparators(chosen)));
 
     QVERIFY(processor->wait_idle());
     for (std::uint16_t c : processor->requests())
@@ -750,7 +751,7 @@ void TestMsgWorker::refusedFilesAreNamed()
         QTranslator translator;
         QVERIFY(translator.load(QString::fromLatin1(language.first)));
         QCoreApplication::installTranslator(&translator);
-        const QString text = QuelmoAudio::sceneFileFailureText(failure);
+        const QString text = failuretexts::sceneFileFailureText(failure);
         QCoreApplication::removeTranslator(&translator);
         QCOMPARE(text, language.second.arg(shown));
     }

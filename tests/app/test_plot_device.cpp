@@ -6,7 +6,7 @@
 #include "appresources.h"
 #include "command_ids.h"
 #include "quelmoaudio.h"
-#include "dialogs/deviceerrorbox.h"
+#include "failuretexts.h"
 #include "dialogs/nodevinfodlg.h"
 #include "widgets/bandeditor.h"
 #include "widgets/eqplot.h"
@@ -390,7 +390,7 @@ void PlotDeviceTest::refusedBandWriteShowsTheLibrary()
     QVERIFY(!window->refusalBoxPending());
     const int status = xdsp_audio_output_eq_set_bqf(0, kBand, 1, XDSP_BQF_PEAK, 1000.0f, 1.414f, 6.0f);
     QVERIFY(status != 0);
-    QCOMPARE(boxes.texts.first(), deviceErrorText(status));
+    QCOMPARE(boxes.texts.first(), failuretexts::deviceErrorText(status));
 
     // Shown again: what the library (and the processor) hold.
     QCOMPARE(processorBand(), before);

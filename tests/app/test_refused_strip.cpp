@@ -7,7 +7,6 @@
 #include "command_ids.h"
 #include "devicenotifier.h"
 #include "quelmoaudio.h"
-#include "dialogs/deviceerrorbox.h"
 #include "dialogs/nodevinfodlg.h"
 #include "widgets/carpicture.h"
 #include "widgets/channelframe.h"

@@ -5,6 +5,7 @@
 #include "appdata.h"
 #include "command_ids.h"
 #include "lastpaths.h"
+#include "failuretexts.h"
 #include "quelmoaudio.h"
 #include "dialogs/linkprocessdlg.h"
 #include "dialogs/nodevinfodlg.h"
@@ -249,8 +250,8 @@ void SceneFilesTest::sceneSaveWhereNoFileCanBeMade()
     save(LinkProcessDlg::SaveClientScene);
     QTRY_COMPARE_WITH_TIMEOUT(user->boxes.size(), 1, 10000);
     const QString text = user->boxes[0].text;
-    QVERIFY2(text.startsWith(QuelmoAudio::sceneFileFailureText(true, target, QString())), qPrintable(text));
-    QVERIFY2(text.length() > QuelmoAudio::sceneFileFailureText(true, target, QString()).length(),
+    QVERIFY2(text.startsWith(failuretexts::sceneFileFailureText(true, target, QString())), qPrintable(text));
+    QVERIFY2(text.length() > failuretexts::sceneFileFailureText(true, target, QString()).length(),
              "the reason is given");
     QVERIFY(text != AppData::errorText(XDSP_ERR_FAILED));
     QCOMPARE(window->currentLinkState(), 2);  // the link is fine

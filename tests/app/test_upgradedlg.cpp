@@ -7,7 +7,7 @@
 
 #include "appresources.h"
 #include "appdata.h"
-#include "dialogs/deviceerrorbox.h"
+#include "failuretexts.h"
 #include "dialogs/upgradedlg.h"
 
 #include "dsp_sim_ota.h"
@@ -333,7 +333,7 @@ void TestUpgradeDlg::upgradeAfterALossSaysNotConnected()
     u.start();
     QVERIFY(!u.dlg->isUpgrading());
     QCOMPARE(answers.seen.size(), size_t(1));
-    QCOMPARE(answers.seen[0].text, deviceErrorText(XDSP_ERR_NOT_CONNECTED));
+    QCOMPARE(answers.seen[0].text, failuretexts::deviceErrorText(XDSP_ERR_NOT_CONNECTED));
     QVERIFY(dsp_sim::ota_received(device.sim()).empty());
     AppData::deviceLinked = true;
 }
