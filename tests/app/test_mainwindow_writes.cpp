@@ -85,28 +85,6 @@ QWidget* control(QuelmoAudio* w, const QString& path)
     return at;
 }
 
-// Gives output 0 a role that no output holds, from its frame's menu, and
-// returns the write it posts.
-SpeakerRoleWrite takeFreeRole(QuelmoAudio* w)
-{
-    QList<int> positions, bands;
-    AppData::readSpeakerLists(positions, bands);
-    ChannelFrame* frame = w->channelFrame(0);
-    for (int p : {5, 3, 4, 1, 2}) {
-        for (int b : {0, 1, 2, 3, 6}) {
-            bool held = false;
-            for (int i = 0; i < positions.size(); ++i)
-                held = held || (positions[i] == p && bands[i] == b);
-            QAction* action = frame->actionFor(p, b);
-            if (!held && action && action->isEnabled()) {
-                action->trigger();
-                return {0, p, b};
-            }
-        }
-    }
-    qFatal("no free role");
-}
-
 // What the window shows of every output's role (each frame's role and the
 // roles its menu offers, the car picture's icons) and of the current
 // output's strip.
@@ -481,7 +459,8 @@ void MainWindowWritesTest::lossShowsWhatTheProcessorHolds()
     QTRY_COMPARE(writelog::requests(*proc).size(), 1);  // unanswered
     for (int i = 1; i < 5; ++i)
         gainSlider(window, i);
-    const SpeakerRoleWrite role = takeFreeRole(window);
+    const std::optional<SpeakerRoleWrite> role = mainwindowsim::takeFreeRole(window, 0);
+    QVERIFY(role);
     QVERIFY(shownRolesAndStrip(window) != held);
 
     xdsp_keepalive_manual(1);
@@ -489,7 +468,7 @@ void MainWindowWritesTest::lossShowsWhatTheProcessorHolds()
     QTRY_COMPARE(window->currentLinkState(), 0);
     QTRY_COMPARE(boxes.texts.size(), 1);
     QCOMPARE(shownRolesAndStrip(window), held);
-    QCOMPARE(boxes.texts[0], unsentMessage({OutputStateWrite{0, 0, -5.0f, 0, true}, role}, UnsentCause::LinkLost));
+    QCOMPARE(boxes.texts[0], unsentMessage({OutputStateWrite{0, 0, -5.0f, 0, true}, *role}, UnsentCause::LinkLost));
 }
 
 void MainWindowWritesTest::systemCloseTellsWhatWasNotSent_data()
