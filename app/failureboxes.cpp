@@ -119,6 +119,16 @@ void FailureBoxes::exec(const QString& title, const QString& text)
     run(box);
 }
 
+void FailureBoxes::open(const QString& title, const QString& text)
+{
+    auto* box = new NoDevInfoDlg;
+    box->setTitle(title);
+    box->setText(text);
+    if (!answerers().isEmpty())
+        QTimer::singleShot(0, box, [target = QPointer<NoDevInfoDlg>(box)] { answerOpened(target); });
+    box->show();
+}
+
 void FailureBoxes::execDeviceError(const QString& title, int code)
 {
     exec(title, failuretexts::deviceErrorText(code));

@@ -59,6 +59,9 @@ public:
 
     // A box of its own, titled title with text, deleted once closed.
     static void exec(const QString& title, const QString& text);
+    // The same without waiting for it to close: the box outlives its
+    // opener (the window that goes while the box tells why).
+    static void open(const QString& title, const QString& text);
     // exec with failuretexts::deviceErrorText(code).
     static void execDeviceError(const QString& title, int code);
     // Runs box modally; the result of its exec().

@@ -252,7 +252,10 @@ QuelmoAudio::~QuelmoAudio()
         if (reportTarget.load() == this)
             reportTarget.store(nullptr);
     }
-    shutdownLink();
+    // The program is ending (its event loop is over, or it never ran): no
+    // box could be read, so what was not sent is told on standard error.
+    if (const QString unsent = shutdownLink(); !unsent.isEmpty())
+        logUnsentWrites(unsent);
     delete linkProgressDlg.data();
 
     // The reader ends within one 3 ms read; the worker may be inside a
@@ -280,7 +283,7 @@ QuelmoAudio::~QuelmoAudio()
     delete ui;
 }
 
-void QuelmoAudio::shutdownLink()
+QString QuelmoAudio::shutdownLink()
 {
     // The windows bound to the link go first, while the link is still up: a
     // delay change still waiting for its send is written, not lost, and
@@ -293,6 +296,10 @@ void QuelmoAudio::shutdownLink()
     // editor's Q box writes its value when it loses the focus.
     for (QObject* child : findChildren<QObject*>())
         child->blockSignals(true);
+    // Nothing of the window stays on screen while the link is taken down:
+    // at the end of the program the worker's last request may still wait
+    // for the processor's answer or its time-out.
+    hide();
     linkEndReason = LinkEndReason::Shutdown;
     linkEnd->verdictTimer.stop();
     linkEnd->finishTimer.stop();
@@ -304,12 +311,20 @@ void QuelmoAudio::shutdownLink()
     if (linkProgressDlg)
         linkProgressDlg->hide();
     boxes->shutDown();
-    sendPendingWrites();
+    // A lost link still being taken down is told with what it did not carry.
+    LinkEnd& e = *linkEnd;
+    const QVector<DeviceWrite> unsent = e.unsent + sendPendingWrites();
+    const QString text = unsentMessage(unsent, e.lossPending ? UnsentCause::LinkLost : UnsentCause::LinkClosedEarly,
+                                       e.lossPending ? e.closedWindows : QStringList(), libraryHeldValue);
+    e.unsent.clear();
+    e.closedWindows.clear();
+    e.lossPending = false;
     if (AppData::deviceLinked)
         xdsp_dev_link(0, 0);
     setLinkState(LinkState::NotLinked);
     if (readThread)
         readThread->requestClose();
+    return text;
 }
 
 // --- Link life cycle ----------------------------------------------------------
@@ -356,7 +371,8 @@ void QuelmoAudio::setLinkState(LinkState state, bool changeDue)
         if (linkEnd->lossPending) {
             linkEnd->unsent += left;
         } else if (!left.isEmpty()) {
-            boxes->postOperationBox(unsentMessage(left, UnsentCause::LinkLost));
+            showHeldState();
+            boxes->postOperationBox(unsentMessage(left, UnsentCause::LinkLost, QStringList(), libraryHeldValue));
         }
     }
     switch (state) {
@@ -475,9 +491,10 @@ void QuelmoAudio::sl_xdsp_dev_link_ret(int ret)
 {
     if (ret != 0) {
         xdsp_encryption_get(&deviceLocked);
+        // Every view as the processor holds it, edits the last link did not
+        // carry included (the roles' refresh shows the strip, the phase and
+        // the plot).
         setCurrentOutput(AppData::currentChannel);
-        // Edits the last link did not carry are shown as the processor holds them.
-        showLibraryState();
         refreshSources(true);
         refreshMasterVolume();
         refreshJoint();
@@ -663,28 +680,40 @@ void QuelmoAudio::giveLinkVerdict()
     linkEnd->releasing = false;
 }
 
+QVector<DeviceWrite> QuelmoAudio::takeUncarriedWrites()
+{
+    LinkEnd& e = *linkEnd;
+    e.verdictTimer.stop();
+    QVector<DeviceWrite> unsent;
+    for (const auto& h : qAsConst(e.awaiting)) {
+        if (const auto w = writes->failedWrite(h.first))
+            unsent.append(*w);
+        writes->resume(h.first);
+    }
+    e.awaiting.clear();
+    unsent += writes->takeUnsent();
+    return unsent;
+}
+
 void QuelmoAudio::takeBackUnsentWrites()
 {
     LinkEnd& e = *linkEnd;
     e.lossPending = true;
-    e.verdictTimer.stop();
-    for (const auto& h : qAsConst(e.awaiting)) {
-        if (const auto w = writes->failedWrite(h.first))
-            e.unsent.append(*w);
-        writes->resume(h.first);
-    }
-    e.awaiting.clear();
-    e.unsent += writes->takeUnsent();
+    e.unsent += takeUncarriedWrites();
     // What the controls showed of those writes was never sent.
     if (!e.unsent.isEmpty())
-        showLibraryState();
+        showHeldState();
 }
 
 void QuelmoAudio::tellLinkLoss()
 {
     LinkEnd& e = *linkEnd;
     e.unsent += writes->takeUnsent();
-    const QString text = unsentMessage(e.unsent, UnsentCause::LinkLost, e.closedWindows);
+    const QString text = unsentMessage(e.unsent, UnsentCause::LinkLost, e.closedWindows, libraryHeldValue);
+    // Writes told since the loss was noticed (failures that came back, edits
+    // made while it was taken down) are no longer shown either.
+    if (!e.unsent.isEmpty())
+        showHeldState();
     e.unsent.clear();
     e.closedWindows.clear();
     e.lossPending = false;
@@ -711,35 +740,31 @@ void QuelmoAudio::finishWrites()
     e.finishTimer.stop();
     e.verdictTimer.stop();
     const std::function<void()> then = std::exchange(e.then, nullptr);
-    QVector<DeviceWrite> unsent;
-    for (const auto& h : qAsConst(e.awaiting)) {
-        if (const auto w = writes->failedWrite(h.first))
-            unsent.append(*w);
-        writes->resume(h.first);
-    }
-    e.awaiting.clear();
-    unsent += writes->takeUnsent();
+    const QVector<DeviceWrite> unsent = takeUncarriedWrites();
     then();
     if (unsent.isEmpty())
         return;
-    const QString text = unsentMessage(unsent, UnsentCause::LinkClosedEarly);
+    const QString text = unsentMessage(unsent, UnsentCause::LinkClosedEarly, QStringList(), libraryHeldValue);
+    if (text.isEmpty())
+        return;
     if (closing()) {
         // The window goes before the user has read the box: it is a window
         // of its own.
         QTimer::singleShot(0, [text] { FailureBoxes::exec(FailureBoxes::errorTitle(), text); });
         return;
     }
-    showLibraryState();
+    showHeldState();
     boxes->postOperationBox(text);
 }
 
-void QuelmoAudio::showLibraryState()
+void QuelmoAudio::showHeldState()
 {
-    const int c = AppData::currentChannel.load();
-    refreshGainStrip(c);
-    refreshPhase();
-    rebuildCurrentPlot();
+    refreshSources(false);
     refreshMasterVolume();
+    refreshJoint();
+    // Every output's role (frames, car picture), then the current output's
+    // strip, phase and plot with the curves shown of the others.
+    refreshSpeakerRoles();
 }
 
 void QuelmoAudio::showErrorDialog(const QString& text)
@@ -916,8 +941,18 @@ void QuelmoAudio::showEvent(QShowEvent* event)
 void QuelmoAudio::closeEvent(QCloseEvent* event)
 {
     // The progress dialog and the error box are windows of their own: left
-    // visible they would keep the program running.
-    shutdownLink();
+    // visible they would keep the program running. A close that is not the
+    // close button's (the window manager, the session) has not waited for
+    // the writes on their way: what they did not carry is told in a box of
+    // its own, shown before the window goes so that it keeps the program
+    // running until it is read; at the end of the session the program goes
+    // with it, and standard error is told instead.
+    if (const QString unsent = shutdownLink(); !unsent.isEmpty()) {
+        if (qApp->isSavingSession())
+            logUnsentWrites(unsent);
+        else
+            showUnsentWritesBox(unsent);
+    }
     QWidget::closeEvent(event);
 }
 

@@ -13,6 +13,7 @@
 #ifndef TALVORINE_QUELMOAUDIO_H
 #define TALVORINE_QUELMOAUDIO_H
 
+#include "writequeue.h"
 #include "xdsp_product_v2.h"
 
 #include <QByteArray>
@@ -23,6 +24,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 #include <atomic>
@@ -48,8 +50,6 @@ class MsgWorker;
 class NoDevInfoDlg;
 class QThread;
 class QTimer;
-class WriteQueue;
-struct WriteTarget;
 
 namespace Ui {
 class QuelmoAudioClass;
@@ -269,9 +269,12 @@ private:
     // follows after the retry delay.
     void onLinkLost();
     void dropLostLink();
-    // Drops the link for good: timers stopped, dialogs hidden, goodbye sent
-    // and the HID device closed. Used when the window closes.
-    void shutdownLink();
+    // Drops the link for good: timers stopped, dialogs hidden, the writes on
+    // their way given Timings::pendingWritesMs, goodbye sent and the HID
+    // device closed. Used when the window closes. Returns the message that
+    // names what the link did not carry (empty when nothing): the caller
+    // tells it, in a box or on standard error.
+    QString shutdownLink();
 
     // Window content; filled as the controls are built.
     void applyChannelLayout();
@@ -399,15 +402,23 @@ private:
     // goodbye; what was not answered by then is told as not sent.
     void finishWritesThen(std::function<void()> then);
     void finishWrites();
-    // The current output's strip and plot and the master volume as the
-    // library holds them.
-    void showLibraryState();
+    // Every view of every output, the sources, the master volume and the
+    // joint as the processor will hold them: the library's copy with the
+    // writes still on their way.
+    void showHeldState();
+    // The writes the link has not carried: the failures held for its
+    // verdict and whatever the queue takes back.
+    QVector<DeviceWrite> takeUncarriedWrites();
+    // What a closing window did not send: on standard error as a warning,
+    // or in a box of its own that outlives the window.
+    void logUnsentWrites(const QString& text);
+    void showUnsentWritesBox(const QString& text);
     // The writes and windows a lost or closed link leaves to be told of
     // (quelmoaudio.cpp).
     struct LinkEnd;
     std::unique_ptr<LinkEnd> linkEnd;
     void endBandEditorGesture(int band);
-    void sendPendingWrites();
+    QVector<DeviceWrite> sendPendingWrites();
     QThread* workerThread = nullptr;
     QTimer* retryTimer = nullptr;
     QTimer* closeTimer = nullptr;

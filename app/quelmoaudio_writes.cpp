@@ -1,9 +1,11 @@
 // The main window's side of the write queue: the results of gesture writes,
-// and the writes still waiting when the link is to be dropped.
+// and the writes still waiting when the link is to be dropped or the window
+// closes.
 #include "quelmoaudio.h"
 #include "ui_quelmoaudio.h"
 
 #include "appdata.h"
+#include "failureboxes.h"
 #include "widgets/channelframe.h"
 #include "widgets/eqplot.h"
 #include "writequeue.h"
@@ -129,8 +131,21 @@ void QuelmoAudio::showJointCopies()
 // Waits a little for the writes of the last gestures (each waits for its
 // reply), so that nothing the user set is cut off by the goodbye; a
 // processor that has not answered them by then is not waited for.
-void QuelmoAudio::sendPendingWrites()
+QVector<DeviceWrite> QuelmoAudio::sendPendingWrites()
 {
-    if (writes && !writes->drainFor(linkTimings.pendingWritesMs))
-        writes->takeUnsent();
+    if (!writes)
+        return {};
+    writes->drainFor(linkTimings.pendingWritesMs);
+    return takeUncarriedWrites();
+}
+
+void QuelmoAudio::logUnsentWrites(const QString& text)
+{
+    qCWarning(lcWindow).noquote() << text;
+}
+
+void QuelmoAudio::showUnsentWritesBox(const QString& text)
+{
+    // Not the window's box: the window is going.
+    FailureBoxes::open(FailureBoxes::errorTitle(), text);
 }

@@ -24,21 +24,39 @@ QString decibels(float value)
     return QString(text).replace(QLatin1Char('-'), QChar(0x2212));
 }
 
-QString withMute(QString text, int mute)
+// The settings of a write that carries several at once, after its subject:
+// "Output 1 gain −5.0 dB, muted".
+QString withSettings(const QString& subject, const QStringList& settings)
 {
-    if (mute)
-        text += UnsentWrites::tr("，静音");
-    return text;
+    return subject.arg(settings.join(UnsentWrites::tr("，")));
 }
 
 // No fallback: a new kind of write does not compile until it has its text.
+// held: what the processor holds of the write's target, when known.
 struct Describe {
+    const std::optional<DeviceWrite>& held;
+
+    template <class W>
+    const W* heldOf() const
+    {
+        return held ? std::get_if<W>(&*held) : nullptr;
+    }
+
+    // An output's gain, mute and phase invert: without held, the gain and
+    // whichever of mute and invert are on; with it, what differs from it.
     QString operator()(const OutputStateWrite& w) const
     {
-        QString text = withMute(UnsentWrites::tr("输出%1 增益 %2 dB").arg(w.output + 1).arg(decibels(w.gain)), w.mute);
-        if (w.invert)
-            text += UnsentWrites::tr("，反相");
-        return text;
+        const OutputStateWrite* h = heldOf<OutputStateWrite>();
+        QStringList settings;
+        if (!h || qRound(h->gain * 10.0f) != qRound(w.gain * 10.0f))
+            settings << UnsentWrites::tr("增益 %1 dB").arg(decibels(w.gain));
+        if (h ? h->mute != w.mute : w.mute != 0)
+            settings << (w.mute ? UnsentWrites::tr("静音") : UnsentWrites::tr("取消静音"));
+        if (h ? h->invert != w.invert : w.invert != 0)
+            settings << (w.invert ? UnsentWrites::tr("反相") : UnsentWrites::tr("正相"));
+        if (settings.isEmpty())
+            return QString();
+        return withSettings(UnsentWrites::tr("输出%1 %2").arg(w.output + 1), settings);
     }
     QString operator()(const BandWrite& w) const
     {
@@ -61,7 +79,15 @@ struct Describe {
     }
     QString operator()(const MasterVolumeWrite& w) const
     {
-        return withMute(UnsentWrites::tr("总音量 %1 dB").arg(decibels(w.gain)), w.mute);
+        const MasterVolumeWrite* h = heldOf<MasterVolumeWrite>();
+        QStringList settings;
+        if (!h || qRound(h->gain * 10.0f) != qRound(w.gain * 10.0f))
+            settings << QStringLiteral("%1 dB").arg(decibels(w.gain));
+        if (h ? h->mute != w.mute : w.mute != 0)
+            settings << (w.mute ? UnsentWrites::tr("静音") : UnsentWrites::tr("取消静音"));
+        if (settings.isEmpty())
+            return QString();
+        return withSettings(UnsentWrites::tr("总音量 %1"), settings);
     }
     QString operator()(const PhaseWrite& w) const
     {
@@ -120,12 +146,36 @@ struct Describe {
 
 } // namespace
 
-QString unsentWriteText(const DeviceWrite& write)
+QString unsentWriteText(const DeviceWrite& write, const std::optional<DeviceWrite>& held)
 {
-    return std::visit(Describe{}, write);
+    if (held && *held == write)
+        return QString();
+    return std::visit(Describe{held}, write);
 }
 
-QString unsentMessage(const QVector<DeviceWrite>& taken, UnsentCause cause, const QStringList& closedWindows)
+std::optional<DeviceWrite> libraryHeldValue(const WriteTarget& target)
+{
+    switch (target.kind) {
+    case WriteTarget::OutputState: {
+        OutputStateWrite held{target.output};
+        if (xdsp_audio_output_gain_get(target.output, &held.invert, &held.gain, &held.mute) == XDSP_OK)
+            return DeviceWrite(held);
+        break;
+    }
+    case WriteTarget::MasterVolume: {
+        MasterVolumeWrite held;
+        if (xdsp_dev_sys_get_main_volume(&held.gain, &held.mute) == XDSP_OK)
+            return DeviceWrite(held);
+        break;
+    }
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+QString unsentMessage(const QVector<DeviceWrite>& taken, UnsentCause cause, const QStringList& closedWindows,
+                      const HeldValue& held)
 {
     // A target is named once, with the value the user set last (a write in
     // flight and the newer one waiting behind it are one edit to the user).
@@ -139,15 +189,18 @@ QString unsentMessage(const QVector<DeviceWrite>& taken, UnsentCause cause, cons
         else
             unsent.append(w);
     }
+    QStringList lines;
+    for (const DeviceWrite& w : unsent) {
+        const QString line = unsentWriteText(w, held ? held(WriteTarget::of(w)) : std::nullopt);
+        if (!line.isEmpty())
+            lines << line;
+    }
     QStringList parts;
-    if (unsent.size() == 1) {
+    if (lines.size() == 1) {
         parts << (cause == UnsentCause::LinkLost ? UnsentWrites::tr("%1 未发送：与处理器的连接已断开。")
                                                  : UnsentWrites::tr("%1 未发送：断开连接前处理器没有应答。"))
-                     .arg(unsentWriteText(unsent.first()));
-    } else if (unsent.size() > 1) {
-        QStringList lines;
-        for (const DeviceWrite& w : unsent)
-            lines << unsentWriteText(w);
+                     .arg(lines.first());
+    } else if (lines.size() > 1) {
         parts << (cause == UnsentCause::LinkLost ? UnsentWrites::tr("以下设置未发送：与处理器的连接已断开。")
                                                  : UnsentWrites::tr("以下设置未发送：断开连接前处理器没有应答。"))
                      + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));

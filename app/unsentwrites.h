@@ -11,8 +11,22 @@
 #include <QStringList>
 #include <QVector>
 
-// One write as the user set it, e.g. "Master volume −21.8 dB".
-QString unsentWriteText(const DeviceWrite& write);
+#include <functional>
+#include <optional>
+
+// One write as the user set it, e.g. "Master volume −21.8 dB". Given what
+// the processor holds of the same target (held), it names only the settings
+// the write would have changed: "Output 1 gain −5.0 dB" for a gain edit of a
+// muted output whose mute went through; empty when it would have changed
+// nothing.
+QString unsentWriteText(const DeviceWrite& write, const std::optional<DeviceWrite>& held = std::nullopt);
+
+// What the processor holds of a target, as the library read it back, for
+// the writes that carry several settings at once (an output's gain, mute
+// and phase invert; the master volume and its mute). None for other kinds,
+// whose texts name the one setting whole, and when the library cannot say.
+std::optional<DeviceWrite> libraryHeldValue(const WriteTarget& target);
+using HeldValue = std::function<std::optional<DeviceWrite>(const WriteTarget&)>;
 
 enum class UnsentCause {
     LinkLost,        // the processor went silent or was pulled out
@@ -20,8 +34,10 @@ enum class UnsentCause {
 };
 
 // The one message for writes that were not sent and windows that a lost link
-// closed (their titles); empty when there is nothing to say.
+// closed (their titles); empty when there is nothing to say. With held, each
+// write names only what it would have changed (unsentWriteText), and one
+// that would have changed nothing is left out.
 QString unsentMessage(const QVector<DeviceWrite>& unsent, UnsentCause cause,
-                      const QStringList& closedWindows = QStringList());
+                      const QStringList& closedWindows = QStringList(), const HeldValue& held = HeldValue());
 
 #endif // TALVORINE_UNSENTWRITES_H

@@ -394,20 +394,25 @@ bool ofOutput(int written, int output, int partner)
 
 } // namespace
 
+WriteQueue::Pending WriteQueue::pendingFor(int output) const
+{
+    Pending p;
+    {
+        QMutexLocker lock(&mutex);
+        p.writes = pendingInOrder();
+    }
+    if (!p.writes.empty())
+        p.partner = heldPartner(p.writes, output);
+    return p;
+}
+
 std::optional<BandWrite> WriteQueue::heldBand(int output, int band) const
 {
     BandWrite held{output, band};
     if (xdsp_audio_output_eq_get_bqf(output, band, &held.enable, &held.type, &held.freq, &held.q, &held.gain)
         != XDSP_OK)
         return std::nullopt;
-    std::vector<DeviceWrite> pending;
-    {
-        QMutexLocker lock(&mutex);
-        pending = pendingInOrder();
-    }
-    if (pending.empty())
-        return held;
-    const int partner = heldPartner(pending, output);
+    const auto [pending, partner] = pendingFor(output);
     for (const DeviceWrite& w : pending) {
         if (const auto* b = std::get_if<BandWrite>(&w)) {
             if (b->band != band || !ofOutput(b->output, output, partner))
@@ -439,15 +444,9 @@ std::optional<BandWrite> WriteQueue::heldBand(int output, int band) const
 bool WriteQueue::heldEqOn(int output) const
 {
     int on = 0;
-    const bool known = xdsp_audio_output_eq_get_enable(output, &on) == XDSP_OK;
-    std::vector<DeviceWrite> pending;
-    {
-        QMutexLocker lock(&mutex);
-        pending = pendingInOrder();
-    }
-    if (pending.empty())
-        return known && on != 0;
-    const int partner = heldPartner(pending, output);
+    if (xdsp_audio_output_eq_get_enable(output, &on) != XDSP_OK)
+        on = 0;
+    const auto [pending, partner] = pendingFor(output);
     for (const DeviceWrite& w : pending) {
         if (const auto* eq = std::get_if<EqSwitchWrite>(&w)) {
             if (eq->output == output)
@@ -468,14 +467,7 @@ std::optional<CrossoverWrite> WriteQueue::heldCrossover(int output, bool highPas
     auto get = highPass ? &xdsp_audio_output_hpf_get : &xdsp_audio_output_lpf_get;
     if (get(output, &held.enable, &held.characteristic, &held.freq, &held.slope) != XDSP_OK)
         return std::nullopt;
-    std::vector<DeviceWrite> pending;
-    {
-        QMutexLocker lock(&mutex);
-        pending = pendingInOrder();
-    }
-    if (pending.empty())
-        return held;
-    const int partner = heldPartner(pending, output);
+    const auto [pending, partner] = pendingFor(output);
     for (const DeviceWrite& w : pending) {
         const auto* x = std::get_if<CrossoverWrite>(&w);
         if (x && x->highPass == highPass && ofOutput(x->output, output, partner)) {

@@ -35,8 +35,10 @@
 
 #include <deque>
 #include <optional>
-#include <vector>
+#include <tuple>
+#include <utility>
 #include <variant>
+#include <vector>
 
 // Gain, phase invert and mute of an output (xdsp_audio_output_gain_set).
 // gainToPartner: a gain edit, which the joint partner follows with its own
@@ -48,11 +50,7 @@ struct OutputStateWrite {
     int mute = 0;
     bool gainToPartner = false;
 
-    friend bool operator==(const OutputStateWrite& a, const OutputStateWrite& b)
-    {
-        return a.output == b.output && a.invert == b.invert && a.gain == b.gain && a.mute == b.mute
-               && a.gainToPartner == b.gainToPartner;
-    }
+    auto fields() const { return std::tie(output, invert, gain, mute, gainToPartner); }
 };
 
 // One band of an output, and of its joint partner. qCorrection: the band's
@@ -69,11 +67,7 @@ struct BandWrite {
     float gain = 0.0f;
     bool qCorrection = false;
 
-    friend bool operator==(const BandWrite& a, const BandWrite& b)
-    {
-        return a.output == b.output && a.band == b.band && a.enable == b.enable && a.type == b.type
-               && a.freq == b.freq && a.q == b.q && a.gain == b.gain && a.qCorrection == b.qCorrection;
-    }
+    auto fields() const { return std::tie(output, band, enable, type, freq, q, gain, qCorrection); }
 };
 
 // The high- or low-pass filter of an output, and of its joint partner.
@@ -85,11 +79,7 @@ struct CrossoverWrite {
     float freq = 0.0f;
     int slope = 0;
 
-    friend bool operator==(const CrossoverWrite& a, const CrossoverWrite& b)
-    {
-        return a.output == b.output && a.highPass == b.highPass && a.enable == b.enable
-               && a.characteristic == b.characteristic && a.freq == b.freq && a.slope == b.slope;
-    }
+    auto fields() const { return std::tie(output, highPass, enable, characteristic, freq, slope); }
 };
 
 // An output's equaliser on or bypassed. flatten: the switch-on of a band
@@ -103,10 +93,7 @@ struct EqSwitchWrite {
     bool on = false;
     bool flatten = false;
 
-    friend bool operator==(const EqSwitchWrite& a, const EqSwitchWrite& b)
-    {
-        return a.output == b.output && a.on == b.on && a.flatten == b.flatten;
-    }
+    auto fields() const { return std::tie(output, on, flatten); }
 };
 
 // The master volume and its mute.
@@ -114,10 +101,7 @@ struct MasterVolumeWrite {
     float gain = 0.0f;
     int mute = 0;
 
-    friend bool operator==(const MasterVolumeWrite& a, const MasterVolumeWrite& b)
-    {
-        return a.gain == b.gain && a.mute == b.mute;
-    }
+    auto fields() const { return std::tie(gain, mute); }
 };
 
 // The phase angle of an output, in degrees on the processor's steps.
@@ -125,10 +109,7 @@ struct PhaseWrite {
     int output = 0;
     float degrees = 0.0f;
 
-    friend bool operator==(const PhaseWrite& a, const PhaseWrite& b)
-    {
-        return a.output == b.output && a.degrees == b.degrees;
-    }
+    auto fields() const { return std::tie(output, degrees); }
 };
 
 // An output's equaliser mode (XDSP_EQ_PEQ or XDSP_EQ_GEQ).
@@ -136,17 +117,14 @@ struct EqModeWrite {
     int output = 0;
     int mode = 0;
 
-    friend bool operator==(const EqModeWrite& a, const EqModeWrite& b)
-    {
-        return a.output == b.output && a.mode == b.mode;
-    }
+    auto fields() const { return std::tie(output, mode); }
 };
 
 // Every band of an output back to its default; the equaliser is bypassed.
 struct EqResetWrite {
     int output = 0;
 
-    friend bool operator==(const EqResetWrite& a, const EqResetWrite& b) { return a.output == b.output; }
+    auto fields() const { return std::tie(output); }
 };
 
 // The speaker role (position and band) of an output; the processor gives the
@@ -156,10 +134,7 @@ struct SpeakerRoleWrite {
     int position = 0;
     int band = 0;
 
-    friend bool operator==(const SpeakerRoleWrite& a, const SpeakerRoleWrite& b)
-    {
-        return a.output == b.output && a.position == b.position && a.band == b.band;
-    }
+    auto fields() const { return std::tie(output, position, band); }
 };
 
 // Every output's role cleared (clear) or back to the product's default, with
@@ -167,14 +142,14 @@ struct SpeakerRoleWrite {
 struct OutputResetWrite {
     bool clear = false;
 
-    friend bool operator==(const OutputResetWrite& a, const OutputResetWrite& b) { return a.clear == b.clear; }
+    auto fields() const { return std::tie(clear); }
 };
 
 // The output joint (XDSP_JOINT_OFF or a direction).
 struct JointWrite {
     int joint = 0;
 
-    friend bool operator==(const JointWrite& a, const JointWrite& b) { return a.joint == b.joint; }
+    auto fields() const { return std::tie(joint); }
 };
 
 // One output's settings copied to its joint partner.
@@ -182,10 +157,7 @@ struct JointCopyWrite {
     int from = 0;
     int to = 0;
 
-    friend bool operator==(const JointCopyWrite& a, const JointCopyWrite& b)
-    {
-        return a.from == b.from && a.to == b.to;
-    }
+    auto fields() const { return std::tie(from, to); }
 };
 
 // The main input source (mix false) or the mix source (mix true).
@@ -193,10 +165,7 @@ struct SourceWrite {
     bool mix = false;
     int source = 0;
 
-    friend bool operator==(const SourceWrite& a, const SourceWrite& b)
-    {
-        return a.mix == b.mix && a.source == b.source;
-    }
+    auto fields() const { return std::tie(mix, source); }
 };
 
 // The delay of one output, in seconds.
@@ -204,10 +173,7 @@ struct DelayWrite {
     int output = 0;
     float seconds = 0.0f;
 
-    friend bool operator==(const DelayWrite& a, const DelayWrite& b)
-    {
-        return a.output == b.output && a.seconds == b.seconds;
-    }
+    auto fields() const { return std::tie(output, seconds); }
 };
 
 // The delays of the outputs of one delay group, in seconds, in one request.
@@ -215,10 +181,7 @@ struct DelayGroupWrite {
     QVector<int> outputs;
     QVector<float> seconds;
 
-    friend bool operator==(const DelayGroupWrite& a, const DelayGroupWrite& b)
-    {
-        return a.outputs == b.outputs && a.seconds == b.seconds;
-    }
+    auto fields() const { return std::tie(outputs, seconds); }
 };
 
 // One cell of a source's mixing matrix.
@@ -229,12 +192,15 @@ struct MatrixWrite {
     int enable = 0;
     int level = 0;
 
-    friend bool operator==(const MatrixWrite& a, const MatrixWrite& b)
-    {
-        return a.source == b.source && a.row == b.row && a.column == b.column && a.enable == b.enable
-               && a.level == b.level;
-    }
+    auto fields() const { return std::tie(source, row, column, enable, level); }
 };
+
+// Two writes of one kind are equal when every field is.
+template <class W, class = decltype(std::declval<const W&>().fields())>
+bool operator==(const W& a, const W& b)
+{
+    return a.fields() == b.fields();
+}
 
 using DeviceWrite = std::variant<OutputStateWrite, BandWrite, CrossoverWrite, EqSwitchWrite, MasterVolumeWrite,
                                  PhaseWrite, EqModeWrite, EqResetWrite, SpeakerRoleWrite, OutputResetWrite,
@@ -386,6 +352,14 @@ private:
     // go out; whether a write waiting at from or later must go out before
     // write.
     std::vector<DeviceWrite> pendingInOrder() const;
+    // Takes the mutex: the writes in flight and waiting, and the joint
+    // partner whose writes output follows once they are through (-1 when
+    // there is none, or nothing is on its way).
+    struct Pending {
+        std::vector<DeviceWrite> writes;
+        int partner = -1;
+    };
+    Pending pendingFor(int output) const;
     bool dependsOnWaiting(const WriteTarget& target, std::size_t from) const;
 
     mutable QMutex mutex;

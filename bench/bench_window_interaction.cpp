@@ -26,14 +26,22 @@
 //   BandEditorSlider  a band editor's gain slider held, 250 moves;
 //   GainSlider        the output strip's gain slider held, 250 moves;
 //   MasterSlider      the master volume slider held, 250 moves;
-//   SwitchOutput      choosing the shown output, 40 clicks on the strip.
+//   SwitchOutput      choosing the shown output, 40 clicks on the strip;
+//   PhaseBoxLate      10 wheel steps of the phase box, one every 60 ms, with
+//                     the processor answering 50 ms late;
+//   CrossoverBoxLate  the same on the high-pass frequency box;
+//   OffLadderShowLate the first show of an output whose 31 bands hold Qs off
+//                     the step ladder (each is corrected and written back),
+//                     the processor 50 ms late, watched for 2 s after.
 // After the cases a summary gives, per case, the median and worst move step,
 // the write-carrying steps, the release and the worst step of all, and the
 // targets as ratios against the full replot of the same run (so that they
 // hold on any machine): every gesture's worst step at most 1.5 x the
 // reference, its median move step at most 0.5 x (with the processor late
-// too), and switching the output at most 30 ms. The figures never fail the
-// run; only a window that does not link does.
+// too), switching the output at most 30 ms, and no step of the late box and
+// show cases as long as one late answer (50 ms): none may wait for the
+// processor. The figures never fail the run; only a window that does not
+// link does.
 //
 // With --instructions-band-drag N the program runs none of the cases: it
 // makes one paced band drag of N moves on the tuned output and exits. Each
@@ -48,6 +56,7 @@
 #include "widgets/channelframe.h"
 #include "widgets/eqplot.h"
 #include "widgets/plothandle.h"
+#include "widgets/qsteptable.h"
 
 #include "fakehid.h"
 #include "qzt_log.h"
@@ -58,6 +67,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -453,6 +463,119 @@ void BM_SwitchOutput(benchmark::State& state)
     }
 }
 
+void wheelUp(QWidget* w)
+{
+    const QPointF at(w->rect().center());
+    QWheelEvent e(at, QPointF(w->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+// Ten wheel steps of a box of the window, with the processor late; the
+// writes they post reach the processor.
+void boxStepsLate(benchmark::State& state, const char* name, QWidget* box)
+{
+    Recorder rec(name);
+    const double before = box ? box->property("value").toDouble() : 0.0;
+    const unsigned long writes = writesSoFar();
+    gSession->proc->set_latency(kLate);
+    for (int i = 0; i < 10 && box; ++i) {
+        rec.step(Kind::Click, [box] { wheelUp(box); });
+        rec.runUntil(Clock::now() + kClickPeriod);
+    }
+    rec.runUntil(Clock::now() + kAfterRelease);
+    gSession->proc->set_latency(0ms);
+    idle(800);
+    if (!box || box->property("value").toDouble() == before || writesSoFar() == writes) {
+        state.SkipWithError("the box did not step");
+        return;
+    }
+    rec.finish(state);
+}
+
+void BM_PhaseBoxLate(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The phase box takes edits on an output whose role is of band 6:
+        // output 0 gets one that no output holds.
+        int position = 0, band = 0;
+        xdsp_audio_output_speaker_get(0, &position, &band);
+        QList<int> positions, bands;
+        AppData::readSpeakerLists(positions, bands);
+        bool given = band == 6;
+        for (int p = 1; p < 16 && !given; ++p) {
+            bool held = false;
+            for (int i = 0; i < positions.size(); ++i) held = held || (positions[i] == p && bands[i] == 6);
+            given = !held && xdsp_audio_output_speaker_set(0, p, 6) == XDSP_OK;
+        }
+        xdsp_audio_output_phase_set(0, 0.0f);
+        reloadOutput0();
+        idle(200);
+        auto* box = gSession->window->findChild<QWidget*>(QStringLiteral("PhaseValue"));
+        state.ResumeTiming();
+        if (!given || !box || !box->isEnabled()) {
+            state.SkipWithError("no output takes a phase");
+            return;
+        }
+        boxStepsLate(state, "PhaseBoxLate", box);
+        state.PauseTiming();
+        xdsp_audio_output_speaker_set(0, position, band);
+        reloadOutput0();
+        idle(200);
+        state.ResumeTiming();
+    }
+}
+
+void BM_CrossoverBoxLate(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        xdsp_audio_output_hpf_set(0, 1, 0, 40.0f, 3);
+        reloadOutput0();
+        idle(200);
+        state.ResumeTiming();
+        boxStepsLate(state, "CrossoverBoxLate", gSession->window->findChild<QWidget*>(QStringLiteral("hFreqSpin")));
+    }
+}
+
+void BM_OffLadderShowLate(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Output 2's bands in the library with a Q between two steps.
+        float q = 1.3f;
+        while (snapQ(q) == q) q += 0.01f;
+        for (int band = 0; band < AppData::eqBandCount(); ++band)
+            xdsp_audio_output_eq_set_bqf(1, band, 1, XDSP_BQF_PEAK, 100.0f * float(band + 1), q, 1.0f);
+        reloadOutput0();
+        idle(200);
+        gSession->proc->set_latency(kLate);
+        ChannelFrame* frame = gSession->window->channelFrame(1);
+        state.ResumeTiming();
+        if (!frame) {
+            state.SkipWithError("no second output");
+            return;
+        }
+        Recorder rec("OffLadderShowLate");
+        rec.step(Kind::Click, [frame] { click(frame->chLabel); });
+        rec.runUntil(Clock::now() + 2000ms);
+        state.PauseTiming();
+        gSession->proc->set_latency(0ms);
+        idle(2000);
+        float held = 0.0f;
+        xdsp_audio_output_eq_get_bqf(1, AppData::eqBandCount() - 1, nullptr, nullptr, nullptr, &held, nullptr);
+        reloadOutput0();
+        idle(200);
+        state.ResumeTiming();
+        if (held != snapQ(q)) {
+            state.SkipWithError("the Qs were not corrected");
+            return;
+        }
+        rec.finish(state);
+    }
+}
+
 BENCHMARK(BM_FullReplot)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandDrag)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandDragFlat)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -462,6 +585,9 @@ BENCHMARK(BM_BandEditorSlider)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GainSlider)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MasterSlider)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwitchOutput)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhaseBoxLate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrossoverBoxLate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OffLadderShowLate)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Median and worst of a set of step times; -1 when there are none.
 struct Spread {
@@ -540,6 +666,12 @@ void printSummary()
     std::printf("\nTargets, against the full replot of this run (median %.2f ms):\n", ref);
     for (const Row& row : rows) {
         if (row.name == "FullReplot") continue;
+        if (row.name == "PhaseBoxLate" || row.name == "CrossoverBoxLate" || row.name == "OffLadderShowLate") {
+            const double late = double(kLate.count());
+            std::printf("  %-17s worst step  %7.2f ms     < %.0f ms     %s\n", row.name.c_str(), row.worst, late,
+                        verdict(row.worst < late));
+            continue;
+        }
         if (row.name == "SwitchOutput") {
             std::printf("  %-17s worst step  %7.2f ms     <= 30 ms     %s\n", row.name.c_str(), row.worst,
                         verdict(row.worst <= 30.0));

@@ -1553,18 +1553,6 @@
 <context>
     <name>UnsentWrites</name>
     <message>
-        <source>，静音</source>
-        <translation>, muted</translation>
-    </message>
-    <message>
-        <source>输出%1 增益 %2 dB</source>
-        <translation>Output %1 gain %2 dB</translation>
-    </message>
-    <message>
-        <source>，反相</source>
-        <translation>, phase inverted</translation>
-    </message>
-    <message>
         <source>输出%1 第%2段均衡 %3 Hz，Q %4，%5 dB</source>
         <translation>Output %1 EQ band %2: %3 Hz, Q %4, %5 dB</translation>
     </message>
@@ -1591,10 +1579,6 @@
     <message>
         <source>输出%1 均衡旁通</source>
         <translation>Output %1 equaliser bypassed</translation>
-    </message>
-    <message>
-        <source>总音量 %1 dB</source>
-        <translation>Master volume %1 dB</translation>
     </message>
     <message>
         <source>%1 未发送：与处理器的连接已断开。</source>
@@ -1683,6 +1667,38 @@
     <message>
         <source>%1 关</source>
         <translation>%1 off</translation>
+    </message>
+    <message>
+        <source>输出%1 %2</source>
+        <translation>Output %1 %2</translation>
+    </message>
+    <message>
+        <source>增益 %1 dB</source>
+        <translation>gain %1 dB</translation>
+    </message>
+    <message>
+        <source>静音</source>
+        <translation>muted</translation>
+    </message>
+    <message>
+        <source>取消静音</source>
+        <translation>unmuted</translation>
+    </message>
+    <message>
+        <source>反相</source>
+        <translation>phase inverted</translation>
+    </message>
+    <message>
+        <source>正相</source>
+        <translation>phase not inverted</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>总音量 %1</source>
+        <translation>Master volume %1</translation>
     </message>
 </context>
 <context>

@@ -1553,18 +1553,6 @@
 <context>
     <name>UnsentWrites</name>
     <message>
-        <source>，静音</source>
-        <translation>，靜音</translation>
-    </message>
-    <message>
-        <source>输出%1 增益 %2 dB</source>
-        <translation>輸出%1 增益 %2 dB</translation>
-    </message>
-    <message>
-        <source>，反相</source>
-        <translation>，反相</translation>
-    </message>
-    <message>
         <source>输出%1 第%2段均衡 %3 Hz，Q %4，%5 dB</source>
         <translation>輸出%1 第%2段均衡 %3 Hz，Q %4，%5 dB</translation>
     </message>
@@ -1591,10 +1579,6 @@
     <message>
         <source>输出%1 均衡旁通</source>
         <translation>輸出%1 均衡旁通</translation>
-    </message>
-    <message>
-        <source>总音量 %1 dB</source>
-        <translation>總音量 %1 dB</translation>
     </message>
     <message>
         <source>%1 未发送：与处理器的连接已断开。</source>
@@ -1683,6 +1667,38 @@
     <message>
         <source>%1 关</source>
         <translation>%1 關</translation>
+    </message>
+    <message>
+        <source>输出%1 %2</source>
+        <translation>輸出%1 %2</translation>
+    </message>
+    <message>
+        <source>增益 %1 dB</source>
+        <translation>增益 %1 dB</translation>
+    </message>
+    <message>
+        <source>静音</source>
+        <translation>靜音</translation>
+    </message>
+    <message>
+        <source>取消静音</source>
+        <translation>取消靜音</translation>
+    </message>
+    <message>
+        <source>反相</source>
+        <translation>反相</translation>
+    </message>
+    <message>
+        <source>正相</source>
+        <translation>正相</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>，</translation>
+    </message>
+    <message>
+        <source>总音量 %1</source>
+        <translation>總音量 %1</translation>
     </message>
 </context>
 <context>

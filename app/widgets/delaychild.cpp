@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -312,13 +313,37 @@ bool DelayChildWidget::isSpinBox(QObject* watched) const
 
 void DelayChildWidget::convertField(QObject* field)
 {
+    const int before = currentStep;
     if (field == ui->delay_ms)
         msToStep();
     else if (field == ui->delay_cm)
         cmToStep();
     else
         inchToStep();
+    // A commit that leaves the step as it was, which the processor holds or
+    // is about to (the focus leaving the box after Enter), writes nothing
+    // again: the fields only show the step in their units once more.
+    if (currentStep == before && holdsStep(currentStep)) {
+        displayStep();
+        return;
+    }
     refreshAndSend();
+}
+
+bool DelayChildWidget::holdsStep(int step) const
+{
+    double heldMs = pendingMs;
+    if (heldMs < 0.0) {
+        float seconds = 0.0f;
+        const WriteQueue* queue = WriteQueue::windowQueue();
+        if (const auto w = queue ? queue->latestOf<DelayWrite>(WriteTarget::delay(index)) : std::nullopt)
+            heldMs = double(w->seconds) * 1000.0;
+        else if (xdsp_audio_output_delay_get(index, &seconds) == XDSP_OK)
+            heldMs = double(seconds) * 1000.0;
+        else
+            return false;
+    }
+    return std::llround(heldMs * 1000.0) == r(step * msPerStep * 1000);
 }
 
 bool DelayChildWidget::eventFilter(QObject* watched, QEvent* event)

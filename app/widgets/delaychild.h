@@ -85,6 +85,10 @@ private:
     void selectGroup(int group);
     bool isSpinBox(QObject* watched) const;
     void convertField(QObject* field);
+    // Whether step is the delay the processor holds once the panel's writes
+    // are through (its value waiting for the timer, else the last one
+    // posted, else the library's).
+    bool holdsStep(int step) const;
 
     Ui::DelayChildWidget* ui;
     double lastGroupMs = 0.0;

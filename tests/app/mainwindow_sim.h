@@ -11,11 +11,13 @@
 #include "quelmoaudio.h"
 #include "writequeue.h"
 #include "dialogs/nodevinfodlg.h"
+#include "widgets/channelframe.h"
 
 #include "fakehid.h"
 
 #include <QtTest>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +30,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace mainwindowsim {
@@ -124,6 +127,28 @@ void closeWindow(Window& window, std::shared_ptr<dsp_sim::Processor>& proc)
     if (proc)
         proc->stop();
     proc.reset();
+}
+
+// Gives output a role that no output holds, from its frame's menu: the
+// write it posts, or none when there is no such role.
+inline std::optional<SpeakerRoleWrite> takeFreeRole(QuelmoAudio* window, int output)
+{
+    QList<int> positions, bands;
+    AppData::readSpeakerLists(positions, bands);
+    ChannelFrame* frame = window->channelFrame(output);
+    for (int p : {5, 3, 4, 1, 2}) {
+        for (int b : {0, 1, 2, 3, 6}) {
+            bool held = false;
+            for (int i = 0; i < positions.size(); ++i)
+                held = held || (positions[i] == p && bands[i] == b);
+            QAction* action = frame ? frame->actionFor(p, b) : nullptr;
+            if (!held && action && action->isEnabled()) {
+                action->trigger();
+                return SpeakerRoleWrite{output, p, b};
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 // Answers every error box shown while it lives, recording its title and

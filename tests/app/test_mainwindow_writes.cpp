@@ -6,7 +6,9 @@
 #include "command_ids.h"
 #include "quelmoaudio.h"
 #include "widgets/bandeditor.h"
+#include "widgets/channelframe.h"
 #include "widgets/eqplot.h"
+#include "widgets/hornlab.h"
 #include "unsentwrites.h"
 #include "writequeue.h"
 
@@ -18,8 +20,10 @@
 
 #include <QtTest>
 
+#include <QAction>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -81,6 +85,33 @@ QWidget* control(QuelmoAudio* w, const QString& path)
     return at;
 }
 
+// What the window shows of every output's role (each frame's role and the
+// roles its menu offers, the car picture's icons) and of the current
+// output's strip.
+QStringList shownRolesAndStrip(QuelmoAudio* w)
+{
+    QStringList shown;
+    for (int out = 0; out < AppData::outputCount(); ++out) {
+        const ChannelFrame* frame = w->channelFrame(out);
+        QString offered;
+        for (const QAction* a : frame->findChildren<QAction*>())
+            offered += a->isEnabled() ? QLatin1Char('+') : QLatin1Char('-');
+        shown << QStringLiteral("output %1: %2/%3 %4")
+                     .arg(out + 1)
+                     .arg(frame->currentIndexType())
+                     .arg(frame->currentSpeakerType())
+                     .arg(offered);
+    }
+    QString icons;
+    for (const HornLab* lab : w->findChildren<HornLab*>())
+        icons += lab->assigned ? QLatin1Char('+') : QLatin1Char('-');
+    shown << QStringLiteral("car picture ") + icons;
+    shown << QStringLiteral("strip %1 dB, mute %2")
+                 .arg(child<QDoubleSpinBox>(w, "channelGainDSB")->value())
+                 .arg(child<QPushButton>(w, "channelMuteBtn")->isChecked());
+    return shown;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Step)
@@ -103,6 +134,9 @@ private slots:
     void userEndsLinkWithoutWaiting();
     void failedWriteIsToldWithTheLoss_data();
     void failedWriteIsToldWithTheLoss();
+    void lossShowsWhatTheProcessorHolds();
+    void systemCloseTellsWhatWasNotSent_data();
+    void systemCloseTellsWhatWasNotSent();
 
 private:
     void leaveWritesOnTheirWay();
@@ -403,6 +437,70 @@ void MainWindowWritesTest::failedWriteIsToldWithTheLoss()
     QCOMPARE(boxes.texts[0], unsentMessage({OutputStateWrite{0, 0, -9.0f, 0, true}}, UnsentCause::LinkLost));
     QTest::qWait(QuelmoAudio::timings().verdictMs + 200);
     QCOMPARE(boxes.texts.size(), 1);
+}
+
+// A mute the processor took, then a gain edit it never answers and a role
+// change waiting behind it, and the keep-alive gives the processor up: the
+// message names what was not carried (the gain and the role, not the mute
+// the processor holds), and before any relink every output's frame, the car
+// picture and the strip show what the processor holds again.
+void MainWindowWritesTest::lossShowsWhatTheProcessorHolds()
+{
+    xdsp_link_set_reply_timeout_ms(2000);
+    mainwindowsim::BoxWatcher boxes;
+    child<QPushButton>(window, "channelMuteBtn")->click();
+    mainwindowsim::waitForWrites(window);
+    QVERIFY(proc->wait_idle());
+    proc->clear_log();
+    const QStringList held = shownRolesAndStrip(window);
+
+    proc->set_silent(true);
+    gainSlider(window, 0);
+    QTRY_COMPARE(writelog::requests(*proc).size(), 1);  // unanswered
+    for (int i = 1; i < 5; ++i)
+        gainSlider(window, i);
+    const std::optional<SpeakerRoleWrite> role = mainwindowsim::takeFreeRole(window, 0);
+    QVERIFY(role);
+    QVERIFY(shownRolesAndStrip(window) != held);
+
+    xdsp_keepalive_manual(1);
+    xdsp_keepalive_step(60);  // more than 5 s without a byte
+    QTRY_COMPARE(window->currentLinkState(), 0);
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QCOMPARE(shownRolesAndStrip(window), held);
+    QCOMPARE(boxes.texts[0], unsentMessage({OutputStateWrite{0, 0, -5.0f, 0, true}, *role}, UnsentCause::LinkLost));
+}
+
+void MainWindowWritesTest::systemCloseTellsWhatWasNotSent_data()
+{
+    QTest::addColumn<bool>("programEnds");  // else the window is closed while the program goes on
+    QTest::newRow("window closed") << false;
+    QTest::newRow("program ends") << true;
+}
+
+// The window goes otherwise than by its close button (the window manager
+// closes it, or the program ends and main deletes it) while the silent
+// processor leaves writes on their way: they are told as not sent, in a box
+// of its own that outlives the window, or on standard error once no box can
+// be read.
+void MainWindowWritesTest::systemCloseTellsWhatWasNotSent()
+{
+    QFETCH(bool, programEnds);
+    xdsp_link_set_reply_timeout_ms(1000);
+    mainwindowsim::BoxWatcher boxes;
+    leaveWritesOnTheirWay();
+    const QString text = unsentMessage(writesLeft(), UnsentCause::LinkClosedEarly);
+    if (programEnds) {
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(text));
+        delete window.data();
+        QTest::qWait(100);
+        QVERIFY(boxes.texts.isEmpty());
+        return;
+    }
+    window->close();
+    QVERIFY(!window->isVisible());
+    QTRY_COMPARE(boxes.texts, QStringList{text});
+    QCOMPARE(writelog::requests(*proc).count(QStringLiteral("goodbye")), 1);
 }
 
 QTEST_MAIN(MainWindowWritesTest)

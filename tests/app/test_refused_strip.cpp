@@ -177,22 +177,8 @@ void RefusedStripTest::refusedEditShowsTheLibrary_data()
     }) << false;
     QTest::newRow("speaker role") << Edit([](QuelmoAudio* w) {
         // A role no output holds, for output 0.
-        QList<int> positions, bands;
-        AppData::readSpeakerLists(positions, bands);
-        ChannelFrame* frame = w->channelFrame(0);
-        for (int p : {5, 3, 4, 1, 2}) {
-            for (int b : {0, 1, 2, 3, 6}) {
-                bool held = false;
-                for (int i = 0; i < positions.size(); ++i)
-                    held = held || (positions[i] == p && bands[i] == b);
-                QAction* action = frame->actionFor(p, b);
-                if (!held && action && action->isEnabled() && (p != positions[0] || b != bands[0])) {
-                    action->trigger();
-                    return;
-                }
-            }
-        }
-        QFAIL("no free role");
+        if (!mainwindowsim::takeFreeRole(w, 0))
+            QFAIL("no free role");
     }) << false;
     QTest::newRow("gain box, no answer") << Edit([=](QuelmoAudio* w) {
         static_cast<QDoubleSpinBox*>(find(w, "channelGainDSB"))->setValue(-7.5);

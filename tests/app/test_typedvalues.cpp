@@ -6,6 +6,7 @@
 #include "quelmoaudio.h"
 #include "dialogs/inputvoldlg.h"
 #include "dialogs/noisegatedlg.h"
+#include "widgets/delaychild.h"
 #include "widgets/delaydlg.h"
 #include "widgets/mixerdlg.h"
 #include "writequeue.h"
@@ -187,7 +188,14 @@ void TypedValuesTest::typedValueIsWrittenOnCommit()
     QVERIFY(proc->wait_idle());
     QTRY_COMPARE(requestsOf(*proc, std::uint16_t(command)), 1);
     QCOMPARE(qRound(read() * 10), qRound(committed * 10));
-    QTest::qWait(50);
+
+    // The focus leaving the box commits the same value again: nothing more
+    // to write, also once a throttled box's interval is over.
+    box->clearFocus();
+    QTRY_VERIFY(!box->hasFocus());
+    QTest::qWait(2 * DelayChildWidget::kSendIntervalMs);
+    QVERIFY(window->writeQueue()->idle());
+    QVERIFY(proc->wait_idle());
     QCOMPARE(requestsOf(*proc, std::uint16_t(command)), 1);
 }
 

@@ -19,8 +19,11 @@ private slots:
     void cleanupTestCase();
     void eachKindNamesItsValue_data();
     void eachKindNamesItsValue();
+    void namesOnlyWhatDiffersFromTheHeld_data();
+    void namesOnlyWhatDiffersFromTheHeld();
     void oneMessage_data();
     void oneMessage();
+    void writeThatChangesNothingIsLeftOut();
 
 private:
     QTranslator english;
@@ -61,6 +64,40 @@ void UnsentWritesTest::eachKindNamesItsValue()
     QCOMPARE(unsentWriteText(write), text);
 }
 
+void UnsentWritesTest::namesOnlyWhatDiffersFromTheHeld_data()
+{
+    QTest::addColumn<DeviceWrite>("write");
+    QTest::addColumn<DeviceWrite>("held");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("gain of a muted output") << DeviceWrite(OutputStateWrite{0, 0, -5.0f, 1, true})
+                                            << DeviceWrite(OutputStateWrite{0, 0, 0.0f, 1, false})
+                                            << QString::fromUtf8("Output 1 gain \u22125.0 dB");
+    QTest::newRow("unmute") << DeviceWrite(OutputStateWrite{0, 0, -5.0f, 0, false})
+                            << DeviceWrite(OutputStateWrite{0, 0, -5.0f, 1, false}) << "Output 1 unmuted";
+    QTest::newRow("gain and invert") << DeviceWrite(OutputStateWrite{2, 1, -3.0f, 0, true})
+                                     << DeviceWrite(OutputStateWrite{2, 0, 0.0f, 0, false})
+                                     << QString::fromUtf8("Output 3 gain \u22123.0 dB, phase inverted");
+    QTest::newRow("invert undone") << DeviceWrite(OutputStateWrite{0, 0, 0.0f, 0, false})
+                                   << DeviceWrite(OutputStateWrite{0, 1, 0.0f, 0, false}) << "Output 1 phase not inverted";
+    QTest::newRow("output state as held") << DeviceWrite(OutputStateWrite{0, 1, -5.0f, 1, true})
+                                          << DeviceWrite(OutputStateWrite{0, 1, -5.0f, 1, false}) << QString();
+    QTest::newRow("master mute") << DeviceWrite(MasterVolumeWrite{-10.0f, 1}) << DeviceWrite(MasterVolumeWrite{-10.0f, 0})
+                                 << "Master volume muted";
+    QTest::newRow("master gain of a muted master") << DeviceWrite(MasterVolumeWrite{-21.8f, 1})
+                                                   << DeviceWrite(MasterVolumeWrite{0.0f, 1})
+                                                   << QString::fromUtf8("Master volume \u221221.8 dB");
+    QTest::newRow("band as held") << DeviceWrite(BandWrite{0, 3, 1, XDSP_BQF_PEAK, 1000.0f, 1.414f, 3.0f})
+                                  << DeviceWrite(BandWrite{0, 3, 1, XDSP_BQF_PEAK, 1000.0f, 1.414f, 3.0f}) << QString();
+}
+
+void UnsentWritesTest::namesOnlyWhatDiffersFromTheHeld()
+{
+    QFETCH(DeviceWrite, write);
+    QFETCH(DeviceWrite, held);
+    QFETCH(QString, text);
+    QCOMPARE(unsentWriteText(write, held), text);
+}
+
 void UnsentWritesTest::oneMessage_data()
 {
     QTest::addColumn<QVector<DeviceWrite>>("unsent");
@@ -93,6 +130,20 @@ void UnsentWritesTest::oneMessage()
     QFETCH(QStringList, windows);
     QFETCH(QString, text);
     QCOMPARE(unsentMessage(unsent, lost ? UnsentCause::LinkLost : UnsentCause::LinkClosedEarly, windows), text);
+}
+
+// The gain edit of a muted output would have changed nothing the processor
+// does not hold: the message names the master volume alone.
+void UnsentWritesTest::writeThatChangesNothingIsLeftOut()
+{
+    const HeldValue held = [](const WriteTarget& target) -> std::optional<DeviceWrite> {
+        if (target == WriteTarget::outputState(0))
+            return OutputStateWrite{0, 0, -5.0f, 1, false};
+        return std::nullopt;
+    };
+    QCOMPARE(unsentMessage({OutputStateWrite{0, 0, -5.0f, 1, true}, MasterVolumeWrite{-21.8f, 0}},
+                           UnsentCause::LinkLost, QStringList(), held),
+             QString::fromUtf8("Master volume \u221221.8 dB was not sent: the link to the processor was lost."));
 }
 
 QTEST_MAIN(UnsentWritesTest)
