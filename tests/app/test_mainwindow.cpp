@@ -400,14 +400,18 @@ void MainWindowTest::closeWhileUnlinkedIsImmediate()
 void MainWindowTest::beatWithNewMasterVolume()
 {
     link();
-    QSignalSpy volumeSpy(window, &QuelmoAudio::si_mainvolReport);
+    // The report is emitted on the reading thread; it is counted on this one
+    // (a QSignalSpy would record it on the reading thread while the test reads).
+    int volumeReports = 0;
+    QObject receiver;
+    connect(window, &QuelmoAudio::si_mainvolReport, &receiver, [&volumeReports] { ++volumeReports; });
     QVERIFY(proc->wait_idle());
     proc->clear_log();
     proc->set_master_volume_local(400, 0);  // -20 dB, made on the processor
 
     xdsp_link_clock_advance(5.0);  // the beat is due
     QCOMPARE(xdsp_dev_set_beat(), 0);
-    QTRY_VERIFY(volumeSpy.count() >= 1);
+    QTRY_VERIFY(volumeReports >= 1);
     QTest::qWait(50);  // the window handles the report
     QVERIFY(proc->wait_idle());
     const std::vector<std::uint16_t> sent = proc->requests();
