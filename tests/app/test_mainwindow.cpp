@@ -44,6 +44,18 @@ bool anyTopLevelVisible()
     return std::any_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); });
 }
 
+// Counts a thread's finished(), which the thread emits itself as it ends. A
+// QSignalSpy would fill its list on that thread, and only Qt's own wait for
+// the thread would order that before the test reads it.
+struct FinishCount {
+    explicit FinishCount(QThread* thread)
+    {
+        QObject::connect(thread, &QThread::finished, &context, [this] { ++count; }, Qt::DirectConnection);
+    }
+    std::atomic<int> count{0};
+    QObject context;  // disconnects first when the count goes
+};
+
 } // namespace
 
 class MainWindowTest : public QObject
@@ -345,8 +357,8 @@ void MainWindowTest::closeWhileLinked()
 {
     link();
     proc->clear_log();
-    QSignalSpy readerDone(window->readingThread(), &QThread::finished);
-    QSignalSpy workerDone(window->workingThread(), &QThread::finished);
+    FinishCount readerDone(window->readingThread());
+    FinishCount workerDone(window->workingThread());
 
     QTest::mouseClick(button("closeBtn"), Qt::LeftButton);
     QVERIFY(window->isVisible());  // closes once the HID device is closed
@@ -358,8 +370,8 @@ void MainWindowTest::closeWhileLinked()
 
     delete window;
     window = nullptr;
-    QCOMPARE(readerDone.count(), 1);
-    QCOMPARE(workerDone.count(), 1);
+    QCOMPARE(readerDone.count.load(), 1);
+    QCOMPARE(workerDone.count.load(), 1);
     QVERIFY(boxes->texts.isEmpty());
 }
 
@@ -368,8 +380,8 @@ void MainWindowTest::closeWhileConnecting()
     proc->add_fault(cmd_id::kLink, dsp_sim::Fault::hold());
     makeWindow();
     xdsp_link_set_reply_timeout_ms(300);
-    QSignalSpy readerDone(window->readingThread(), &QThread::finished);
-    QSignalSpy workerDone(window->workingThread(), &QThread::finished);
+    FinishCount readerDone(window->readingThread());
+    FinishCount workerDone(window->workingThread());
     window->sl_open_hid();
     QCOMPARE(window->currentLinkState(), 1);
     QTRY_COMPARE(proc->held_count(), std::size_t(1));  // the worker waits for the answer
@@ -381,8 +393,8 @@ void MainWindowTest::closeWhileConnecting()
 
     delete window;  // waits for the worker's request to time out
     window = nullptr;
-    QCOMPARE(readerDone.count(), 1);
-    QCOMPARE(workerDone.count(), 1);
+    QCOMPARE(readerDone.count.load(), 1);
+    QCOMPARE(workerDone.count.load(), 1);
     QCoreApplication::processEvents();
     QVERIFY(boxes->texts.isEmpty());
     QVERIFY(!anyTopLevelVisible());
