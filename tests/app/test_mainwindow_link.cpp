@@ -48,6 +48,18 @@ bool anyTopLevelVisible()
     return std::any_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); });
 }
 
+// Counts a thread's finished(), which the thread emits itself as it ends. A
+// QSignalSpy would fill its list on that thread, and only Qt's own wait for
+// the thread would order that before the test reads it.
+struct FinishCount {
+    explicit FinishCount(QThread* thread)
+    {
+        QObject::connect(thread, &QThread::finished, &context, [this] { ++count; }, Qt::DirectConnection);
+    }
+    std::atomic<int> count{0};
+    QObject context;  // disconnects first when the count goes
+};
+
 } // namespace
 
 class MainWindowTest : public QObject
@@ -350,8 +362,8 @@ void MainWindowTest::closeWhileLinked()
 {
     link();
     proc->clear_log();
-    QSignalSpy readerDone(window->readingThread(), &QThread::finished);
-    QSignalSpy workerDone(window->workingThread(), &QThread::finished);
+    FinishCount readerDone(window->readingThread());
+    FinishCount workerDone(window->workingThread());
 
     QTest::mouseClick(button("closeBtn"), Qt::LeftButton);
     QVERIFY(window->isVisible());  // closes once the HID device is closed
@@ -363,8 +375,8 @@ void MainWindowTest::closeWhileLinked()
 
     delete window;
     window = nullptr;
-    QCOMPARE(readerDone.count(), 1);
-    QCOMPARE(workerDone.count(), 1);
+    QCOMPARE(readerDone.count.load(), 1);
+    QCOMPARE(workerDone.count.load(), 1);
     QVERIFY(boxes->texts.isEmpty());
 }
 
@@ -373,8 +385,8 @@ void MainWindowTest::closeWhileConnecting()
     proc->add_fault(cmd_id::kLink, dsp_sim::Fault::hold());
     makeWindow();
     xdsp_link_set_reply_timeout_ms(300);
-    QSignalSpy readerDone(window->readingThread(), &QThread::finished);
-    QSignalSpy workerDone(window->workingThread(), &QThread::finished);
+    FinishCount readerDone(window->readingThread());
+    FinishCount workerDone(window->workingThread());
     window->sl_open_hid();
     QCOMPARE(window->currentLinkState(), 1);
     QTRY_COMPARE(proc->held_count(), std::size_t(1));  // the worker waits for the answer
@@ -386,8 +398,8 @@ void MainWindowTest::closeWhileConnecting()
 
     delete window;  // waits for the worker's request to time out
     window = nullptr;
-    QCOMPARE(readerDone.count(), 1);
-    QCOMPARE(workerDone.count(), 1);
+    QCOMPARE(readerDone.count.load(), 1);
+    QCOMPARE(workerDone.count.load(), 1);
     QCoreApplication::processEvents();
     QVERIFY(boxes->texts.isEmpty());
     QVERIFY(!anyTopLevelVisible());
@@ -405,14 +417,18 @@ void MainWindowTest::closeWhileUnlinkedIsImmediate()
 void MainWindowTest::beatWithNewMasterVolume()
 {
     link();
-    QSignalSpy volumeSpy(window, &QuelmoAudio::si_mainvolReport);
+    // The report is emitted on the reading thread; it is counted on this one
+    // (a QSignalSpy would record it on the reading thread while the test reads).
+    int volumeReports = 0;
+    QObject receiver;
+    connect(window, &QuelmoAudio::si_mainvolReport, &receiver, [&volumeReports] { ++volumeReports; });
     QVERIFY(proc->wait_idle());
     proc->clear_log();
     proc->set_master_volume_local(400, 0);  // -20 dB, made on the processor
 
     xdsp_link_clock_advance(5.0);  // the beat is due
     QCOMPARE(xdsp_dev_set_beat(), 0);
-    QTRY_VERIFY(volumeSpy.count() >= 1);
+    QTRY_VERIFY(volumeReports >= 1);
     QTest::qWait(50);  // the window handles the report
     QVERIFY(proc->wait_idle());
     const std::vector<std::uint16_t> sent = proc->requests();

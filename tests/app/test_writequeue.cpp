@@ -46,6 +46,23 @@ const EqSwitchWrite kSwitchOn{0, true, true};
 
 }  // namespace
 
+// The queue's results as the test thread receives them. QSignalSpy records on
+// the thread that emits, and the queue emits on its own, while the test reads
+// the spy: the spy listens to this relay on the test thread instead.
+class WrittenRelay : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WrittenRelay(WriteQueue* queue)
+    {
+        connect(queue, &WriteQueue::si_written, this, &WrittenRelay::si_written);
+    }
+
+signals:
+    void si_written(WriteTarget target, int status);
+};
+
 class TestWriteQueue : public QObject
 {
     Q_OBJECT
@@ -183,7 +200,8 @@ void TestWriteQueue::writeAndPartner()
     QVERIFY(processor->wait_idle());
     processor->clear_log();
 
-    QSignalSpy written(queue, &WriteQueue::si_written);
+    WrittenRelay relay(queue);
+    QSignalSpy written(&relay, &WrittenRelay::si_written);
     queue->post(write);
     QTRY_COMPARE(written.size(), 1);
     QCOMPARE(written.first().at(0).value<WriteTarget>(), WriteTarget::of(write));
@@ -340,7 +358,8 @@ void TestWriteQueue::refusalDropsTheTargetsWaitingValue()
     } else {
         processor->add_fault(cmd_id::kChannelRecord, dsp_sim::Fault::answer(dsp_sim::status::kRefused), 1);
     }
-    QSignalSpy written(queue, &WriteQueue::si_written);
+    WrittenRelay relay(queue);
+    QSignalSpy written(&relay, &WrittenRelay::si_written);
     postBehindFirst(gainEdit(0, -1.0f), {gainEdit(0, -2.0f), MasterVolumeWrite{-5.0f, 0}}, !noAnswer);
     processor->release_held();
     QTRY_COMPARE(written.size(), 2);
