@@ -117,8 +117,7 @@ inline bool gainCarrying(int type)
 // Whether an output of that speaker band has a phase the user can set.
 inline bool phaseEditable(int speakerBand)
 {
-    const int model = AppData::modelType;
-    return speakerBand == 6 || ((model == 2 || model < 0 || model > 5) && (speakerBand == 1 || speakerBand == 2));
+    return speakerBand == 6 || (AppData::isWideModel() && (speakerBand == 1 || speakerBand == 2));
 }
 
 // Where the processor's state and the window (output c current) part, or
