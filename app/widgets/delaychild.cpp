@@ -210,10 +210,11 @@ bool DelayChildWidget::sendNow(double ms)
 
 bool DelayChildWidget::heldDelay(float* seconds) const
 {
-    const WriteQueue* queue = WriteQueue::windowQueue();
-    if (const auto w = queue ? queue->latestOf<DelayWrite>(WriteTarget::delay(index)) : std::optional<DelayWrite>()) {
-        *seconds = w->seconds;
-        return true;
+    if (const WriteQueue* queue = WriteQueue::windowQueue()) {
+        const std::optional<float> held = queue->heldDelay(index);
+        if (held)
+            *seconds = *held;
+        return held.has_value();
     }
     return xdsp_audio_output_delay_get(index, seconds) == XDSP_OK;
 }

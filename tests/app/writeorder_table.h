@@ -523,6 +523,20 @@ inline QList<Row> rows()
              QTRY_VERIFY(!w->findChild<DelayDlg*>());
              child<QPushButton>(w, "DelayBtn")->click();
          }},
+        // Outputs 1 and 2 in one group: output 2's delay travels in the
+        // group's write when the window closes and opens again.
+        {"delay window reopened, group member", cmd_id::kChannelRecord, none(),
+         [](QuelmoAudio* w) {
+             child<QPushButton>(w, "DelayBtn")->click();
+             auto* delays = w->findChild<DelayDlg*>();
+             QVERIFY(delays && delays->panels().size() > 1);
+             for (DelayChildWidget* panel : {delays->panels().at(0), delays->panels().at(1)})
+                 panel->findChild<QPushButton*>(QStringLiteral("Group1"))->click();
+             delays->panels().at(0)->findChild<QSlider*>(QStringLiteral("horizontalSlider"))->setValue(96);
+             delays->close();
+             QTRY_VERIFY(!w->findChild<DelayDlg*>());
+             child<QPushButton>(w, "DelayBtn")->click();
+         }},
         {"mixer slider", cmd_id::kMatrix, none(),
          [](QuelmoAudio* w) { mixerCell(w)->findChild<QSlider*>(QStringLiteral("horizontalSlider"))->setValue(60); }},
         // Off and on again while the level set before is still on its way.
