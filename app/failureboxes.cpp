@@ -63,7 +63,9 @@ void FailureBoxes::showLinkBox(const QString& text, const QString& command)
 
 void FailureBoxes::showBox(const QString& text, const QString& command, bool linkBox)
 {
-    if (down)
+    // A message built from what is left to tell (writes that would have
+    // changed nothing, say) can come out empty: there is nothing to read.
+    if (down || text.isEmpty())
         return;
     dropLinkBox();
     auto* box = new NoDevInfoDlg(nullptr);

@@ -31,7 +31,8 @@ public:
     // The error box's title, "错误提示", as the main window words it.
     static QString errorTitle();
 
-    // Shows text in an operation box and returns once the box is closed.
+    // Shows text in an operation box and returns once the box is closed. An
+    // empty text shows nothing, here and in a link box.
     void showOperationBox(const QString& text);
     // The same once the current event is done (after windows that are
     // closing have ended their own loops).

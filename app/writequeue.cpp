@@ -478,6 +478,25 @@ std::optional<CrossoverWrite> WriteQueue::heldCrossover(int output, bool highPas
     return held;
 }
 
+std::optional<float> WriteQueue::heldDelay(int output) const
+{
+    std::optional<float> held;
+    float seconds = 0.0f;
+    if (xdsp_audio_output_delay_get(output, &seconds) == XDSP_OK)
+        held = seconds;
+    for (const DeviceWrite& w : pendingFor(output).writes) {
+        if (const auto* d = std::get_if<DelayWrite>(&w)) {
+            if (d->output == output)
+                held = d->seconds;
+        } else if (const auto* g = std::get_if<DelayGroupWrite>(&w)) {
+            const int at = g->outputs.indexOf(output);
+            if (at >= 0 && at < g->seconds.size())
+                held = g->seconds.at(at);
+        }
+    }
+    return held;
+}
+
 void WriteQueue::resume(const WriteTarget& target)
 {
     QMutexLocker lock(&mutex);

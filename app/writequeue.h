@@ -308,6 +308,10 @@ public:
     // The output's high- or low-pass filter, the same way. None when the
     // library cannot give the filter.
     std::optional<CrossoverWrite> heldCrossover(int output, bool highPass) const;
+    // The output's delay in seconds, the same way: its own writes and the
+    // group writes that carry it. None when neither the library nor a write
+    // on its way can give it.
+    std::optional<float> heldDelay(int output) const;
 
     // The window has shown the processor's value of a refused target again:
     // the target takes writes again.

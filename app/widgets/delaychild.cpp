@@ -210,10 +210,11 @@ bool DelayChildWidget::sendNow(double ms)
 
 bool DelayChildWidget::heldDelay(float* seconds) const
 {
-    const WriteQueue* queue = WriteQueue::windowQueue();
-    if (const auto w = queue ? queue->latestOf<DelayWrite>(WriteTarget::delay(index)) : std::optional<DelayWrite>()) {
-        *seconds = w->seconds;
-        return true;
+    if (const WriteQueue* queue = WriteQueue::windowQueue()) {
+        const std::optional<float> held = queue->heldDelay(index);
+        if (held)
+            *seconds = *held;
+        return held.has_value();
     }
     return xdsp_audio_output_delay_get(index, seconds) == XDSP_OK;
 }
@@ -335,13 +336,9 @@ bool DelayChildWidget::holdsStep(int step) const
     double heldMs = pendingMs;
     if (heldMs < 0.0) {
         float seconds = 0.0f;
-        const WriteQueue* queue = WriteQueue::windowQueue();
-        if (const auto w = queue ? queue->latestOf<DelayWrite>(WriteTarget::delay(index)) : std::nullopt)
-            heldMs = double(w->seconds) * 1000.0;
-        else if (xdsp_audio_output_delay_get(index, &seconds) == XDSP_OK)
-            heldMs = double(seconds) * 1000.0;
-        else
+        if (!heldDelay(&seconds))
             return false;
+        heldMs = double(seconds) * 1000.0;
     }
     return std::llround(heldMs * 1000.0) == r(step * msPerStep * 1000);
 }

@@ -75,7 +75,8 @@ private:
     void computeSteps();
     void readSpeakerAndDelay();
     // The output's delay as the processor holds it once the main window's
-    // writes on their way are through; false when the library cannot give it.
+    // writes on their way are through (its own, and its group's when another
+    // panel of the group moved); false when nothing can give it.
     bool heldDelay(float* seconds) const;
     void displayStep();
     void stepFromValue(double value, double perStep, double scale);

@@ -27,6 +27,7 @@ private slots:
     void linkBoxGivesWayOperationBoxStays();
     void oneBoxPerRefusedGesture();
     void nothingOpensAfterShutDown();
+    void emptyTextOpensNothing();
     void newestAnswererAnswers();
 };
 
@@ -115,6 +116,27 @@ void TestFailureBoxes::nothingOpensAfterShutDown()
     QTest::qWait(50);
     QCOMPARE(told, 1);
     QVERIFY(!boxes.refusalPending());
+}
+
+// A message that came out empty opens no box, shown or posted, and takes no
+// link box away.
+void TestFailureBoxes::emptyTextOpensNothing()
+{
+    FailureBoxes boxes;
+    QStringList texts;
+    const FailureBoxes::Answerer user([&texts](const Opened& box) {
+        texts << box.text;
+        return 0;
+    });
+    boxes.showLinkBox(QStringLiteral("link"));
+    const QPointer<NoDevInfoDlg> linkBox = boxes.heldBox();
+    boxes.showOperationBox(QString());
+    boxes.showLinkBox(QString());
+    QVERIFY(linkBox);
+    boxes.postOperationBox(QString());
+    boxes.postOperationBox(QStringLiteral("after"));  // posted boxes open in turn
+    QTRY_COMPARE(texts.size(), 2);
+    QCOMPARE(texts, (QStringList{QStringLiteral("link"), QStringLiteral("after")}));
 }
 
 // Of several answerers the newest answers, whichever goes first.

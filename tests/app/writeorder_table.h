@@ -117,8 +117,7 @@ inline bool gainCarrying(int type)
 // Whether an output of that speaker band has a phase the user can set.
 inline bool phaseEditable(int speakerBand)
 {
-    const int model = AppData::modelType;
-    return speakerBand == 6 || ((model == 2 || model < 0 || model > 5) && (speakerBand == 1 || speakerBand == 2));
+    return speakerBand == 6 || (AppData::isWideModel() && (speakerBand == 1 || speakerBand == 2));
 }
 
 // Where the processor's state and the window (output c current) part, or
@@ -521,6 +520,20 @@ inline QList<Row> rows()
          [](QuelmoAudio* w) {
              delaySlider(w, 96);
              w->findChild<DelayDlg*>()->close();
+             QTRY_VERIFY(!w->findChild<DelayDlg*>());
+             child<QPushButton>(w, "DelayBtn")->click();
+         }},
+        // Outputs 1 and 2 in one group: output 2's delay travels in the
+        // group's write when the window closes and opens again.
+        {"delay window reopened, group member", cmd_id::kChannelRecord, none(),
+         [](QuelmoAudio* w) {
+             child<QPushButton>(w, "DelayBtn")->click();
+             auto* delays = w->findChild<DelayDlg*>();
+             QVERIFY(delays && delays->panels().size() > 1);
+             for (DelayChildWidget* panel : {delays->panels().at(0), delays->panels().at(1)})
+                 panel->findChild<QPushButton*>(QStringLiteral("Group1"))->click();
+             delays->panels().at(0)->findChild<QSlider*>(QStringLiteral("horizontalSlider"))->setValue(96);
+             delays->close();
              QTRY_VERIFY(!w->findChild<DelayDlg*>());
              child<QPushButton>(w, "DelayBtn")->click();
          }},
