@@ -36,6 +36,7 @@
 #include <deque>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -195,16 +196,22 @@ struct MatrixWrite {
     auto fields() const { return std::tie(source, row, column, enable, level); }
 };
 
+using DeviceWrite = std::variant<OutputStateWrite, BandWrite, CrossoverWrite, EqSwitchWrite, MasterVolumeWrite,
+                                 PhaseWrite, EqModeWrite, EqResetWrite, SpeakerRoleWrite, OutputResetWrite,
+                                 JointWrite, JointCopyWrite, SourceWrite, DelayWrite, DelayGroupWrite, MatrixWrite>;
+
+template <class W, class Variant>
+struct IsAlternativeOf;
+template <class W, class... Alternatives>
+struct IsAlternativeOf<W, std::variant<Alternatives...>> : std::disjunction<std::is_same<W, Alternatives>...> {
+};
+
 // Two writes of one kind are equal when every field is.
-template <class W, class = decltype(std::declval<const W&>().fields())>
+template <class W, std::enable_if_t<IsAlternativeOf<W, DeviceWrite>::value, int> = 0>
 bool operator==(const W& a, const W& b)
 {
     return a.fields() == b.fields();
 }
-
-using DeviceWrite = std::variant<OutputStateWrite, BandWrite, CrossoverWrite, EqSwitchWrite, MasterVolumeWrite,
-                                 PhaseWrite, EqModeWrite, EqResetWrite, SpeakerRoleWrite, OutputResetWrite,
-                                 JointWrite, JointCopyWrite, SourceWrite, DelayWrite, DelayGroupWrite, MatrixWrite>;
 
 // What a write changes on the processor; index is the band, 1 for the
 // high-pass and 0 for the low-pass filter, 1 for the mix source and 0 for the
