@@ -7,4 +7,6 @@ xdsp_install_deps
 xdsp_build "$XDSP_ROOT/build" "$@"
 export QT_QPA_PLATFORM=offscreen
 cd "$XDSP_ROOT/build"
-ctest --output-on-failure -j "$(nproc)"
+# The window tests spend most of their time waiting for the simulated
+# processor's timed answers, so twice as many run as there are cores.
+ctest --output-on-failure -j "$(( $(nproc) * 2 ))"
