@@ -281,6 +281,9 @@ private:
     void applyMaximizedLayout();
     void applyNormalLayout();
     void buildMenus();
+    // Runs a settings dialog of the Option menu (app/quelmoaudio_menus.cpp).
+    template <class Dialog>
+    void execSettingsDialog(Dialog* dialog);
     void refreshPhase();
     void highlightCurrentChannel();
     void setCurrentOutput(int output);
