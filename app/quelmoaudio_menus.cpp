@@ -36,7 +36,7 @@ template <class Dialog>
 void QuelmoAudio::execSettingsDialog(Dialog* dialog)
 {
     linkbound::track(dialog);
-    connect(dialog, &Dialog::si_refused, this, &QuelmoAudio::reportRefusedEdit);
+    connect(dialog, &Dialog::si_refused, this, &QuelmoAudio::reportSettingsRefusal);
     dialog->exec();
 }
 
