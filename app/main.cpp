@@ -1,5 +1,6 @@
 #include "appresources.h"
 #include "quelmoaudio.h"
+#include "quitsignals.h"
 #include "singleinstance.h"
 #include "dialogs/modelselectdlg.h"
 
@@ -104,6 +105,8 @@ int main(int argc, char* argv[])
     if (instance.isRunning())
         return 0;
     const HidApi hidapi;
+    // Told to quit, the program still ends through its event loop.
+    const QuitSignals quitSignals;
 
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);

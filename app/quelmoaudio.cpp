@@ -662,6 +662,29 @@ bool QuelmoAudio::awaitLinkVerdict(const WriteTarget& target, int status)
     return true;
 }
 
+void QuelmoAudio::reportSettingsRefusal(int status)
+{
+    if (status != XDSP_ERR_TIMEOUT || linkState != LinkState::Linked || failuretexts::linkLost()) {
+        reportRefusedEdit(status);
+        return;
+    }
+    // The processor may have fallen silent: its link is then declared lost
+    // within the verdict's time, and the loss closes the dialog and says so.
+    // Any change of the link state ends the wait untold.
+    auto* verdict = new QTimer(this);
+    verdict->setSingleShot(true);
+    connect(this, &QuelmoAudio::si_linkStateChanged, verdict, [verdict] {
+        verdict->stop();
+        verdict->deleteLater();
+    });
+    connect(verdict, &QTimer::timeout, this, [this, verdict, status] {
+        verdict->deleteLater();
+        if (!linkEnd->lossPending)
+            reportRefusedEdit(status);
+    });
+    verdict->start(linkTimings.verdictMs);
+}
+
 void QuelmoAudio::giveLinkVerdict()
 {
     // The link is still up: the processor only failed to answer (or the

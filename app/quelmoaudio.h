@@ -281,6 +281,9 @@ private:
     void applyMaximizedLayout();
     void applyNormalLayout();
     void buildMenus();
+    // Runs a settings dialog of the Option menu (app/quelmoaudio_menus.cpp).
+    template <class Dialog>
+    void execSettingsDialog(Dialog* dialog);
     void refreshPhase();
     void highlightCurrentChannel();
     void setCurrentOutput(int output);
@@ -391,6 +394,10 @@ private:
     // A failed write that may have failed because the link is going: held
     // (true) until the link's fate is known.
     bool awaitLinkVerdict(const WriteTarget& target, int status);
+    // reportRefusedEdit for a settings dialog's write; a time-out waits for
+    // the link's fate like the queue's writes do, and a loss that follows
+    // tells the dialog's end instead.
+    void reportSettingsRefusal(int status);
     void giveLinkVerdict();
     // The link is lost: the writes that did not reach the processor are
     // taken back, to be told once the link is down.

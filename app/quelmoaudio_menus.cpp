@@ -30,6 +30,16 @@ constexpr int kCarbackVolumes[] = {0, 25, 33, 50, 75};
 
 } // namespace
 
+// A dialog of processor-wide settings: it closes with the link, and each of
+// its writes that fails is told as a refused edit of the window is.
+template <class Dialog>
+void QuelmoAudio::execSettingsDialog(Dialog* dialog)
+{
+    linkbound::track(dialog);
+    connect(dialog, &Dialog::si_refused, this, &QuelmoAudio::reportSettingsRefusal);
+    dialog->exec();
+}
+
 void QuelmoAudio::buildMenus()
 {
     // An entry whose window is bound to the link (setLinkState).
@@ -154,12 +164,12 @@ void QuelmoAudio::showVoiceEnhanceLevel()
 
 void QuelmoAudio::sl_dynamicBass()
 {
-    linkbound::track(new DynamicBassDlg(nullptr))->exec();
+    execSettingsDialog(new DynamicBassDlg(nullptr));
 }
 
 void QuelmoAudio::sl_noisegate_show()
 {
-    linkbound::track(new NoisegateDlg(nullptr))->exec();
+    execSettingsDialog(new NoisegateDlg(nullptr));
 }
 
 void QuelmoAudio::sl_Steering_Wheel_Control()
@@ -221,27 +231,27 @@ void QuelmoAudio::onFactoryResetResult(int ret)
 
 void QuelmoAudio::sl_inputVol_show()
 {
-    linkbound::track(new InputVolDlg(nullptr))->exec();
+    execSettingsDialog(new InputVolDlg(nullptr));
 }
 
 void QuelmoAudio::sl_boot_default_rs_show()
 {
-    linkbound::track(new BootDefaultSourceDlg(nullptr))->exec();
+    execSettingsDialog(new BootDefaultSourceDlg(nullptr));
 }
 
 void QuelmoAudio::sl_master_attenution_show()
 {
-    linkbound::track(new SRCattenuationDlg(nullptr))->exec();
+    execSettingsDialog(new SRCattenuationDlg(nullptr));
 }
 
 void QuelmoAudio::sl_on_off_show()
 {
-    linkbound::track(new PowerOn_OffDlg(this))->exec();
+    execSettingsDialog(new PowerOn_OffDlg(this));
 }
 
 void QuelmoAudio::sl_powersave_show()
 {
-    linkbound::track(new PowerSaveDlg(this))->exec();
+    execSettingsDialog(new PowerSaveDlg(this));
 }
 
 void QuelmoAudio::sl_upgrade()

@@ -52,5 +52,8 @@ void BootDefaultSourceDlg::showDefaultSource()
 
 void BootDefaultSourceDlg::on_comboBox_currentTextChanged(const QString& strtype)
 {
-    if (xdsp_dev_sys_set_default_source(AppData::sourceIndex(strtype)) < 0) showDefaultSource();
+    if (const int status = xdsp_dev_sys_set_default_source(AppData::sourceIndex(strtype)); status != XDSP_OK) {
+        showDefaultSource();
+        emit si_refused(status);
+    }
 }

@@ -19,6 +19,11 @@ public:
     explicit BootDefaultSourceDlg(QWidget* parent = nullptr);
     ~BootDefaultSourceDlg() override;
 
+signals:
+    // A write failed with status (refused, not answered, no link); the
+    // dialog shows the library's value again.
+    void si_refused(int status);
+
 private slots:
     void on_comboBox_currentTextChanged(const QString& strtype);
 

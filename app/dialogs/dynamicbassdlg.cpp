@@ -15,6 +15,11 @@ DynamicBassDlg::DynamicBassDlg(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(300, 120);
 
+    showLibraryState();
+}
+
+void DynamicBassDlg::showLibraryState()
+{
     int on = 1;
     xdsp_dev_sys_get_dynamicBass(&on);
     const QSignalBlocker block(ui->pushButton);
@@ -30,5 +35,8 @@ DynamicBassDlg::~DynamicBassDlg()
 void DynamicBassDlg::on_pushButton_toggled(bool checked)
 {
     ui->pushButton->setText(checked ? QStringLiteral("OFF") : QStringLiteral("ON"));
-    xdsp_dev_sys_set_dynamicBass(checked ? 0 : 1);
+    if (const int status = xdsp_dev_sys_set_dynamicBass(checked ? 0 : 1); status != XDSP_OK) {
+        showLibraryState();
+        emit si_refused(status);
+    }
 }

@@ -65,14 +65,26 @@ void InputVolChildWidget::readVolume()
 
 void InputVolChildWidget::sl_spinbox_valuechanged(int value)
 {
-    xdsp_dev_sys_set_inupt_volume(source, value);
-    const QSignalBlocker block(slider);
-    slider->setValue(value);
+    if (writeVolume(value)) {
+        const QSignalBlocker block(slider);
+        slider->setValue(value);
+    }
 }
 
 void InputVolChildWidget::sl_horizontalSlider_valuechanged(int value)
 {
-    xdsp_dev_sys_set_inupt_volume(source, value);
-    const QSignalBlocker block(spinBox);
-    spinBox->setValue(value);
+    if (writeVolume(value)) {
+        const QSignalBlocker block(spinBox);
+        spinBox->setValue(value);
+    }
+}
+
+bool InputVolChildWidget::writeVolume(int value)
+{
+    const int status = xdsp_dev_sys_set_inupt_volume(source, value);
+    if (status == XDSP_OK)
+        return true;
+    readVolume();
+    emit si_refused(status);
+    return false;
 }

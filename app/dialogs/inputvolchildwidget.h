@@ -23,11 +23,20 @@ public:
     // the controls as they are.
     void readVolume();
 
+signals:
+    // A write failed with status (refused, not answered, no link); the row
+    // shows the library's volume again.
+    void si_refused(int status);
+
 private slots:
     void sl_spinbox_valuechanged(int value);
     void sl_horizontalSlider_valuechanged(int value);
 
 private:
+    // Writes value; false (the row back at the library's volume) when the
+    // write failed.
+    bool writeVolume(int value);
+
     QLabel* label;
     QSpinBox* spinBox;
     QSlider* slider;

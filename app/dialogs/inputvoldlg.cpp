@@ -43,6 +43,7 @@ void InputVolDlg::addRows()
         auto* row = new InputVolChildWidget(this);
         row->setupRow(s, combined);
         row->readVolume();
+        connect(row, &InputVolChildWidget::si_refused, this, &InputVolDlg::si_refused);
         ui->verticalLayout->addWidget(row);
     }
 }

@@ -17,6 +17,11 @@ public:
     explicit InputVolDlg(QWidget* parent = nullptr);
     ~InputVolDlg() override;
 
+signals:
+    // A write failed with status (refused, not answered, no link); the
+    // dialog shows the library's value again.
+    void si_refused(int status);
+
 private:
     void addRows();
 

@@ -4,6 +4,8 @@
 #include "editrules.h"
 #include "xdsp_product_v2.h"
 
+#include <QSignalBlocker>
+
 NoisegateDlg::NoisegateDlg(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::NoisegateDlgClass)
@@ -16,9 +18,14 @@ NoisegateDlg::NoisegateDlg(QWidget* parent)
     resize(250, 92);
 
     // Set with the signal live: a level other than 0 is written back once.
+    ui->spinBox->setValue(libraryLevel());
+}
+
+int NoisegateDlg::libraryLevel()
+{
     int level = 0;
     xdsp_dev_sys_get_noisegate(&level);
-    ui->spinBox->setValue(level);
+    return level;
 }
 
 NoisegateDlg::~NoisegateDlg()
@@ -28,5 +35,12 @@ NoisegateDlg::~NoisegateDlg()
 
 void NoisegateDlg::on_spinBox_valueChanged(int value)
 {
-    xdsp_dev_sys_set_noisegate(value);
+    const int status = xdsp_dev_sys_set_noisegate(value);
+    if (status == XDSP_OK)
+        return;
+    {
+        const QSignalBlocker block(ui->spinBox);
+        ui->spinBox->setValue(libraryLevel());
+    }
+    emit si_refused(status);
 }

@@ -16,10 +16,17 @@ public:
     explicit NoisegateDlg(QWidget* parent = nullptr);
     ~NoisegateDlg() override;
 
+signals:
+    // A write failed with status (refused, not answered, no link); the
+    // dialog shows the library's value again.
+    void si_refused(int status);
+
 private slots:
     void on_spinBox_valueChanged(int value);
 
 private:
+    static int libraryLevel();
+
     Ui::NoisegateDlgClass* ui;
 };
 

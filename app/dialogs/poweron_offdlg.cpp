@@ -30,6 +30,11 @@ PowerOn_OffDlg::PowerOn_OffDlg(QWidget* parent)
     ui->comboBox->setView(new QListView());
     ui->comboBox_2->setView(new QListView());
 
+    showLibraryDelays();
+}
+
+void PowerOn_OffDlg::showLibraryDelays()
+{
     int flag = 0;
     int startup = 0;
     int shutdown = 0;
@@ -39,6 +44,14 @@ PowerOn_OffDlg::PowerOn_OffDlg(QWidget* parent)
     const QSignalBlocker block2(ui->comboBox_2);
     ui->comboBox->setCurrentIndex(delayIndexOf(ui->comboBox, startup));
     ui->comboBox_2->setCurrentIndex(delayIndexOf(ui->comboBox_2, shutdown));
+}
+
+void PowerOn_OffDlg::checkWrite(int status)
+{
+    if (status == XDSP_OK)
+        return;
+    showLibraryDelays();
+    emit si_refused(status);
 }
 
 PowerOn_OffDlg::~PowerOn_OffDlg()
@@ -57,10 +70,10 @@ int PowerOn_OffDlg::delayIndexOf(const QComboBox* comboBox, int tenths)
 
 void PowerOn_OffDlg::on_comboBox_currentIndexChanged(int)
 {
-    xdsp_dev_sys_set_startup_delay(1, tenthsOfItem(ui->comboBox));
+    checkWrite(xdsp_dev_sys_set_startup_delay(1, tenthsOfItem(ui->comboBox)));
 }
 
 void PowerOn_OffDlg::on_comboBox_2_currentIndexChanged(int)
 {
-    xdsp_dev_sys_set_shutdown_delay(1, tenthsOfItem(ui->comboBox_2));
+    checkWrite(xdsp_dev_sys_set_shutdown_delay(1, tenthsOfItem(ui->comboBox_2)));
 }

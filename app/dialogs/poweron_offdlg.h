@@ -22,11 +22,21 @@ public:
     // The item that shows tenths (compared at one decimal); 0 when none does.
     static int delayIndexOf(const QComboBox* comboBox, int tenths);
 
+signals:
+    // A write failed with status (refused, not answered, no link); the
+    // dialog shows the library's value again.
+    void si_refused(int status);
+
 private slots:
     void on_comboBox_currentIndexChanged(int value);
     void on_comboBox_2_currentIndexChanged(int value);
 
 private:
+    // Both combos as the library holds the delays, with their signals blocked.
+    void showLibraryDelays();
+    // After a write: a failed one shows the library's delays and is told.
+    void checkWrite(int status);
+
     Ui::PowerOn_OffDlgClass* ui;
 };
 

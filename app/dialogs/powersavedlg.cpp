@@ -65,7 +65,15 @@ void PowerSaveDlg::on_horizontalSlider_valueChanged(int value)
         const QSignalBlocker block(ui->spinBox);
         ui->spinBox->setValue(value);
     }
-    xdsp_dev_sys_set_powersave(1, value);
+    checkWrite(xdsp_dev_sys_set_powersave(1, value));
+}
+
+void PowerSaveDlg::checkWrite(int status)
+{
+    if (status == XDSP_OK)
+        return;
+    readPowerSave();
+    emit si_refused(status);
 }
 
 void PowerSaveDlg::on_pushButton_toggled(bool checked)
@@ -75,13 +83,13 @@ void PowerSaveDlg::on_pushButton_toggled(bool checked)
     if (checked) {
         lastTimeout = ui->horizontalSlider->value();
         showOn(false, lastTimeout);
-        xdsp_dev_sys_set_powersave(0, lastTimeout);
+        checkWrite(xdsp_dev_sys_set_powersave(0, lastTimeout));
     } else {
         // The processor may hold a time-out below 10 s (or 0 while off); the
         // box shows it as 10, and that is what switching on writes.
         lastTimeout = qBound(kMinTimeout, lastTimeout, kMaxTimeout);
         showOn(true, lastTimeout);
-        xdsp_dev_sys_set_powersave(1, lastTimeout);
+        checkWrite(xdsp_dev_sys_set_powersave(1, lastTimeout));
     }
 }
 
@@ -92,7 +100,7 @@ void PowerSaveDlg::applySpinValue()
         const QSignalBlocker block(ui->horizontalSlider);
         ui->horizontalSlider->setValue(value);
     }
-    xdsp_dev_sys_set_powersave(1, value);
+    checkWrite(xdsp_dev_sys_set_powersave(1, value));
 }
 
 bool PowerSaveDlg::eventFilter(QObject* watched, QEvent* event)

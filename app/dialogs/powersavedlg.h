@@ -27,6 +27,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+signals:
+    // A write failed with status (refused, not answered, no link); the
+    // dialog shows the library's value again.
+    void si_refused(int status);
+
 private slots:
     void on_horizontalSlider_valueChanged(int value);
     void on_pushButton_toggled(bool checked);
@@ -36,6 +41,8 @@ private:
     // Writes the spin box's value (power saving on) and moves the slider to it.
     void applySpinValue();
     void showOn(bool on, int timeout);
+    // After a write: a failed one shows the library's setting and is told.
+    void checkWrite(int status);
 
     Ui::PowerSaveDlgClass* ui;
     int lastTimeout = 0;

@@ -34,8 +34,10 @@ void SRCattenuationDlg::readAttenuation()
 
 void SRCattenuationDlg::on_horizontalSlider_valueChanged(int value)
 {
-    if (xdsp_dev_sys_set_mainSource_attenuation(value) != XDSP_OK)
+    if (const int status = xdsp_dev_sys_set_mainSource_attenuation(value); status != XDSP_OK) {
         readAttenuation();
-    else
+        emit si_refused(status);
+    } else {
         ui->label_2->setText(QString::number(value));
+    }
 }

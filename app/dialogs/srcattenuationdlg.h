@@ -17,6 +17,11 @@ public:
     explicit SRCattenuationDlg(QWidget* parent = nullptr);
     ~SRCattenuationDlg() override;
 
+signals:
+    // A write failed with status (refused, not answered, no link); the
+    // dialog shows the library's value again.
+    void si_refused(int status);
+
 private slots:
     void on_horizontalSlider_valueChanged(int value);
 

@@ -6,8 +6,10 @@
 #include "appresources.h"
 #include "command_ids.h"
 #include "devicenotifier.h"
+#include "failuretexts.h"
 #include "quelmoaudio.h"
 #include "writequeue.h"
+#include "dialogs/powersavedlg.h"
 #include "widgets/bandeditor.h"
 #include "widgets/carpicture.h"
 #include "widgets/channelframe.h"
@@ -17,6 +19,7 @@
 #include "dsp_sim_state.h"
 #include "fakehid.h"
 #include "mainwindow_sim.h"
+#include "xdsp_link_internal.h"
 
 #include <QtTest>
 
@@ -30,6 +33,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -107,6 +111,8 @@ private slots:
     void linkOutputFindsEveryPair();
     void linkOutputShowsTheCopyOnTheShownOutput_data();
     void linkOutputShowsTheCopyOnTheShownOutput();
+    void settingsDialogFailureIsToldOnce_data();
+    void settingsDialogFailureIsToldOnce();
 
 private:
     void openWindow(int modelIndex);
@@ -384,6 +390,74 @@ void MainWindowDialogsTest::linkOutputShowsTheCopyOnTheShownOutput()
     QCOMPARE(qRound(editorGain->value() * 10.0), bandTenths);
     QCOMPARE(qRound(plot->findBandItem(kBand)->gain * 10.0f), bandTenths);
     QCOMPARE(eqButton->isChecked(), eqOn);
+}
+
+void MainWindowDialogsTest::settingsDialogFailureIsToldOnce_data()
+{
+    QTest::addColumn<bool>("answered");  // refused, else never answered
+    QTest::addColumn<bool>("lost");      // the link is lost while the dialog is open
+    QTest::newRow("refused") << true << false;
+    QTest::newRow("not answered") << false << false;
+    QTest::newRow("not answered, link lost") << false << true;
+}
+
+// A write of an Option-menu dialog that fails is told in one box with its
+// cause, as a refused edit of the window is; one that is not answered is
+// told once the link is known to be still there, and when the processor has
+// fallen silent the loss that closes the dialog is the one box.
+void MainWindowDialogsTest::settingsDialogFailureIsToldOnce()
+{
+    QFETCH(bool, answered);
+    QFETCH(bool, lost);
+    openWindow(0);
+    QVERIFY(proc->wait_idle());
+    xdsp_link_set_reply_timeout_ms(300);
+    proc->add_fault(cmd_id::kSystem1, answered ? dsp_sim::Fault::answer(dsp_sim::status::kRefused)
+                                               : dsp_sim::Fault::hold());
+    mainwindowsim::BoxWatcher boxes;
+    // Once the dialog's write has failed, the processor falls silent and the
+    // keep-alive gives up (more than 5 s of its ticks without a byte).
+    QTimer loss;
+    loss.setInterval(20);
+    connect(&loss, &QTimer::timeout, [&] {
+        const auto log = proc->log();
+        if (std::none_of(log.begin(), log.end(), [](const dsp_sim::LogEntry& e) { return e.command == cmd_id::kSystem1; }))
+            return;
+        loss.stop();
+        proc->set_silent(true);
+        xdsp_keepalive_manual(1);
+        xdsp_keepalive_step(60);
+        xdsp_keepalive_manual(0);
+    });
+    if (lost)
+        loss.start();
+    {
+        QStringList steps{QStringLiteral("pushButton")};
+        if (!lost)
+            steps << QStringLiteral("close");  // else the loss closes it
+        Answerer answers(steps);
+        open(QStringLiteral("option:省电模式"));
+        QTRY_VERIFY_WITH_TIMEOUT(!answers.classes.isEmpty() && !QApplication::activeModalWidget(), 10000);
+        QCOMPARE(answers.classes.first(), QStringLiteral("PowerSaveDlg"));
+    }
+    const QString refusal = failuretexts::operationErrorText(answered ? XDSP_ERR_NOT_ALLOWED : XDSP_ERR_TIMEOUT);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 10000);
+    if (lost) {
+        QVERIFY2(boxes.texts[0].contains(PowerSaveDlg().windowTitle()), qPrintable(boxes.texts[0]));
+        // Answering again, the processor is linked anew before the window's
+        // wait for the lost link's fate is over; the write is still not told
+        // as a time-out.
+        proc->set_silent(false);
+        QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
+        QTest::qWait(QuelmoAudio::timings().verdictMs + 500);
+    } else {
+        QCOMPARE(boxes.texts[0], refusal);
+        QCOMPARE(window->currentLinkState(), 2);
+    }
+    QVERIFY2(boxes.texts.size() == 1, qPrintable(boxes.texts.join(QStringLiteral(" | "))));
+    proc->set_silent(false);
+    proc->clear_faults();
+    xdsp_link_set_reply_timeout_ms(4000);
 }
 
 QTEST_MAIN(MainWindowDialogsTest)

@@ -22,6 +22,8 @@
 #include <QSpinBox>
 #include <QWheelEvent>
 
+#include <functional>
+
 #include <memory>
 
 using dialogsim::Device;
@@ -122,6 +124,7 @@ private slots:
     void powerSaveKeyboard();
     void powerSaveTimeoutStaysInRange_data();
     void powerSaveTimeoutStaysInRange();
+    void refusedWriteIsToldOnceAndUndone();
 };
 
 void TestSettingsDlgs::bootSourceOffersWhatTheDeviceHas()
@@ -530,6 +533,67 @@ void TestSettingsDlgs::powerSaveTimeoutStaysInRange()
     QCOMPARE(xdsp_dev_sys_get_powersave(&heldOn, &heldSeconds), 0);
     QCOMPARE(heldOn, offAfter ? 0 : 1);
     if (!writes.isEmpty()) QCOMPARE(heldSeconds, writes.last().second);
+}
+
+// Every dialog's write that the processor refuses reaches the window's
+// refusal rule once (si_refused with the library's status) and leaves the
+// dialog showing what the processor holds, not the refused value.
+void TestSettingsDlgs::refusedWriteIsToldOnceAndUndone()
+{
+    struct Case {
+        const char* name;
+        std::uint16_t command;
+        std::function<std::unique_ptr<QDialog>()> open;
+        std::function<void(QDialog*)> edit;
+        std::function<QString(QDialog*)> shown;
+        QString held;
+    };
+    const auto spinText = [](QDialog* d) { return QString::number(d->findChild<QSpinBox*>()->value()); };
+    const auto comboText = [](const char* name) {
+        return [name](QDialog* d) { return child<QComboBox>(d, name)->currentText(); };
+    };
+    const QString aux = AppData::sourceName(XDSP_SRC_AUX);
+    const std::vector<Case> cases{
+        {"noise gate", cmd_id::kSystem1, [] { return make<NoisegateDlg>(); },
+         [](QDialog* d) { child<QSpinBox>(d, "spinBox")->setValue(12); }, spinText, QStringLiteral("5")},
+        {"dynamic bass", cmd_id::kSystem1, [] { return make<DynamicBassDlg>(); },
+         [](QDialog* d) { child<QPushButton>(d, "pushButton")->click(); },
+         [](QDialog* d) { return child<QPushButton>(d, "pushButton")->text(); }, QStringLiteral("ON")},
+        {"attenuation", cmd_id::kSystem1, [] { return make<SRCattenuationDlg>(); },
+         [](QDialog* d) { child<QSlider>(d, "horizontalSlider")->setValue(70); },
+         [](QDialog* d) { return QString::number(child<QSlider>(d, "horizontalSlider")->value()); },
+         QStringLiteral("40")},
+        {"boot source", cmd_id::kSystem1, [] { return make<BootDefaultSourceDlg>(); },
+         [](QDialog* d) { child<QComboBox>(d, "comboBox")->setCurrentText(AppData::sourceName(XDSP_SRC_USB)); },
+         comboText("comboBox"), aux},
+        {"power-on delay", cmd_id::kSystem1, [] { return make<PowerOn_OffDlg>(); },
+         [](QDialog* d) { child<QComboBox>(d, "comboBox")->setCurrentText(QStringLiteral("0.3")); },
+         comboText("comboBox"), QStringLiteral("1.5")},
+        {"power saving", cmd_id::kSystem1, [] { return make<PowerSaveDlg>(); },
+         [](QDialog* d) { child<QSlider>(d, "horizontalSlider")->setValue(200); },
+         [](QDialog* d) { return QString::number(child<QSpinBox>(d, "spinBox")->value()); }, QStringLiteral("120")},
+        {"input volume", cmd_id::kInputVolume, [] { return make<InputVolDlg>(); },
+         [](QDialog* d) { d->findChild<QSlider*>()->setValue(37); }, spinText, QStringLiteral("12")},
+    };
+    for (const Case& c : cases) {
+        Device device("KRVA615", [aux](dsp_sim::State& s) {
+            s.sys1[sys1::kNoiseGate] = 5;
+            s.sys1[sys1::kDynBass] = 1;
+            s.sys1[sys1::kAttenuation] = 40;
+            s.sys1[sys1::kBootSource] = XDSP_SRC_AUX;
+            s.sys1[sys1::kOnDelay] = 15;
+            s.input_volume[XDSP_SRC_AUX - 1] = 12;
+        });
+        QCOMPARE(xdsp_dev_sys_set_powersave(1, 120), 0);
+        const std::unique_ptr<QDialog> dlg = c.open();
+        QCOMPARE(c.shown(dlg.get()), c.held);
+        QSignalSpy refused(dlg.get(), SIGNAL(si_refused(int)));
+        device.sim().add_fault(c.command, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
+        c.edit(dlg.get());
+        QVERIFY2(refused.size() == 1, c.name);
+        QVERIFY2(refused.at(0).at(0).toInt() < 0, c.name);
+        QVERIFY2(c.shown(dlg.get()) == c.held, qPrintable(QStringLiteral("%1 shows %2").arg(QLatin1String(c.name), c.shown(dlg.get()))));
+    }
 }
 
 QTEST_MAIN(TestSettingsDlgs)

@@ -1,7 +1,7 @@
 // The simulated program driven through its controls, as a script drives
 // it: the processor unplugged while linking and plugged back in, then
-// falling silent, answering again and answering late, followed through the
-// lines the program prints.
+// falling silent, answering again and answering late, then told to quit,
+// followed through the lines the program prints.
 #include <QtTest>
 
 #include <QElapsedTimer>
@@ -156,9 +156,15 @@ void SimProcessTest::controlsDriveTheLink()
     QVERIFY(sendControl(fifo, "late soon"));
     QVERIFY(expect("talvorine-sim: unknown control \"late soon\"", 5000));
 
+    // Told to quit by a signal (the session ends, a service manager stops
+    // it, Ctrl+C in its terminal), the program ends as when its event loop
+    // ends: the window takes the link down before the program exits.
     QCOMPARE(sim.state(), QProcess::Running);
     sim.terminate();
+    QVERIFY(expect("link state 0 (not linked)", 10000));
     QVERIFY(sim.waitForFinished(10000));
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(SimProcessTest)
