@@ -329,7 +329,7 @@ private:
     // role's crossovers, the graphic mode's band places): its views are
     // shown again.
     void showAcceptedWrite(const WriteTarget& target);
-    void showJointCopies();
+    void showRefusedOutputWrite(const WriteTarget& target, int output);
     bool lastOutputResetClear = false;
     void showEqOf(int output);
     void crossoverFrequencyChanged(bool highPass, int value);

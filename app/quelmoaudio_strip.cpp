@@ -423,17 +423,13 @@ void QuelmoAudio::on_phaseBtn_toggled(bool checked)
 
 void QuelmoAudio::refreshGainStrip(int channel)
 {
-    int invert = 0;
-    int mute = 0;
-    float gain = 0.0f;
-    if (xdsp_audio_output_gain_get(channel, &invert, &gain, &mute) != XDSP_OK)
+    // The writes still on their way are what the processor will hold.
+    const std::optional<OutputStateWrite> held = writes->heldOutputState(channel);
+    if (!held)
         return;
-    // A write still on its way is what the processor will hold.
-    if (const auto w = writes->latestOf<OutputStateWrite>(WriteTarget::outputState(channel))) {
-        invert = w->invert;
-        gain = w->gain;
-        mute = w->mute;
-    }
+    const int invert = held->invert;
+    const float gain = held->gain;
+    const int mute = held->mute;
     const QSignalBlocker b1(ui->channelGainDSB);
     const QSignalBlocker b2(ui->channelVolumeHSlider);
     const QSignalBlocker b3(ui->phaseBtn);
@@ -697,11 +693,7 @@ void QuelmoAudio::heldSpeakerLists(QList<int>& positions, QList<int>& bands) con
 // The joint once the writes on their way are through.
 int QuelmoAudio::heldJoint() const
 {
-    if (const auto w = writes->latestOf<JointWrite>(WriteTarget::joint()))
-        return w->joint;
-    int joint = 0;
-    xdsp_output_joint_get(&joint);
-    return joint;
+    return writes->heldJoint();
 }
 
 void QuelmoAudio::sl_out_reset(int _choose)

@@ -31,28 +31,20 @@ void QuelmoAudio::onWriteDone(const WriteTarget& target, int status)
     const bool current = target.output == c;
     switch (target.kind) {
     case WriteTarget::OutputState:
-        if (current)
-            refreshGainStrip(c);
-        break;
-    case WriteTarget::MasterVolume:
-        refreshMasterVolume();
-        break;
     case WriteTarget::Crossover:
-        // The handle's transfer timer would go on sending the refused value
-        // behind the box.
-        if (current)
-            ui->eqPlot->endGesture();
-        ui->eqPlot->reloadCrossover(target.output, target.index);
-        break;
     case WriteTarget::Band:
-        ui->eqPlot->showLibraryBand(target.output, target.index);
-        if (current)
-            endBandEditorGesture(target.index);
-        break;
     case WriteTarget::EqSwitch:
     case WriteTarget::EqMode:
     case WriteTarget::EqReset:
-        showEqOf(target.output);
+        showRefusedOutputWrite(target, target.output);
+        // Joined (or about to be), the partner showed the value as well.
+        if (heldJoint() != XDSP_JOINT_OFF) {
+            if (const int partner = partnerChannel(target.output); partner >= 0)
+                showRefusedOutputWrite(target, partner);
+        }
+        break;
+    case WriteTarget::MasterVolume:
+        refreshMasterVolume();
         break;
     case WriteTarget::Phase:
         if (current)
@@ -64,7 +56,9 @@ void QuelmoAudio::onWriteDone(const WriteTarget& target, int status)
         refreshSpeakerRoles();
         break;
     case WriteTarget::Joint:
+        // The outputs the joint would have copied over showed the copy.
         refreshJoint();
+        refreshGainStrip(c);
         rebuildCurrentPlot();
         break;
     case WriteTarget::Source:
@@ -78,6 +72,34 @@ void QuelmoAudio::onWriteDone(const WriteTarget& target, int status)
     }
     reportRefusedEdit(status);
     writes->resume(target);
+}
+
+// The views of one output that showed a refused gain, filter or equaliser
+// write show what the processor holds.
+void QuelmoAudio::showRefusedOutputWrite(const WriteTarget& target, int output)
+{
+    const bool current = output == AppData::currentChannel.load();
+    switch (target.kind) {
+    case WriteTarget::OutputState:
+        if (current)
+            refreshGainStrip(output);
+        break;
+    case WriteTarget::Crossover:
+        // The handle's transfer timer would go on sending the refused value
+        // behind the box.
+        if (current)
+            ui->eqPlot->endGesture();
+        ui->eqPlot->reloadCrossover(output, target.index);
+        break;
+    case WriteTarget::Band:
+        ui->eqPlot->showLibraryBand(output, target.index);
+        if (current)
+            endBandEditorGesture(target.index);
+        break;
+    default:  // the equaliser's switch, mode or reset
+        showEqOf(output);
+        break;
+    }
 }
 
 void QuelmoAudio::showAcceptedWrite(const WriteTarget& target)
@@ -98,33 +120,8 @@ void QuelmoAudio::showAcceptedWrite(const WriteTarget& target)
     case WriteTarget::JointCopy:
         ui->eqPlot->refreshOtherChannels();
         break;
-    case WriteTarget::Joint:
-        showJointCopies();
-        break;
     default:
         break;
-    }
-}
-
-// A joint switched on has copied each leading output (the left one from left
-// to right, else the right one) over its partner: gain, crossovers and
-// equaliser. The curves of other outputs are reloaded, and the current
-// output's strip and plot when it is one of the outputs copied over.
-void QuelmoAudio::showJointCopies()
-{
-    if (writes->latestOf<JointWrite>(WriteTarget::joint()))
-        return;  // a newer joint is on its way: shown when it lands
-    const int joint = heldJoint();
-    if (joint != XDSP_JOINT_LEFT_TO_RIGHT && joint != XDSP_JOINT_RIGHT_TO_LEFT)
-        return;
-    const int c = AppData::currentChannel.load();
-    ChannelFrame* own = channelFrame(c);
-    const bool left = own && own->currentIndexType() % 2 == 1;
-    if (own && partnerChannel(c) >= 0 && left == (joint == XDSP_JOINT_RIGHT_TO_LEFT)) {
-        refreshGainStrip(c);
-        showEqOf(c);
-    } else {
-        ui->eqPlot->refreshOtherChannels();
     }
 }
 

@@ -372,119 +372,226 @@ std::vector<DeviceWrite> WriteQueue::pendingInOrder() const
     return all;
 }
 
+std::vector<DeviceWrite> WriteQueue::pending() const
+{
+    QMutexLocker lock(&mutex);
+    return pendingInOrder();
+}
+
 namespace {
 
-// The joint partner whose writes the output follows once the queue is
-// through (the last joint posted, else the library's), or -1.
-int heldPartner(const std::vector<DeviceWrite>& pending, int output)
+int libraryJoint()
 {
     int joint = XDSP_JOINT_OFF;
     xdsp_output_joint_get(&joint);
-    for (const DeviceWrite& w : pending) {
-        if (const auto* j = std::get_if<JointWrite>(&w))
-            joint = j->joint;
-    }
-    return joint == XDSP_JOINT_OFF ? -1 : AppData::partnerOutput(output);
+    return joint;
 }
 
-bool ofOutput(int written, int output, int partner)
+// Whether switching the joint on copies the partner over output: from left
+// to right the left output (odd position) leads, from right to left the
+// right one.
+bool copiedOver(int output, int joint)
 {
-    return written == output || (partner != -1 && written == partner);
+    if (joint != XDSP_JOINT_LEFT_TO_RIGHT && joint != XDSP_JOINT_RIGHT_TO_LEFT)
+        return false;
+    int position = 0;
+    int band = 0;
+    if (xdsp_audio_output_speaker_get(output, &position, &band) != XDSP_OK)
+        return false;
+    const bool left = position % 2 == 1;
+    return left != (joint == XDSP_JOINT_LEFT_TO_RIGHT);
+}
+
+// Writes that the processor (and the library's model) apply to the partner
+// as well while the joint is on: the gain, the filters and the equaliser.
+bool reachesPartner(const DeviceWrite& w)
+{
+    return std::holds_alternative<OutputStateWrite>(w) || std::holds_alternative<BandWrite>(w)
+           || std::holds_alternative<CrossoverWrite>(w) || std::holds_alternative<EqSwitchWrite>(w)
+           || std::holds_alternative<EqModeWrite>(w) || std::holds_alternative<EqResetWrite>(w);
+}
+
+// One value of an output as the processor holds it once the writes on their
+// way are through: the library's copy (read) with the writes replayed in
+// their order. A write reaches the output when it is the output's own, or
+// its partner's while the joint is on at that point of the order; a joint
+// switched on copies the leading output over its partner. apply(value, write,
+// own) takes a write that reaches the value's output (own: not by way of the
+// partner); copy(to, from) takes what a joint copy carries.
+template <class Value, class Read, class Apply, class Copy>
+std::optional<Value> replay(const std::vector<DeviceWrite>& pending, int output, Read read, Apply apply, Copy copy)
+{
+    std::optional<Value> own = read(output);
+    if (!own || pending.empty())
+        return own;
+    const int partner = AppData::partnerOutput(output);
+    std::optional<Value> other;
+    if (partner >= 0)
+        other = read(partner);
+    int joint = libraryJoint();
+    for (const DeviceWrite& w : pending) {
+        if (const auto* j = std::get_if<JointWrite>(&w)) {
+            joint = j->joint;
+            if (other && copiedOver(output, joint))
+                copy(*own, *other);
+            else if (other && copiedOver(partner, joint))
+                copy(*other, *own);
+            continue;
+        }
+        const int written = WriteTarget::of(w).output;
+        const bool joined = joint != XDSP_JOINT_OFF && partner >= 0 && reachesPartner(w);
+        if (written == output) {
+            apply(*own, w, true);
+            if (joined && other)
+                apply(*other, w, false);
+        } else if (partner >= 0 && written == partner) {
+            if (other)
+                apply(*other, w, true);
+            if (joined)
+                apply(*own, w, false);
+        }
+    }
+    return own;
 }
 
 } // namespace
 
-WriteQueue::Pending WriteQueue::pendingFor(int output) const
-{
-    Pending p;
-    {
-        QMutexLocker lock(&mutex);
-        p.writes = pendingInOrder();
-    }
-    if (!p.writes.empty())
-        p.partner = heldPartner(p.writes, output);
-    return p;
-}
-
 std::optional<BandWrite> WriteQueue::heldBand(int output, int band) const
 {
-    BandWrite held{output, band};
-    if (xdsp_audio_output_eq_get_bqf(output, band, &held.enable, &held.type, &held.freq, &held.q, &held.gain)
-        != XDSP_OK)
-        return std::nullopt;
-    const auto [pending, partner] = pendingFor(output);
-    for (const DeviceWrite& w : pending) {
+    // The writes first: one that lands in between is then in both, and
+    // replaying it again changes nothing.
+    const std::vector<DeviceWrite> writes = pending();
+    auto read = [band](int o) -> std::optional<BandWrite> {
+        BandWrite b{o, band};
+        if (xdsp_audio_output_eq_get_bqf(o, band, &b.enable, &b.type, &b.freq, &b.q, &b.gain) != XDSP_OK)
+            return std::nullopt;
+        return b;
+    };
+    auto apply = [band](BandWrite& held, const DeviceWrite& w, bool) {
         if (const auto* b = std::get_if<BandWrite>(&w)) {
-            if (b->band != band || !ofOutput(b->output, output, partner))
-                continue;
+            if (b->band != band)
+                return;
             // A type the editor cannot name (-1) leaves the band's type as it is.
             const int type = b->type < 0 ? held.type : b->type;
-            held.enable = b->enable;
-            held.type = type;
-            held.freq = b->freq;
-            held.q = b->q;
-            held.gain = b->gain;
+            held = BandWrite{held.output, band, b->enable, type, b->freq, b->q, b->gain};
         } else if (const auto* eq = std::get_if<EqSwitchWrite>(&w)) {
-            // The partner is flattened with a switch-on only.
-            if (eq->flatten && (eq->output == output || (eq->on && ofOutput(eq->output, output, partner)))) {
+            if (eq->flatten) {
                 held.enable = 0;
                 held.gain = 0.0f;
             }
-        } else if (const auto* reset = std::get_if<EqResetWrite>(&w)) {
-            if (reset->output == output) {
-                held.enable = 0;
-                held.type = XDSP_BQF_PEAK;
-                held.gain = 0.0f;
-            }
+        } else if (std::holds_alternative<EqResetWrite>(w)) {
+            held.enable = 0;
+            held.type = XDSP_BQF_PEAK;
+            held.gain = 0.0f;
         }
-    }
-    return held;
+    };
+    auto copy = [](BandWrite& to, const BandWrite& from) {
+        const int output = to.output;
+        to = from;
+        to.output = output;
+    };
+    return replay<BandWrite>(writes, output, read, apply, copy);
 }
 
 bool WriteQueue::heldEqOn(int output) const
 {
-    int on = 0;
-    if (xdsp_audio_output_eq_get_enable(output, &on) != XDSP_OK)
-        on = 0;
-    const auto [pending, partner] = pendingFor(output);
-    for (const DeviceWrite& w : pending) {
-        if (const auto* eq = std::get_if<EqSwitchWrite>(&w)) {
-            if (eq->output == output)
-                on = eq->on ? 1 : 0;
-            else if (eq->on && eq->flatten && ofOutput(eq->output, output, partner))
-                on = 1;
-        } else if (const auto* reset = std::get_if<EqResetWrite>(&w)) {
-            if (reset->output == output)
-                on = 0;
-        }
-    }
-    return on != 0;
+    const std::vector<DeviceWrite> writes = pending();
+    auto read = [](int o) -> std::optional<bool> {
+        int on = 0;
+        return xdsp_audio_output_eq_get_enable(o, &on) == XDSP_OK && on != 0;
+    };
+    auto apply = [](bool& on, const DeviceWrite& w, bool) {
+        if (const auto* eq = std::get_if<EqSwitchWrite>(&w))
+            on = eq->on;
+        else if (std::holds_alternative<EqResetWrite>(w))
+            on = false;
+    };
+    auto copy = [](bool& to, bool from) { to = from; };
+    return replay<bool>(writes, output, read, apply, copy).value_or(false);
+}
+
+int WriteQueue::heldEqMode(int output) const
+{
+    const std::vector<DeviceWrite> writes = pending();
+    auto read = [](int o) -> std::optional<int> {
+        int mode = XDSP_EQ_PEQ;
+        xdsp_audio_output_eq_get_type(o, &mode);
+        return mode;
+    };
+    auto apply = [](int& mode, const DeviceWrite& w, bool) {
+        if (const auto* m = std::get_if<EqModeWrite>(&w))
+            mode = m->mode;
+    };
+    auto copy = [](int& to, int from) { to = from; };
+    return *replay<int>(writes, output, read, apply, copy);
 }
 
 std::optional<CrossoverWrite> WriteQueue::heldCrossover(int output, bool highPass) const
 {
-    CrossoverWrite held{output, highPass};
-    auto get = highPass ? &xdsp_audio_output_hpf_get : &xdsp_audio_output_lpf_get;
-    if (get(output, &held.enable, &held.characteristic, &held.freq, &held.slope) != XDSP_OK)
-        return std::nullopt;
-    const auto [pending, partner] = pendingFor(output);
-    for (const DeviceWrite& w : pending) {
+    const std::vector<DeviceWrite> writes = pending();
+    auto read = [highPass](int o) -> std::optional<CrossoverWrite> {
+        CrossoverWrite x{o, highPass};
+        auto get = highPass ? &xdsp_audio_output_hpf_get : &xdsp_audio_output_lpf_get;
+        if (get(o, &x.enable, &x.characteristic, &x.freq, &x.slope) != XDSP_OK)
+            return std::nullopt;
+        return x;
+    };
+    auto apply = [highPass](CrossoverWrite& held, const DeviceWrite& w, bool) {
         const auto* x = std::get_if<CrossoverWrite>(&w);
-        if (x && x->highPass == highPass && ofOutput(x->output, output, partner)) {
+        if (x && x->highPass == highPass) {
+            const int output = held.output;
             held = *x;
             held.output = output;
         }
-    }
-    return held;
+    };
+    auto copy = [](CrossoverWrite& to, const CrossoverWrite& from) {
+        const int output = to.output;
+        to = from;
+        to.output = output;
+    };
+    return replay<CrossoverWrite>(writes, output, read, apply, copy);
+}
+
+std::optional<OutputStateWrite> WriteQueue::heldOutputState(int output) const
+{
+    const std::vector<DeviceWrite> writes = pending();
+    auto read = [](int o) -> std::optional<OutputStateWrite> {
+        OutputStateWrite s{o};
+        if (xdsp_audio_output_gain_get(o, &s.invert, &s.gain, &s.mute) != XDSP_OK)
+            return std::nullopt;
+        return s;
+    };
+    // The partner takes the gain only: mute and phase invert stay on their
+    // output, and so they do in a joint copy.
+    auto apply = [](OutputStateWrite& held, const DeviceWrite& w, bool own) {
+        if (const auto* s = std::get_if<OutputStateWrite>(&w)) {
+            held.gain = s->gain;
+            if (own) {
+                held.invert = s->invert;
+                held.mute = s->mute;
+            }
+        }
+    };
+    auto copy = [](OutputStateWrite& to, const OutputStateWrite& from) { to.gain = from.gain; };
+    return replay<OutputStateWrite>(writes, output, read, apply, copy);
+}
+
+int WriteQueue::heldJoint() const
+{
+    if (const auto w = latestOf<JointWrite>(WriteTarget::joint()))
+        return w->joint;
+    return libraryJoint();
 }
 
 std::optional<float> WriteQueue::heldDelay(int output) const
 {
+    // The writes first, as for the other held values.
+    const std::vector<DeviceWrite> writes = pending();
     std::optional<float> held;
     float seconds = 0.0f;
     if (xdsp_audio_output_delay_get(output, &seconds) == XDSP_OK)
         held = seconds;
-    for (const DeviceWrite& w : pendingFor(output).writes) {
+    for (const DeviceWrite& w : writes) {
         if (const auto* d = std::get_if<DelayWrite>(&w)) {
             if (d->output == output)
                 held = d->seconds;

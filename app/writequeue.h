@@ -87,8 +87,8 @@ struct CrossoverWrite {
 // edit on a bypassed output: the output's bands are flattened first (unless
 // the library already holds them flat), and the joint partner is switched on
 // the same way. A switch-off that takes the place of such a switch-on keeps
-// the flattening (the window shows the bands flat from the switch-on on) and
-// leaves the partner as it is.
+// the flattening (the window shows the bands flat from the switch-on on);
+// while joined, the processor flattens and bypasses the partner with it.
 struct EqSwitchWrite {
     int output = 0;
     bool on = false;
@@ -304,21 +304,33 @@ public:
         return std::nullopt;
     }
 
-    // The band as the processor holds it once the queue is through: the
-    // library's copy with the writes in flight and waiting applied in their
-    // order (the output's own and, while the joint is on, its partner's):
-    // the last band value sent, disabled at 0 dB by a switch that flattens
-    // the output or by a reset. None when the library cannot give the band.
+    // The values of an output as the processor holds them once the queue is
+    // through: the library's copy with the writes in flight and waiting
+    // applied in their order. An output takes its own writes and, while the
+    // joint is on at that point of the order (or is switched on by a write
+    // before it), its partner's gain, filter and equaliser writes, as the
+    // processor does; a joint switched on copies the leading output's gain,
+    // filters, equaliser and bands over its partner.
+    // The band: the last band value sent, disabled at 0 dB by a switch that
+    // flattens the output or by a reset. None when the library cannot give
+    // the band.
     std::optional<BandWrite> heldBand(int output, int band) const;
-    // The output's equaliser on (true) or bypassed, the same way.
+    // The output's equaliser on (true) or bypassed.
     bool heldEqOn(int output) const;
-    // The output's high- or low-pass filter, the same way. None when the
-    // library cannot give the filter.
+    // The output's equaliser mode.
+    int heldEqMode(int output) const;
+    // The output's high- or low-pass filter. None when the library cannot
+    // give the filter.
     std::optional<CrossoverWrite> heldCrossover(int output, bool highPass) const;
     // The output's delay in seconds, the same way: its own writes and the
     // group writes that carry it. None when neither the library nor a write
     // on its way can give it.
     std::optional<float> heldDelay(int output) const;
+    // The output's gain, phase invert and mute (a partner passes on its gain
+    // only). None when the library cannot give them.
+    std::optional<OutputStateWrite> heldOutputState(int output) const;
+    // The joint: the last one posted, else the library's.
+    int heldJoint() const;
 
     // The window has shown the processor's value of a refused target again:
     // the target takes writes again.
@@ -360,17 +372,12 @@ private:
     // One call per write queued: sends the oldest.
     void sendNext();
     // Under the mutex: the writes in flight and waiting, in the order they
-    // go out; whether a write waiting at from or later must go out before
-    // write.
+    // go out.
     std::vector<DeviceWrite> pendingInOrder() const;
-    // Takes the mutex: the writes in flight and waiting, and the joint
-    // partner whose writes output follows once they are through (-1 when
-    // there is none, or nothing is on its way).
-    struct Pending {
-        std::vector<DeviceWrite> writes;
-        int partner = -1;
-    };
-    Pending pendingFor(int output) const;
+    // The same, taking the mutex.
+    std::vector<DeviceWrite> pending() const;
+    // Under the mutex: whether a write waiting at from or later must go out
+    // before a newer write to target.
     bool dependsOnWaiting(const WriteTarget& target, std::size_t from) const;
 
     mutable QMutex mutex;

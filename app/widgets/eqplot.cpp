@@ -589,9 +589,7 @@ CustomEqPlot::SentXover CustomEqPlot::sentValues(const BqfItem& h)
 
 int CustomEqPlot::jointState() const
 {
-    int joint = 0;
-    if (xdsp_output_joint_get(&joint) != 0) return 0;
-    return joint;
+    return writes->heldJoint();
 }
 
 int CustomEqPlot::writePartner(int channel) const
@@ -676,11 +674,7 @@ CrossoverWrite CustomEqPlot::heldCrossover(int channel, bool highPass) const
 
 int CustomEqPlot::heldEqMode(int channel) const
 {
-    if (const auto w = writes->latestOf<EqModeWrite>(WriteTarget::eqMode(channel)))
-        return w->mode;
-    int mode = 0;
-    xdsp_audio_output_eq_get_type(channel, &mode);
-    return mode;
+    return writes->heldEqMode(channel);
 }
 
 void CustomEqPlot::refreshJoinedPartner(int channel)

@@ -26,6 +26,8 @@ private slots:
     void partnerWritesAreHeld();
     void crossoverShownAfterSwitchingOutputs();
     void refusalOfAnotherOutputIsShown();
+    void jointCopyIsShownWhileOnItsWay_data();
+    void jointCopyIsShownWhileOnItsWay();
 
 private:
     QVector<double> curveOf(int c) const;
@@ -177,6 +179,109 @@ void WriteOrderTest::refusalOfAnotherOutputIsShown()
     settle();
     const QString diff = mismatch(window, proc->state(), 0);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+void WriteOrderTest::jointCopyIsShownWhileOnItsWay_data()
+{
+    QTest::addColumn<int>("joint");
+    QTest::addColumn<bool>("shownFirst");  // the output copied over is current when Link Output is clicked
+    QTest::addColumn<bool>("editBehind");  // the leading output edited while the joint is on its way
+    QTest::addColumn<int>("refused");      // the command the processor refuses, or none
+    const int l2r = XDSP_JOINT_LEFT_TO_RIGHT;
+    QTest::newRow("left to right, copied-over output shown") << l2r << true << false << 0;
+    QTest::newRow("right to left, copied-over output shown") << int(XDSP_JOINT_RIGHT_TO_LEFT) << true << false << 0;
+    QTest::newRow("left to right, switched to while on its way") << l2r << false << false << 0;
+    QTest::newRow("left to right, leader edited behind it") << l2r << false << true << 0;
+    QTest::newRow("joint refused, copied-over output shown") << l2r << true << false << int(cmd_id::kSystem2);
+    QTest::newRow("joint refused, leader edited behind it") << l2r << false << true << int(cmd_id::kSystem2);
+    QTest::newRow("leader's band behind it refused") << l2r << false << true << int(cmd_id::kBandEq);
+}
+
+// Link Output on while the processor has not answered yet: the output the
+// joint copies over shows the copy at once (and the leader's edits made
+// behind the joint, which reach it too), not the settings the copy replaces;
+// after the answer, or a refusal of the joint or of an edit behind it, every
+// view of both outputs is what the processor holds.
+void WriteOrderTest::jointCopyIsShownWhileOnItsWay()
+{
+    QFETCH(int, joint);
+    QFETCH(bool, shownFirst);
+    QFETCH(bool, editBehind);
+    QFETCH(int, refused);
+    const bool jointRefused = refused == cmd_id::kSystem2;
+    open("KRVA615", 1);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(window->partnerChannel(0), 1);  // output 0 the left, output 1 the right one
+    const int leader = joint == XDSP_JOINT_LEFT_TO_RIGHT ? 0 : 1;
+    const int copied = 1 - leader;
+    // Output 0 tuned (gain, band 4, high-pass), output 1 muted, which the
+    // copy leaves as it is.
+    dragBand(window, 3.0f);
+    child<QDoubleSpinBox>(window, "channelGainDSB")->setValue(-4.0);
+    child<QSpinBox>(window, "hFreqSpin")->setValue(180);
+    window->sl_channelFrame_pressed(1);
+    child<QPushButton>(window, "channelMuteBtn")->click();
+    settle();
+    const State before = proc->state();
+    QCOMPARE(partnerMismatch(before, 0, 1), QStringLiteral("partner 2 differs: gain, filters, equaliser, band 4"));
+
+    user->handler = [joint](QWidget* w) {
+        auto* d = qobject_cast<OutLinkedDlg*>(w);
+        if (d)
+            QTimer::singleShot(0, d, [d, joint] { emit d->si_sure(joint); });
+        return d != nullptr;
+    };
+    // The processor takes the joint (or refuses it) at once and answers when released.
+    proc->add_fault(cmd_id::kSystem2, Fault::hold(), 1);
+    if (refused)
+        proc->add_fault(std::uint16_t(refused), Fault::answer(status::kRefused), 1);
+    window->sl_channelFrame_pressed(shownFirst ? copied : leader);
+    const int boxesBefore = user->boxes.size();
+    child<QPushButton>(window, "jointTestBtn")->click();
+    QTRY_COMPARE(proc->held_count(), std::size_t(1));
+    if (editBehind) {
+        child<QDoubleSpinBox>(window, "channelGainDSB")->setValue(-5.5);
+        dragHandle(window, 5, 2000.0f, 2.0f);
+    }
+    if (!shownFirst)
+        window->sl_channelFrame_pressed(copied);
+    QCOMPARE(AppData::currentChannel.load(), copied);
+    if (!jointRefused) {
+        // What the processor will hold unless it refuses an edit: the copy
+        // made, and the edits behind it on both outputs.
+        State expected = proc->state();
+        if (editBehind) {
+            for (const std::size_t out : {0u, 1u}) {
+                Output& o = expected.outputs.at(out);
+                wire::put_u16(o.channel, channel_rec::kGain, 600 - 55);
+                BandRecord& b = o.bands.at(5);
+                wire::put_u16(b, band_rec::kFreq, 2000);
+                wire::put_u16(b, band_rec::kGain, 600 + 20);
+                b[band_rec::kTypeEnable] |= 0x40;
+            }
+        }
+        const QString diff = mismatch(window, expected, copied);
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("on its way: ") + diff));
+    }
+
+    proc->release_held();
+    settle();
+    const State st = proc->state();
+    QString diff = mismatch(window, st, copied);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    if (jointRefused)
+        QCOMPARE(st.outputs.at(std::size_t(copied)), before.outputs.at(std::size_t(copied)));
+    else
+        QCOMPARE(partnerMismatch(st, leader, copied), QString());
+    window->sl_channelFrame_pressed(leader);
+    settle();
+    diff = mismatch(window, proc->state(), leader);
+    QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("leader shown: ") + diff));
+    if (refused)
+        QTRY_VERIFY(user->boxes.size() > boxesBefore);
+    QTest::qWait(30);  // a second box would be open by now
+    QCOMPARE(user->boxes.size() - boxesBefore, refused ? 1 : 0);
 }
 
 // The values of the curve drawn for an output.

@@ -79,6 +79,8 @@ private slots:
     void orderAndLatest();
     void latestIsWhatTheProcessorWillHold();
     void heldViewsFollowThePartner();
+    void heldViewsFollowAJointCopy_data();
+    void heldViewsFollowAJointCopy();
     void refusalDropsTheTargetsWaitingValue_data();
     void refusalDropsTheTargetsWaitingValue();
 
@@ -87,6 +89,8 @@ private:
     // rest: all of them wait behind the first, whose answer the processor
     // holds (hold) or never gives.
     void postBehindFirst(const DeviceWrite& first, const std::vector<DeviceWrite>& rest, bool hold = true);
+    // Every held value of outputs 0 and 1, one line each.
+    QStringList heldViews() const;
 
     QThread thread;
     WriteQueue* queue = nullptr;
@@ -318,7 +322,8 @@ void TestWriteQueue::latestIsWhatTheProcessorWillHold()
 }
 
 // While joined, an output shows its partner's edits on their way: the band,
-// the switch-on that flattens both, the filter; a reset flattens the output.
+// the switch-on that flattens both, the filter; a reset of either resets
+// both, as the library holds it once the writes are through.
 void TestWriteQueue::heldViewsFollowThePartner()
 {
     QCOMPARE(xdsp_output_joint_set(1), 0);
@@ -334,10 +339,79 @@ void TestWriteQueue::heldViewsFollowThePartner()
     queue->post(EqResetWrite{0});
     QVERIFY(!queue->heldEqOn(0));
     QCOMPARE(queue->heldBand(0, 3)->gain, 0.0f);
-    QCOMPARE(queue->heldBand(1, 3)->gain, 6.0f);
+    QCOMPARE(queue->heldBand(1, 3)->gain, 0.0f);
+    QVERIFY(!queue->heldEqOn(1));
     processor->release_held();
     queue->drain();
     QVERIFY(processor->wait_idle());
+    for (int out : {0, 1}) {
+        QCOMPARE(queue->heldBand(out, 3)->gain, 0.0f);
+        QVERIFY(!queue->heldEqOn(out));
+    }
+}
+
+void TestWriteQueue::heldViewsFollowAJointCopy_data()
+{
+    QTest::addColumn<int>("joint");
+    QTest::newRow("left to right") << int(XDSP_JOINT_LEFT_TO_RIGHT);
+    QTest::newRow("right to left") << int(XDSP_JOINT_RIGHT_TO_LEFT);
+}
+
+// A joint switched on behind a write in flight: the output it copies over
+// shows the leader's gain, filters, equaliser and bands at once, with its own
+// mute and invert, and the leader's edits posted behind the joint; once the
+// writes are through the library holds what was shown.
+void TestWriteQueue::heldViewsFollowAJointCopy()
+{
+    QFETCH(int, joint);
+    const int leader = joint == XDSP_JOINT_LEFT_TO_RIGHT ? 0 : 1;
+    const int copied = 1 - leader;
+    QCOMPARE(xdsp_output_joint_set(XDSP_JOINT_OFF), 0);
+    QCOMPARE(xdsp_audio_output_hpf_set(0, 1, 0, 150.0f, 3), 0);
+    QCOMPARE(xdsp_audio_output_eq_set_enable(0, 1), 0);
+    QVERIFY(processor->wait_idle());
+    processor->clear_log();
+    const QStringList before = heldViews();
+    QVERIFY(queue->heldEqOn(0) && !queue->heldEqOn(1));
+    QVERIFY(queue->heldCrossover(0, true)->freq != queue->heldCrossover(1, true)->freq);
+    postBehindFirst(gainEdit(5, -1.0f), {JointWrite{joint}, bandEdit(leader, 3, 4.5f), gainEdit(leader, -7.0f)});
+    QCOMPARE(queue->heldJoint(), joint);
+    const QStringList shown = heldViews();
+    QVERIFY(shown != before);
+    QCOMPARE(queue->heldBand(copied, 3)->gain, 4.5f);
+    QCOMPARE(queue->heldEqOn(copied), queue->heldEqOn(leader));
+    QCOMPARE(queue->heldCrossover(copied, true)->freq, queue->heldCrossover(leader, true)->freq);
+    QCOMPARE(queue->heldBand(copied, 5)->gain, queue->heldBand(leader, 5)->gain);
+    const std::optional<OutputStateWrite> state = queue->heldOutputState(copied);
+    QVERIFY(state);
+    QCOMPARE(state->gain, -7.0f);
+    QCOMPARE(state->mute, copied == 1 ? 1 : 0);
+    processor->release_held();
+    queue->drain();
+    QVERIFY(processor->wait_idle());
+    QCOMPARE(heldViews(), shown);
+}
+
+QStringList TestWriteQueue::heldViews() const
+{
+    QStringList lines;
+    for (int out : {0, 1}) {
+        const std::optional<OutputStateWrite> s = queue->heldOutputState(out);
+        lines << QStringLiteral("%1: gain %2 invert %3 mute %4, eq %5 mode %6")
+                     .arg(out).arg(s ? s->gain : 99.0f).arg(s ? s->invert : -1).arg(s ? s->mute : -1)
+                     .arg(queue->heldEqOn(out)).arg(queue->heldEqMode(out));
+        for (bool high : {false, true}) {
+            const std::optional<CrossoverWrite> x = queue->heldCrossover(out, high);
+            lines << QStringLiteral("%1: %2 %3 %4 %5 %6").arg(out).arg(high ? "hp" : "lp").arg(x ? x->enable : -1)
+                         .arg(x ? x->characteristic : -1).arg(x ? x->freq : -1.0f).arg(x ? x->slope : -1);
+        }
+        for (int band = 0; band < 31; ++band) {
+            if (const std::optional<BandWrite> b = queue->heldBand(out, band))
+                lines << QStringLiteral("%1/%2: %3 %4 %5 Hz Q %6 %7 dB").arg(out).arg(band).arg(b->enable).arg(b->type)
+                             .arg(b->freq).arg(b->q).arg(b->gain);
+        }
+    }
+    return lines;
 }
 
 void TestWriteQueue::refusalDropsTheTargetsWaitingValue_data()
