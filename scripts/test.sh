@@ -8,5 +8,6 @@ xdsp_build "$XDSP_ROOT/build" "$@"
 export QT_QPA_PLATFORM=offscreen
 cd "$XDSP_ROOT/build"
 # The window tests spend most of their time waiting for the simulated
-# processor's timed answers, so twice as many run as there are cores.
+# processor's timed answers, so twice as many run as there are cores (those
+# held to a time run alone).
 ctest --output-on-failure -j "$(( $(nproc) * 2 ))"
