@@ -78,6 +78,10 @@ std::atomic<QuelmoAudio*> theInstance{nullptr};
 struct QuelmoAudio::LinkEnd {
     // Failed writes held with their status until the link's fate is known.
     QVector<QPair<WriteTarget, int>> awaiting;
+    // The same for the settings dialogs' writes, which have no target here:
+    // their statuses only. Any change of the link state drops them untold
+    // (a loss closes the dialog and says so).
+    QVector<int> awaitingSettings;
     QTimer verdictTimer;
     bool releasing = false;
     // A lost link is being taken down: the writes it did not carry and the
@@ -350,6 +354,7 @@ void QuelmoAudio::setLinkState(LinkState state, bool changeDue)
     ui->DelayBtn->setEnabled(!reading);
     ui->matrixBtn->setEnabled(!reading);
     if (changed) {
+        linkEnd->awaitingSettings.clear();
         for (const QPointer<QWidget>& w : linkbound::windows()) {
             if (!w)
                 continue;
@@ -670,19 +675,11 @@ void QuelmoAudio::reportSettingsRefusal(int status)
     }
     // The processor may have fallen silent: its link is then declared lost
     // within the verdict's time, and the loss closes the dialog and says so.
-    // Any change of the link state ends the wait untold.
-    auto* verdict = new QTimer(this);
-    verdict->setSingleShot(true);
-    connect(this, &QuelmoAudio::si_linkStateChanged, verdict, [verdict] {
-        verdict->stop();
-        verdict->deleteLater();
-    });
-    connect(verdict, &QTimer::timeout, this, [this, verdict, status] {
-        verdict->deleteLater();
-        if (!linkEnd->lossPending)
-            reportRefusedEdit(status);
-    });
-    verdict->start(linkTimings.verdictMs);
+    if (linkEnd->lossPending)
+        return;
+    linkEnd->awaitingSettings.append(status);
+    if (!linkEnd->verdictTimer.isActive())
+        linkEnd->verdictTimer.start();
 }
 
 void QuelmoAudio::giveLinkVerdict()
@@ -691,6 +688,7 @@ void QuelmoAudio::giveLinkVerdict()
     // device is gone and its removal has not been noticed): each failure
     // goes through the refusal rule, which names the cause.
     const QVector<QPair<WriteTarget, int>> held = std::exchange(linkEnd->awaiting, {});
+    const QVector<int> settings = std::exchange(linkEnd->awaitingSettings, {});
     if (linkState != LinkState::Linked) {
         // The link ended meanwhile, and with it what it was to carry.
         for (const auto& h : held)
@@ -701,6 +699,8 @@ void QuelmoAudio::giveLinkVerdict()
     for (const auto& h : held)
         onWriteDone(h.first, h.second);
     linkEnd->releasing = false;
+    for (int status : settings)
+        reportRefusedEdit(status);
 }
 
 QVector<DeviceWrite> QuelmoAudio::takeUncarriedWrites()
