@@ -194,6 +194,7 @@ void MainWindowDialogsTest::checkJoint(int expected)
 
 void MainWindowDialogsTest::checkRolesShown()
 {
+    mainwindowsim::waitForWrites(window);
     for (int out = 0; out < AppData::outputCount(); ++out) {
         int position = -1;
         int band = -1;
