@@ -258,8 +258,11 @@ void QuelmoAudio::applyMaximizedLayout(int availableWidth)
     const int besideSpacer = ui->titleWidgetLay->minimumSize().width() - ui->widget->minimumWidth()
                              + windowMargins.left() + windowMargins.right();
     ui->widget->setFixedWidth(std::max(0, std::min(centred, availableWidth - besideSpacer)));
-    activateLayouts(ui->titleWidgetLay, layout());
+    // Set first: the layouts grow the window to its maximised minimum, a
+    // resize that reads as one of a normal window (QWidget::resize drops the
+    // maximised flag meanwhile) and must not be kept as its normal size.
     maximisedLayout = true;
+    activateLayouts(ui->titleWidgetLay, layout());
     if (deviceLocked)
         showLockOverlay();
 }

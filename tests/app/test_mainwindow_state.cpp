@@ -531,6 +531,18 @@ void MainWindowStateTest::layoutFollowsTheWindowManager()
     QTRY_VERIFY(!window->isMaximized());
     QTRY_COMPARE(spacer->width(), 115);
     QTRY_COMPARE(window->size(), normalSize);
+
+    // The maximised layout can land before the state does (on X11 the
+    // window grown to the maximised minimum is resized as a normal window):
+    // that size is not the one a restore comes back to.
+    window->applyMaximizedLayout(1366);
+    QVERIFY(window->width() > normalSize.width());
+    window->windowHandle()->setWindowState(Qt::WindowMaximized);
+    QTRY_VERIFY(window->isMaximized());
+    window->windowHandle()->setWindowState(Qt::WindowNoState);
+    QTRY_VERIFY(!window->isMaximized());
+    QTRY_COMPARE(window->minimumSize(), normalMinimum);
+    QTRY_COMPARE(window->size(), normalSize);
 }
 
 void MainWindowStateTest::focusedQBoxWritesNothingOnShutdown_data()
