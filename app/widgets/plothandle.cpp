@@ -285,10 +285,23 @@ void BqfItem::mouseReleaseEvent(QMouseEvent* event, const QPointF& startPos)
     emit si_stop_data2dev();
 }
 
+QRect BqfItem::sizeLabelBox() const
+{
+    const QFont font = mainFont();
+    const int flags = Qt::TextDontClip | mTextAlignment;
+    // A copy of the measured font has its metrics, its resolution included.
+    if (flags != measuredFlags || sizeLabel != measuredLabel || !measuredFont.isCopyOf(font)) {
+        measuredBox = QFontMetrics(font).boundingRect(0, 0, 0, 0, flags, sizeLabel);
+        measuredFont = font;
+        measuredLabel = sizeLabel;
+        measuredFlags = flags;
+    }
+    return measuredBox;
+}
+
 QRect BqfItem::discBounds() const
 {
-    const QFontMetrics metrics(mainFont());
-    const QRect textRect = metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip | mTextAlignment, sizeLabel);
+    const QRect textRect = sizeLabelBox();
     const QRect box = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(), mPadding.bottom());
     const QPoint centre = pixelOf(position->pixelPosition());
     const int reach = std::max(box.width(), box.height()) / 2 + 3;

@@ -148,6 +148,15 @@ private:
     // vertical motion the gain.
     void dragValues(const QMouseEvent* event, float* f, float* g) const;
     bool movedVertically(const QMouseEvent* event) const;
+
+    // The size label's text box at the origin, measured again only when the
+    // font, the label or the alignment changes: measuring lays the text out,
+    // and the Q arrows ask every handle for its bounds on each paint.
+    QRect sizeLabelBox() const;
+    mutable QFont measuredFont;
+    mutable QString measuredLabel;
+    mutable int measuredFlags = -1;
+    mutable QRect measuredBox;
 };
 
 // Q arrow: a 19 x 18 box whose top-left corner is "position"; direction 0

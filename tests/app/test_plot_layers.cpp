@@ -142,6 +142,7 @@ private slots:
     void fastDrawingGivesThePlainPicture_data();
     void fastDrawingGivesThePlainPicture();
     void valueLabelHidesWhatLiesBelow();
+    void handleBoundsFollowItsFont();
 
 private:
     // The plot is a child, so that a resize reaches it at once, as in the
@@ -324,7 +325,7 @@ void TestPlotLayers::gestureDrawsWhatAFullReplotDraws()
     else
         QVERIFY(fullReplots.count() > 0);
     QVERIFY(stepped != before);
-    QCOMPARE(stepped.size(), plot->size());
+    QCOMPARE(stepped.size(), plot->size() * plot->devicePixelRatioF());
 
     plot->replot();
     QCOMPARE(stepped, picture());
@@ -464,6 +465,28 @@ void TestPlotLayers::valueLabelHidesWhatLiesBelow()
     press(plot, handleAt(15));
     QVERIFY(plot->selectedItem);
     QCOMPARE(plot->selectedItem->bandId, 15);
+}
+
+// A handle's bounds are measured once per font: a new font, or the selected
+// font while the handle is selected, gives the bounds of that font.
+void TestPlotLayers::handleBoundsFollowItsFont()
+{
+    showPlot(QSize(992, 296));
+    BqfItem* h = plot->findBandItem(4);
+    const QRect normal = h->discBounds();
+    QFont big = h->font();
+    big.setPointSize(3 * big.pointSize());
+
+    h->setSelectedFont(big);
+    h->setSelected(true);
+    const QRect selected = h->discBounds();
+    QVERIFY(selected.width() > normal.width());
+    QVERIFY(selected.contains(normal));
+    h->setSelected(false);
+    QCOMPARE(h->discBounds(), normal);
+
+    h->setFont(big);
+    QCOMPARE(h->discBounds(), selected);
 }
 
 QTEST_MAIN(TestPlotLayers)
