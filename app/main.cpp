@@ -148,6 +148,16 @@ int main(int argc, char* argv[])
     SimControl controls(processor);
     if (!controls.start())
         return 1;
+    // TALVORINE_SIM_LATE_MS: the processor answers that many milliseconds
+    // late from its first request on, as after the late control, so that a
+    // script finds the first link still being read whatever the machine's
+    // load.
+    const QByteArray late = qgetenv("TALVORINE_SIM_LATE_MS");
+    if (!late.isEmpty() && !controls.apply(QStringLiteral("late ") + QString::fromLatin1(late))) {
+        std::fprintf(stderr, "talvorine-sim: TALVORINE_SIM_LATE_MS=\"%s\" is not a number of milliseconds from 0 to 60000\n",
+                     late.constData());
+        return 1;
+    }
 #endif
 
     QuelmoAudio* window = QuelmoAudio::getInstance();

@@ -1,6 +1,7 @@
 // The HID link through hidapi's interface: the program's reader and writer
 // against the fake hidapi, which serves the simulated processor.
 #include "appdata.h"
+#include "command_ids.h"
 #include "hidlink.h"
 
 #include "dsp_sim.h"
@@ -354,7 +355,7 @@ void HidLinkTest::unlinkThenCloseSendsTheGoodbyeFirst()
     QVERIFY(processor->wait_idle());
     const std::vector<std::uint16_t> requests = processor->requests();
     QVERIFY(!requests.empty());
-    QCOMPARE(requests.back(), std::uint16_t(0x0102));
+    QCOMPARE(requests.back(), cmd_id::kGoodbye);
 }
 
 void HidLinkTest::noHandleLeakOverOpenAndClose()

@@ -4,6 +4,7 @@
 // what the user sees at the end: the window's result.
 #include "appdata.h"
 #include "appresources.h"
+#include "command_ids.h"
 #include "failuretexts.h"
 #include "dialogs/linkprocessdlg.h"
 #include "hidlink.h"
@@ -380,7 +381,7 @@ void TestMsgWorker::longOperations()
         QVERIFY(!AppData::errorText(result).isEmpty());  // the user is told why
         QVERIFY(processor->wait_idle());
         for (std::uint16_t c : processor->requests())
-            QVERIFY2(c != 0x040b && c != 0x040d, "scene packets were sent");
+            QVERIFY2(c != cmd_id::kClientSceneWrite && c != cmd_id::kWholeSceneWrite, "scene packets were sent");
     }
     if (kind == LinkProcessDlg::SaveClientScene || kind == LinkProcessDlg::SaveWholeScene) {
         const bool written = QFile::exists(saveSceneFileName);
@@ -472,7 +473,7 @@ void TestMsgWorker::failedSaveNeverReachesHundred()
     setSaveSceneFileName(path("a.tqw"));
     const QByteArray target = QFile::encodeName(saveSceneFileName);
     processor->set_request_hook([target](const dsp_sim::LogEntry& e) {
-        if (e.dir == dsp_sim::LogEntry::Dir::Request && e.command == 0x040c) ::mkfifo(target.constData(), 0600);
+        if (e.dir == dsp_sim::LogEntry::Dir::Request && e.command == cmd_id::kWholeSceneRead) ::mkfifo(target.constData(), 0600);
     });
     const Outcome out = run(LinkProcessDlg::SaveWholeScene, "sl_save_wholeScene");
     processor->set_request_hook(nullptr);
@@ -623,7 +624,7 @@ void TestMsgWorker::unusablePathsAnswerAtOnce()
 
     QVERIFY(processor->wait_idle());
     for (std::uint16_t c : processor->requests())
-        QVERIFY2(c < 0x040a || c > 0x040d, "the processor was asked for a scene");
+        QVERIFY2(c < cmd_id::kClientSceneRead || c > cmd_id::kWholeSceneWrite, "the processor was asked for a scene");
     struct stat st;
     if (target == QLatin1String("named pipe")) {
         QCOMPARE(::stat(pipe.constData(), &st), 0);
@@ -742,7 +743,7 @@ void TestMsgWorker::refusedFilesAreNamed()
     QVERIFY(takeSceneFileFailure(out.result, &failure));
     QVERIFY(processor->wait_idle());
     for (std::uint16_t c : processor->requests())
-        QVERIFY2(c != 0x040b && c != 0x040d, "scene packets were sent");
+        QVERIFY2(c != cmd_id::kClientSceneWrite && c != cmd_id::kWholeSceneWrite, "scene packets were sent");
 
     const QString shown = QDir::toNativeSeparators(name);
     const std::pair<const char*, QString> languages[] = {

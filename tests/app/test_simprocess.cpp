@@ -85,6 +85,10 @@ void SimProcessTest::controlsDriveTheLink()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TMPDIR"), tmp.path());  // the single-instance lock and the FIFO
     env.insert(QStringLiteral("TALVORINE_SIM_MODEL"), QStringLiteral("KRVA524"));  // no model dialog
+    // The processor answers late from the first request of the first link
+    // on, so that link is still being read when the unplug comes, however
+    // busy the machine is.
+    env.insert(QStringLiteral("TALVORINE_SIM_LATE_MS"), QStringLiteral("500"));
     const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
     env.insert(QStringLiteral("ASAN_OPTIONS"),
                asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
@@ -107,20 +111,14 @@ void SimProcessTest::controlsDriveTheLink()
     QVERIFY2(!controls.isEmpty(), qPrintable(out.all()));
     const QString fifo = controls.section(QStringLiteral("controls: "), 1);
     QVERIFY(fifo.startsWith(tmp.path()));
+    QVERIFY(expect("talvorine-sim: answering 500 ms late", 10000));
 
     // Unplugged while linking: back to not linked, and linked again once
     // plugged back in (the arrival is followed by an attempt 9 s later).
-    // The program starts its first link before it reads its controls; from
-    // the first control on, the processor answers late, so that the link is
-    // still being read when the unplug comes, however busy the machine is.
     const auto noLinkStateSkipped = [&out] {
         return !out.skipped().join(QLatin1Char('\n')).contains(QLatin1String("link state"));
     };
-    QVERIFY(sendControl(fifo, "late 300"));
     QVERIFY(expect("link state 1 (connecting)", 10000));
-    if (!out.skipped().join(QLatin1Char('\n')).contains(QLatin1String("answering 300 ms late")))
-        QVERIFY(expect("talvorine-sim: answering 300 ms late", 10000));
-    QVERIFY2(noLinkStateSkipped(), "linked before answering late");
     QVERIFY(sendControl(fifo, "unplug"));
     QVERIFY(expect("talvorine-sim: unplugged", 5000));
     QVERIFY2(noLinkStateSkipped(), "unplugged mid-link");

@@ -10,6 +10,7 @@
 #ifndef TALVORINE_TESTS_WRITELOG_H
 #define TALVORINE_TESTS_WRITELOG_H
 
+#include "command_ids.h"
 #include "dsp_sim.h"
 
 #include <QString>
@@ -35,9 +36,9 @@ inline QString describe(const dsp_sim::LogEntry& e)
         return QString();
     const std::vector<std::uint8_t>& p = e.payload;
     switch (e.command) {
-    case 0x0102:
+    case cmd_id::kGoodbye:
         return QStringLiteral("goodbye");
-    case 0x0201: {
+    case cmd_id::kChannelRecord: {
         if (p.size() < 20)
             return QString();
         const int out = p[0];
@@ -53,11 +54,11 @@ inline QString describe(const dsp_sim::LogEntry& e)
             return QStringLiteral("lp %1 %2").arg(out).arg(u16(p, 14));
         return QString();
     }
-    case 0x0307:
+    case cmd_id::kBandEq:
         if (p.size() < 10)
             return QString();
         return QStringLiteral("band %1/%2 %3").arg(p[0]).arg(p[1]).arg(wireGain(u16(p, 3 + 4)));
-    case 0x0301:
+    case cmd_id::kMainVolume:
         if (p.size() < 3)
             return QString();
         return QStringLiteral("master %1 mute %2").arg(wireGain(u16(p, 0))).arg(p[2]);
