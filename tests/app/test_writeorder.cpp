@@ -4,6 +4,8 @@
 // other: once the writes are through, the processor holds what the window
 // shows.
 #include "writeorder_table.h"
+#include "widgets/carpicture.h"
+#include "widgets/hornlab.h"
 
 #include <QtTest>
 
@@ -24,7 +26,8 @@ private slots:
     void bypassAfterQueuedSwitchOnLandsLast();
     void boxAfterDragLandsLast();
     void partnerWritesAreHeld();
-    void crossoverShownAfterSwitchingOutputs();
+    void editShownAfterSwitchingOutputs_data();
+    void editShownAfterSwitchingOutputs();
     void refusalOfAnotherOutputIsShown();
     void jointCopyIsShownWhileOnItsWay_data();
     void jointCopyIsShownWhileOnItsWay();
@@ -134,22 +137,85 @@ void WriteOrderTest::partnerWritesAreHeld()
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 
-// A crossover dragged and the output left and shown again while the write is
-// on its way shows the dragged value, as the processor will hold it.
-void WriteOrderTest::crossoverShownAfterSwitchingOutputs()
+namespace {
+
+// Output 0 takes a subwoofer role from its frame's menu (a role whose
+// phase can be set).
+void takeSubwooferRole(QuelmoAudio* w)
 {
+    ChannelFrame* frame = w->channelFrame(0);
+    for (int p : {3, 4, 6}) {  // left, right and front subwoofer
+        QAction* action = frame->actionFor(p, 6);
+        if (action && action->isEnabled() && action != frame->currentAction) {
+            action->trigger();
+            return;
+        }
+    }
+    QFAIL("no free subwoofer role");
+}
+
+} // namespace
+
+// What a view shows of an edit on its way, or empty.
+using Shown = std::function<QString(QuelmoAudio*)>;
+Q_DECLARE_METATYPE(Shown)
+
+void WriteOrderTest::editShownAfterSwitchingOutputs_data()
+{
+    QTest::addColumn<Edit>("prepare");
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<Shown>("shown");
+    // Output 7's subwoofer gives up its role: every subwoofer role is free.
+    const Edit freeSubwoofer = [](QuelmoAudio* w) {
+        w->sl_channelFrame_pressed(6);
+        w->channelFrame(6)->actionFor(0, 0)->trigger();  // no role
+        w->sl_channelFrame_pressed(0);
+    };
+    QTest::newRow("crossover handle") << none() << Edit([](QuelmoAudio* w) { dragHandle(w, CustomEqPlot::kHighPassId, 180.0f, 0.0f); })
+                                      << Shown([](QuelmoAudio* w) {
+                                             const int box = child<QSpinBox>(w, "hFreqSpin")->value();
+                                             const int handle = int(plot(w)->findBandItem(CustomEqPlot::kHighPassId, 0)->freq);
+                                             return box == 180 && handle == 180
+                                                        ? QString()
+                                                        : QStringLiteral("high-pass box %1, handle %2").arg(box).arg(handle);
+                                         });
+    QTest::newRow("subwoofer role") << freeSubwoofer << Edit(takeSubwooferRole) << Shown([](QuelmoAudio* w) {
+        const bool phase = child<QDoubleSpinBox>(w, "PhaseValue")->isEnabled();
+        const ChannelFrame* frame = w->channelFrame(0);
+        const HornLab* icon = w->findChild<CarHornWidget*>()->hornLabFor(frame->currentIndexType(), frame->currentSpeakerType());
+        return phase && icon && icon->highlighted
+                   ? QString()
+                   : QStringLiteral("phase box %1, icon %2").arg(phase ? "on" : "off").arg(icon && icon->highlighted ? "lit" : "dark");
+    });
+}
+
+// An edit made and the output left and shown again while the write is on its
+// way: the output shows the edit, as the processor will hold it.
+void WriteOrderTest::editShownAfterSwitchingOutputs()
+{
+    QFETCH(Edit, prepare);
+    QFETCH(Edit, edit);
+    QFETCH(Shown, shown);
     open("KRVA524", 0);
     if (QTest::currentTestFailed())
         return;
+    prepare(window);
+    if (QTest::currentTestFailed())
+        return;
+    settle();
     proc->set_latency(std::chrono::milliseconds(300));
-    dragHandle(window, CustomEqPlot::kHighPassId, 180.0f, 0.0f);
+    edit(window);
+    if (QTest::currentTestFailed())
+        return;
     window->sl_channelFrame_pressed(1);
     window->sl_channelFrame_pressed(0);
-    QCOMPARE(child<QSpinBox>(window, "hFreqSpin")->value(), 180);
-    QCOMPARE(int(plot(window)->findBandItem(CustomEqPlot::kHighPassId, 0)->freq), 180);
+    QString diff = shown(window);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
     settle();
     proc->set_latency(std::chrono::microseconds(0));
-    const QString diff = mismatch(window, proc->state(), 0);
+    diff = shown(window);
+    QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("once through: ") + diff));
+    diff = mismatch(window, proc->state(), 0);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 
