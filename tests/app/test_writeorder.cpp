@@ -23,7 +23,8 @@ private slots:
 
     void viewsEqualProcessor_data();
     void viewsEqualProcessor();
-    void bypassAfterQueuedSwitchOnLandsLast();
+    void clickAfterQueuedDragLandsLast_data();
+    void clickAfterQueuedDragLandsLast();
     void boxAfterDragLandsLast();
     void partnerWritesAreHeld();
     void editShownAfterSwitchingOutputs_data();
@@ -58,25 +59,48 @@ void WriteOrderTest::viewsEqualProcessor()
     runRow();
 }
 
-// A bypass clicked while the switch-on and the band of a drag still wait
-// behind a write in flight goes out after them: the processor ends bypassed.
-void WriteOrderTest::bypassAfterQueuedSwitchOnLandsLast()
+void WriteOrderTest::clickAfterQueuedDragLandsLast_data()
 {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<Held>("held");
+    auto band4 = [](const State& st) { return wireGain(wire::u16(st.outputs[0].bands[3], band_rec::kGain)); };
+    QTest::newRow("EQ bypass") << "balanceBtn2" << Held([](const State& st) {
+        return st.outputs[0].channel[channel_rec::kEqState] == channel_rec::kEqBypassed ? QString()
+                                                                                          : QStringLiteral("not bypassed");
+    });
+    QTest::newRow("EQ reset") << "balanceResetBtn" << Held([band4](const State& st) {
+        return std::fabs(band4(st)) < 0.05 ? QString() : QStringLiteral("band 4 at %1 dB after the reset").arg(band4(st));
+    });
+    QTest::newRow("PEQ/GEQ") << "balanceBtn1" << Held();  // the mode switched: below
+}
+
+// A bypass, reset or mode switch clicked while the switch-on and the band of
+// a drag still wait behind a write in flight goes out after them: the
+// processor ends as the click leaves the output.
+void WriteOrderTest::clickAfterQueuedDragLandsLast()
+{
+    QFETCH(QString, button);
+    QFETCH(Held, held);
     open("KRVA615", 1);
     if (QTest::currentTestFailed())
         return;
+    const bool peqBefore = child<QPushButton>(window, "balanceBtn1")->isChecked();
     proc->add_fault(cmd_id::kChannelRecord, Fault::hold(), 1);
     child<QPushButton>(window, "channelMuteBtn")->click();
     QTRY_COMPARE(proc->held_count(), std::size_t(1));
     dragBand(window, 3.6f);
-    child<QPushButton>(window, "balanceBtn2")->click();
+    child<QPushButton>(window, button.toLatin1().constData())->click();
     QTRY_VERIFY(user->questions.isEmpty());
-    QTRY_VERIFY(!child<QPushButton>(window, "balanceBtn2")->isChecked());
+    if (button == QLatin1String("balanceBtn2"))
+        QTRY_VERIFY(!child<QPushButton>(window, "balanceBtn2")->isChecked());  // shown bypassed at once
     proc->release_held();
     settle();
     const State st = proc->state();
-    QCOMPARE(int(st.outputs[0].channel[channel_rec::kEqState]), int(channel_rec::kEqBypassed));
-    const QString diff = mismatch(window, st, 0);
+    QString diff = held ? held(st) : QString();
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    if (button == QLatin1String("balanceBtn1"))
+        QVERIFY((st.outputs[0].channel[channel_rec::kEqMode] == XDSP_EQ_PEQ) != peqBefore);
+    diff = mismatch(window, st, 0);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 
