@@ -30,6 +30,7 @@ private slots:
     void editShownAfterSwitchingOutputs_data();
     void editShownAfterSwitchingOutputs();
     void refusalOfAnotherOutputIsShown();
+    void choiceLandsAfterTheProcessorsOwnChange();
     void jointCopyIsShownWhileOnItsWay_data();
     void jointCopyIsShownWhileOnItsWay();
 
@@ -267,6 +268,42 @@ void WriteOrderTest::refusalOfAnotherOutputIsShown()
     QTRY_COMPARE(user->boxes.size(), 1);
     window->sl_channelFrame_pressed(0);
     settle();
+    const QString diff = mismatch(window, proc->state(), 0);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+// A source chosen while the processor's own source button is pressed: the
+// processor's report (with a beat's reply) comes while the choice still
+// waits behind another write, and the choice, landing after it, is what the
+// combo keeps.
+void WriteOrderTest::choiceLandsAfterTheProcessorsOwnChange()
+{
+    open("KRVA524", 0);
+    if (QTest::currentTestFailed())
+        return;
+    QComboBox* box = child<QComboBox>(window, "audioSourceCom");
+    QVERIFY(box->count() >= 3);
+    const int chosen = box->currentIndex() == 0 ? 1 : 0;
+    const int pressed = 3 - box->currentIndex() - chosen;  // neither the shown nor the chosen one
+    QVERIFY(pressed >= 0 && pressed < box->count());
+    const QString chosenName = box->itemText(chosen);
+    proc->add_fault(cmd_id::kMainVolume, Fault::hold(), 1);
+    child<QPushButton>(window, "totalMuteBtn")->click();
+    QTRY_COMPARE(proc->held_count(), std::size_t(1));
+    box->setCurrentIndex(chosen);
+    proc->press_source_button(std::uint8_t(AppData::sourceIndex(box->itemText(pressed))));
+    xdsp_link_clock_advance(5.0);  // the beat is due
+    QCOMPARE(xdsp_dev_set_beat(), 0);
+    QTRY_VERIFY(AppData::sourceName([] {
+                    int source = 0;
+                    xdsp_dev_sys_get_input_source(&source);
+                    return source;
+                }()) == box->itemText(pressed));  // the library took the report
+    QTest::qWait(50);  // the window handles it
+    QCOMPARE(box->currentText(), chosenName);
+    proc->release_held();
+    settle();
+    QCOMPARE(AppData::sourceName(proc->state().source[source_rec::kCurrent]), chosenName);
     const QString diff = mismatch(window, proc->state(), 0);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
