@@ -310,7 +310,8 @@ private:
     // Sources and master volume (quelmoaudio_sources.cpp).
     void fillMixSources(int mainSource);
     void writeMasterVolume(float gain, bool mute);
-    void showLibraryMixSource();
+    void showHeldMixSource();
+    int heldSource(bool mix) const;
     // The refusal text when source cannot be chosen now, else empty.
     QString sourceRefusal(int source) const;
     const unsigned* sourceTable = nullptr;

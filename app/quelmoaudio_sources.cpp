@@ -139,11 +139,11 @@ void QuelmoAudio::on_matrixSourceCom_currentTextChanged(const QString& strtype)
     AppData::setMatrixSource(source);
 }
 
-// Shows the library's mix source, or no entry when the list does not offer it.
-void QuelmoAudio::showLibraryMixSource()
+// Shows the mix source the processor holds once the writes on their way are
+// through, or no entry when the list does not offer it.
+void QuelmoAudio::showHeldMixSource()
 {
-    int mix = 0;
-    xdsp_dev_sys_get_mix_source(&mix);
+    const int mix = heldSource(true);
     {
         const QSignalBlocker block(ui->matrixSourceCom);
         ui->matrixSourceCom->setCurrentIndex(mixSources.indexOf(mix));
@@ -151,19 +151,32 @@ void QuelmoAudio::showLibraryMixSource()
     AppData::setMatrixSource(mix);
 }
 
+// The main or mix source once the writes on their way are through: a choice
+// still on its way lands after a change the processor reported meanwhile.
+int QuelmoAudio::heldSource(bool mix) const
+{
+    if (const auto w = writes->latestOf<SourceWrite>(WriteTarget::source(mix)))
+        return w->source;
+    int source = 0;
+    if (mix)
+        xdsp_dev_sys_get_mix_source(&source);
+    else
+        xdsp_dev_sys_get_input_source(&source);
+    return source;
+}
+
 void QuelmoAudio::refreshSources(bool refill)
 {
     if (refill && AppData::deviceLinked)
         fillAudioSources();
-    int source = 0;
-    xdsp_dev_sys_get_input_source(&source);
+    const int source = heldSource(false);
     {
         const QSignalBlocker block(ui->audioSourceCom);
         showSourceName(ui->audioSourceCom, AppData::sourceName(source));
     }
     AppData::setAudioSource(source);
     fillMixSources(source);
-    showLibraryMixSource();
+    showHeldMixSource();
 }
 
 // --- Master volume ----------------------------------------------------------------

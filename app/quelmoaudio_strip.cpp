@@ -504,11 +504,10 @@ void QuelmoAudio::showPhaseForBand(int channel, int band)
 
 void QuelmoAudio::refreshPhase()
 {
+    // The role on its way decides whether the output has a phase to set.
     const int c = AppData::currentChannel.load();
-    int position = 0;
-    int band = 0;
-    xdsp_audio_output_speaker_get(c, &position, &band);
-    showPhaseForBand(c, band);
+    const std::optional<SpeakerRoleWrite> role = writes->heldRole(c);
+    showPhaseForBand(c, role ? role->band : 0);
 }
 
 // --- Speaker roles ----------------------------------------------------------------
@@ -684,12 +683,11 @@ void QuelmoAudio::on_outResetBtn_clicked()
 
 void QuelmoAudio::heldSpeakerLists(QList<int>& positions, QList<int>& bands) const
 {
-    AppData::readSpeakerLists(positions, bands);
-    for (int i = 0; i < positions.size() && i < bands.size(); ++i) {
-        if (const auto w = writes->latestOf<SpeakerRoleWrite>(WriteTarget::speakerRole(i))) {
-            positions[i] = w->position;
-            bands[i] = w->band;
-        }
+    const int n = AppData::outputCount();
+    for (int i = 0; i < n; ++i) {
+        const std::optional<SpeakerRoleWrite> role = writes->heldRole(i);
+        positions.insert(i, role ? role->position : 0);
+        bands.insert(i, role ? role->band : 0);
     }
 }
 

@@ -583,6 +583,16 @@ int WriteQueue::heldJoint() const
     return libraryJoint();
 }
 
+std::optional<SpeakerRoleWrite> WriteQueue::heldRole(int output) const
+{
+    if (const auto w = latestOf<SpeakerRoleWrite>(WriteTarget::speakerRole(output)))
+        return w;
+    SpeakerRoleWrite role{output, 0, 0};
+    if (xdsp_audio_output_speaker_get(output, &role.position, &role.band) != XDSP_OK)
+        return std::nullopt;
+    return role;
+}
+
 std::optional<float> WriteQueue::heldDelay(int output) const
 {
     // The writes first, as for the other held values.

@@ -331,6 +331,9 @@ public:
     std::optional<OutputStateWrite> heldOutputState(int output) const;
     // The joint: the last one posted, else the library's.
     int heldJoint() const;
+    // The output's role (position and band): the last one posted, else the
+    // library's. None when the library cannot give it.
+    std::optional<SpeakerRoleWrite> heldRole(int output) const;
 
     // The window has shown the processor's value of a refused target again:
     // the target takes writes again.

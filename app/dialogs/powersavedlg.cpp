@@ -143,6 +143,13 @@ bool PowerSaveDlg::eventFilter(QObject* watched, QEvent* event)
             ui->pushButton->setFocus();
             return true;
         }
+        if (event->type() == QEvent::FocusOut) {
+            // A time-out typed and left is written as Enter writes it, not
+            // left shown while the processor keeps the one before (the
+            // slider shows that one).
+            ui->spinBox->interpretText();
+            if (ui->spinBox->value() != ui->horizontalSlider->value()) applySpinValue();
+        }
         return false;
     }
     if (watched == ui->pushButton) {

@@ -4,9 +4,30 @@
 #include "appdata.h"
 #include "appresources.h"
 #include "hornlab.h"
+#include "writequeue.h"
 #include "xdsp_product_v2.h"
 
 #include <QPainter>
+
+namespace {
+
+// The output's role as the processor holds it once the main window's writes
+// on their way are through (a role just chosen is still on its way); the
+// library's for a picture used on its own.
+bool heldRole(int output, int* p, int* b)
+{
+    if (const WriteQueue* queue = WriteQueue::windowQueue()) {
+        const std::optional<SpeakerRoleWrite> role = queue->heldRole(output);
+        if (!role)
+            return false;
+        *p = role->position;
+        *b = role->band;
+        return true;
+    }
+    return xdsp_audio_output_speaker_get(output, p, b) == XDSP_OK;
+}
+
+} // namespace
 
 CarHornWidget::CarHornWidget(QWidget* parent)
     : QWidget(parent)
@@ -117,7 +138,7 @@ void CarHornWidget::highlightSpeaker(int p, int b)
         lab->setSpeakerHighlighted(true);
     int lp = 0;
     int lb = 0;
-    if (linkedChannel != -1 && xdsp_audio_output_speaker_get(linkedChannel, &lp, &lb) == XDSP_OK) {
+    if (linkedChannel != -1 && heldRole(linkedChannel, &lp, &lb)) {
         if (HornLab* lab = hornLabFor(lp, lb))
             lab->setSpeakerHighlighted(true);
     }
@@ -127,7 +148,7 @@ void CarHornWidget::highlightChannel(int channel)
 {
     int p = 0;
     int b = 0;
-    if (xdsp_audio_output_speaker_get(channel, &p, &b) == XDSP_OK)
+    if (heldRole(channel, &p, &b))
         highlightSpeaker(p, b);
 }
 

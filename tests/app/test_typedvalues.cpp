@@ -6,6 +6,7 @@
 #include "quelmoaudio.h"
 #include "dialogs/inputvoldlg.h"
 #include "dialogs/noisegatedlg.h"
+#include "dialogs/powersavedlg.h"
 #include "widgets/delaychild.h"
 #include "widgets/delaydlg.h"
 #include "widgets/mixerdlg.h"
@@ -83,10 +84,15 @@ private slots:
 
     void typedValueIsWrittenOnCommit_data();
     void typedValueIsWrittenOnCommit();
+    void typedValueIsWrittenOnFocusOut_data();
+    void typedValueIsWrittenOnFocusOut();
     void refusedGroovePressStops_data();
     void refusedGroovePressStops();
 
 private:
+    // The box focused in its window, with nothing on its way.
+    QAbstractSpinBox* focusedBox(const Opener& opener, std::unique_ptr<QWidget>& dialog);
+
     QTemporaryDir workDir;
     std::shared_ptr<dsp_sim::Processor> proc;
     QPointer<QuelmoAudio> window;
@@ -138,6 +144,16 @@ void TypedValuesTest::typedValueIsWrittenOnCommit_data()
         xdsp_dev_sys_get_noisegate(&level);
         return double(level);
     }) << 12.0;
+    // Power saving on: the box takes a time-out.
+    const Opener powerSave = [](QuelmoAudio* w, std::unique_ptr<QWidget>& owned) {
+        return xdsp_dev_sys_set_powersave(1, 120) == 0 ? inDialog<PowerSaveDlg>("spinBox")(w, owned) : nullptr;
+    };
+    QTest::newRow("power saving") << powerSave << "35" << int(cmd_id::kSystem1) << Reader([] {
+        int on = 0;
+        int seconds = 0;
+        xdsp_dev_sys_get_powersave(&on, &seconds);
+        return double(seconds);
+    }) << 35.0;
     QTest::newRow("delay in ms") << inDialog<DelayDlg>("delay_ms") << "10" << int(cmd_id::kChannelRecord) << Reader([] {
         float seconds = 0.0f;
         xdsp_audio_output_delay_get(0, &seconds);
@@ -166,16 +182,8 @@ void TypedValuesTest::typedValueIsWrittenOnCommit()
     QFETCH(double, committed);
 
     std::unique_ptr<QWidget> dialog;
-    QAbstractSpinBox* box = opener(window, dialog);
+    QAbstractSpinBox* box = focusedBox(opener, dialog);
     QVERIFY(box);
-    QWidget* top = box->window();
-    QApplication::setActiveWindow(top);
-    QVERIFY(QTest::qWaitForWindowActive(top));
-    box->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(box->hasFocus());
-    QTRY_VERIFY(window->writeQueue()->idle());
-    QVERIFY(proc->wait_idle());
-    proc->clear_log();
 
     box->selectAll();
     QTest::keyClicks(box, typed);
@@ -197,6 +205,54 @@ void TypedValuesTest::typedValueIsWrittenOnCommit()
     QVERIFY(window->writeQueue()->idle());
     QVERIFY(proc->wait_idle());
     QCOMPARE(requestsOf(*proc, std::uint16_t(command)), 1);
+}
+
+void TypedValuesTest::typedValueIsWrittenOnFocusOut_data()
+{
+    typedValueIsWrittenOnCommit_data();
+}
+
+// Typed and left without Enter: the focus leaving the box writes the typed
+// value once, and the box keeps showing it.
+void TypedValuesTest::typedValueIsWrittenOnFocusOut()
+{
+    QFETCH(Opener, opener);
+    QFETCH(QString, typed);
+    QFETCH(int, command);
+    QFETCH(Reader, read);
+    QFETCH(double, committed);
+
+    std::unique_ptr<QWidget> dialog;
+    QAbstractSpinBox* box = focusedBox(opener, dialog);
+    QVERIFY(box);
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    box->clearFocus();
+    QTRY_VERIFY(!box->hasFocus());
+    QTest::qWait(2 * DelayChildWidget::kSendIntervalMs);
+    QTRY_VERIFY(window->writeQueue()->idle());
+    QVERIFY(proc->wait_idle());
+    QCOMPARE(requestsOf(*proc, std::uint16_t(command)), 1);
+    QCOMPARE(qRound(read() * 10), qRound(committed * 10));
+    QCOMPARE(qRound(box->property("value").toDouble() * 10), qRound(committed * 10));
+}
+
+QAbstractSpinBox* TypedValuesTest::focusedBox(const Opener& opener, std::unique_ptr<QWidget>& dialog)
+{
+    QAbstractSpinBox* box = opener(window, dialog);
+    if (!box)
+        return nullptr;
+    QWidget* top = box->window();
+    QApplication::setActiveWindow(top);
+    if (!QTest::qWaitForWindowActive(top))
+        return nullptr;
+    box->setFocus(Qt::OtherFocusReason);
+    if (!QTest::qWaitFor([box] { return box->hasFocus(); }))
+        return nullptr;
+    if (!QTest::qWaitFor([this] { return window->writeQueue()->idle(); }) || !proc->wait_idle())
+        return nullptr;
+    proc->clear_log();
+    return box;
 }
 
 void TypedValuesTest::refusedGroovePressStops_data()

@@ -4,6 +4,8 @@
 // other: once the writes are through, the processor holds what the window
 // shows.
 #include "writeorder_table.h"
+#include "widgets/carpicture.h"
+#include "widgets/hornlab.h"
 
 #include <QtTest>
 
@@ -21,11 +23,14 @@ private slots:
 
     void viewsEqualProcessor_data();
     void viewsEqualProcessor();
-    void bypassAfterQueuedSwitchOnLandsLast();
+    void clickAfterQueuedDragLandsLast_data();
+    void clickAfterQueuedDragLandsLast();
     void boxAfterDragLandsLast();
     void partnerWritesAreHeld();
-    void crossoverShownAfterSwitchingOutputs();
+    void editShownAfterSwitchingOutputs_data();
+    void editShownAfterSwitchingOutputs();
     void refusalOfAnotherOutputIsShown();
+    void choiceLandsAfterTheProcessorsOwnChange();
     void jointCopyIsShownWhileOnItsWay_data();
     void jointCopyIsShownWhileOnItsWay();
 
@@ -55,25 +60,48 @@ void WriteOrderTest::viewsEqualProcessor()
     runRow();
 }
 
-// A bypass clicked while the switch-on and the band of a drag still wait
-// behind a write in flight goes out after them: the processor ends bypassed.
-void WriteOrderTest::bypassAfterQueuedSwitchOnLandsLast()
+void WriteOrderTest::clickAfterQueuedDragLandsLast_data()
 {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<Held>("held");
+    auto band4 = [](const State& st) { return wireGain(wire::u16(st.outputs[0].bands[3], band_rec::kGain)); };
+    QTest::newRow("EQ bypass") << "balanceBtn2" << Held([](const State& st) {
+        return st.outputs[0].channel[channel_rec::kEqState] == channel_rec::kEqBypassed ? QString()
+                                                                                          : QStringLiteral("not bypassed");
+    });
+    QTest::newRow("EQ reset") << "balanceResetBtn" << Held([band4](const State& st) {
+        return std::fabs(band4(st)) < 0.05 ? QString() : QStringLiteral("band 4 at %1 dB after the reset").arg(band4(st));
+    });
+    QTest::newRow("PEQ/GEQ") << "balanceBtn1" << Held();  // the mode switched: below
+}
+
+// A bypass, reset or mode switch clicked while the switch-on and the band of
+// a drag still wait behind a write in flight goes out after them: the
+// processor ends as the click leaves the output.
+void WriteOrderTest::clickAfterQueuedDragLandsLast()
+{
+    QFETCH(QString, button);
+    QFETCH(Held, held);
     open("KRVA615", 1);
     if (QTest::currentTestFailed())
         return;
+    const bool peqBefore = child<QPushButton>(window, "balanceBtn1")->isChecked();
     proc->add_fault(cmd_id::kChannelRecord, Fault::hold(), 1);
     child<QPushButton>(window, "channelMuteBtn")->click();
     QTRY_COMPARE(proc->held_count(), std::size_t(1));
     dragBand(window, 3.6f);
-    child<QPushButton>(window, "balanceBtn2")->click();
+    child<QPushButton>(window, button.toLatin1().constData())->click();
     QTRY_VERIFY(user->questions.isEmpty());
-    QTRY_VERIFY(!child<QPushButton>(window, "balanceBtn2")->isChecked());
+    if (button == QLatin1String("balanceBtn2"))
+        QTRY_VERIFY(!child<QPushButton>(window, "balanceBtn2")->isChecked());  // shown bypassed at once
     proc->release_held();
     settle();
     const State st = proc->state();
-    QCOMPARE(int(st.outputs[0].channel[channel_rec::kEqState]), int(channel_rec::kEqBypassed));
-    const QString diff = mismatch(window, st, 0);
+    QString diff = held ? held(st) : QString();
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    if (button == QLatin1String("balanceBtn1"))
+        QVERIFY((st.outputs[0].channel[channel_rec::kEqMode] == XDSP_EQ_PEQ) != peqBefore);
+    diff = mismatch(window, st, 0);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 
@@ -134,22 +162,85 @@ void WriteOrderTest::partnerWritesAreHeld()
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 
-// A crossover dragged and the output left and shown again while the write is
-// on its way shows the dragged value, as the processor will hold it.
-void WriteOrderTest::crossoverShownAfterSwitchingOutputs()
+namespace {
+
+// Output 0 takes a subwoofer role from its frame's menu (a role whose
+// phase can be set).
+void takeSubwooferRole(QuelmoAudio* w)
 {
+    ChannelFrame* frame = w->channelFrame(0);
+    for (int p : {3, 4, 6}) {  // left, right and front subwoofer
+        QAction* action = frame->actionFor(p, 6);
+        if (action && action->isEnabled() && action != frame->currentAction) {
+            action->trigger();
+            return;
+        }
+    }
+    QFAIL("no free subwoofer role");
+}
+
+} // namespace
+
+// What a view shows of an edit on its way, or empty.
+using Shown = std::function<QString(QuelmoAudio*)>;
+Q_DECLARE_METATYPE(Shown)
+
+void WriteOrderTest::editShownAfterSwitchingOutputs_data()
+{
+    QTest::addColumn<Edit>("prepare");
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<Shown>("shown");
+    // Output 7's subwoofer gives up its role: every subwoofer role is free.
+    const Edit freeSubwoofer = [](QuelmoAudio* w) {
+        w->sl_channelFrame_pressed(6);
+        w->channelFrame(6)->actionFor(0, 0)->trigger();  // no role
+        w->sl_channelFrame_pressed(0);
+    };
+    QTest::newRow("crossover handle") << none() << Edit([](QuelmoAudio* w) { dragHandle(w, CustomEqPlot::kHighPassId, 180.0f, 0.0f); })
+                                      << Shown([](QuelmoAudio* w) {
+                                             const int box = child<QSpinBox>(w, "hFreqSpin")->value();
+                                             const int handle = int(plot(w)->findBandItem(CustomEqPlot::kHighPassId, 0)->freq);
+                                             return box == 180 && handle == 180
+                                                        ? QString()
+                                                        : QStringLiteral("high-pass box %1, handle %2").arg(box).arg(handle);
+                                         });
+    QTest::newRow("subwoofer role") << freeSubwoofer << Edit(takeSubwooferRole) << Shown([](QuelmoAudio* w) {
+        const bool phase = child<QDoubleSpinBox>(w, "PhaseValue")->isEnabled();
+        const ChannelFrame* frame = w->channelFrame(0);
+        const HornLab* icon = w->findChild<CarHornWidget*>()->hornLabFor(frame->currentIndexType(), frame->currentSpeakerType());
+        return phase && icon && icon->highlighted
+                   ? QString()
+                   : QStringLiteral("phase box %1, icon %2").arg(phase ? "on" : "off").arg(icon && icon->highlighted ? "lit" : "dark");
+    });
+}
+
+// An edit made and the output left and shown again while the write is on its
+// way: the output shows the edit, as the processor will hold it.
+void WriteOrderTest::editShownAfterSwitchingOutputs()
+{
+    QFETCH(Edit, prepare);
+    QFETCH(Edit, edit);
+    QFETCH(Shown, shown);
     open("KRVA524", 0);
     if (QTest::currentTestFailed())
         return;
+    prepare(window);
+    if (QTest::currentTestFailed())
+        return;
+    settle();
     proc->set_latency(std::chrono::milliseconds(300));
-    dragHandle(window, CustomEqPlot::kHighPassId, 180.0f, 0.0f);
+    edit(window);
+    if (QTest::currentTestFailed())
+        return;
     window->sl_channelFrame_pressed(1);
     window->sl_channelFrame_pressed(0);
-    QCOMPARE(child<QSpinBox>(window, "hFreqSpin")->value(), 180);
-    QCOMPARE(int(plot(window)->findBandItem(CustomEqPlot::kHighPassId, 0)->freq), 180);
+    QString diff = shown(window);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
     settle();
     proc->set_latency(std::chrono::microseconds(0));
-    const QString diff = mismatch(window, proc->state(), 0);
+    diff = shown(window);
+    QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("once through: ") + diff));
+    diff = mismatch(window, proc->state(), 0);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 
@@ -177,6 +268,42 @@ void WriteOrderTest::refusalOfAnotherOutputIsShown()
     QTRY_COMPARE(user->boxes.size(), 1);
     window->sl_channelFrame_pressed(0);
     settle();
+    const QString diff = mismatch(window, proc->state(), 0);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+// A source chosen while the processor's own source button is pressed: the
+// processor's report (with a beat's reply) comes while the choice still
+// waits behind another write, and the choice, landing after it, is what the
+// combo keeps.
+void WriteOrderTest::choiceLandsAfterTheProcessorsOwnChange()
+{
+    open("KRVA524", 0);
+    if (QTest::currentTestFailed())
+        return;
+    QComboBox* box = child<QComboBox>(window, "audioSourceCom");
+    QVERIFY(box->count() >= 3);
+    const int chosen = box->currentIndex() == 0 ? 1 : 0;
+    const int pressed = 3 - box->currentIndex() - chosen;  // neither the shown nor the chosen one
+    QVERIFY(pressed >= 0 && pressed < box->count());
+    const QString chosenName = box->itemText(chosen);
+    proc->add_fault(cmd_id::kMainVolume, Fault::hold(), 1);
+    child<QPushButton>(window, "totalMuteBtn")->click();
+    QTRY_COMPARE(proc->held_count(), std::size_t(1));
+    box->setCurrentIndex(chosen);
+    proc->press_source_button(std::uint8_t(AppData::sourceIndex(box->itemText(pressed))));
+    xdsp_link_clock_advance(5.0);  // the beat is due
+    QCOMPARE(xdsp_dev_set_beat(), 0);
+    QTRY_VERIFY(AppData::sourceName([] {
+                    int source = 0;
+                    xdsp_dev_sys_get_input_source(&source);
+                    return source;
+                }()) == box->itemText(pressed));  // the library took the report
+    QTest::qWait(50);  // the window handles it
+    QCOMPARE(box->currentText(), chosenName);
+    proc->release_held();
+    settle();
+    QCOMPARE(AppData::sourceName(proc->state().source[source_rec::kCurrent]), chosenName);
     const QString diff = mismatch(window, proc->state(), 0);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
