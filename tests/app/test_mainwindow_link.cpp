@@ -301,10 +301,11 @@ void MainWindowTest::noticesOfOtherDevicesAreIgnored()
 void MainWindowTest::arrivalWhileUnlinkedOpensAfterTheDelay()
 {
     // The notice arrives queued: a delay long enough to see the attempt
-    // still pending on a slow (sanitizer) build.
+    // still pending on a slow (sanitizer) build of a busy two-core machine,
+    // where the test's polls can be starved for several hundred ms.
     const QuelmoAudio::Timings usual = QuelmoAudio::timings();
     QuelmoAudio::Timings slow = usual;
-    slow.retryMs = 400;
+    slow.retryMs = 3000;
     QuelmoAudio::setTimings(slow);
     makeWindow();
     QuelmoAudio::setTimings(usual);
