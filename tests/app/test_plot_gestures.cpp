@@ -26,6 +26,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 using namespace plotsim;
 
@@ -83,6 +84,7 @@ private slots:
     void pressGoesToWhatIsDrawnOnTop();
     void straightDragKeepsTheOtherValue_data();
     void straightDragKeepsTheOtherValue();
+    void stackedCrossoversFollowTheDrag_data();
     void stackedCrossoversFollowTheDrag();
     void crossoverBoxHeldAtTheOtherSays_data();
     void crossoverBoxHeldAtTheOtherSays();
@@ -308,10 +310,15 @@ void PlotGesturesTest::pressGoesToWhatIsDrawnOnTop()
 
 void PlotGesturesTest::straightDragKeepsTheOtherValue_data()
 {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("modelIndex");
     QTest::addColumn<int>("band");
-    // 31.5 Hz, 125 Hz, 500 Hz, 1.6 kHz, 6.3 kHz, 16 kHz.
-    for (int band : {2, 8, 14, 19, 25, 29})
-        QTest::addRow("band %d", band + 1) << band;
+    // The two models' axes end at 20 kHz and 40 kHz: the centres lie on
+    // other fractions of a pixel. 31.5 Hz, 125 Hz, 500 Hz, 1.6 kHz, 6.3 kHz,
+    // 16 kHz.
+    for (const auto& m : {std::make_pair("KRVA524", 0), std::make_pair("KRVA615", 1)})
+        for (int band : {2, 8, 14, 19, 25, 29})
+            QTest::addRow("%s, band %d", m.first, band + 1) << QString::fromLatin1(m.first) << m.second << band;
 }
 
 // The handle keeps its offset from the pointer: pressed on its centre or
@@ -319,8 +326,10 @@ void PlotGesturesTest::straightDragKeepsTheOtherValue_data()
 // frequency exactly, dragged straight sideways its gain.
 void PlotGesturesTest::straightDragKeepsTheOtherValue()
 {
+    QFETCH(QString, model);
+    QFETCH(int, modelIndex);
     QFETCH(int, band);
-    openWindow("KRVA615", 1);
+    openWindow(model.toStdString(), modelIndex);
     if (QTest::currentTestFailed()) return;
     CustomEqPlot* p = plot();
     const int freq = heldBand(0, band).freq;
@@ -362,10 +371,25 @@ void PlotGesturesTest::straightDragKeepsTheOtherValue()
     }
 }
 
-// Dragged onto the high-pass, the low-pass lies under it. A drag from the
-// stack to the right moves the low-pass, to the left the high-pass.
+void PlotGesturesTest::stackedCrossoversFollowTheDrag_data()
+{
+    QTest::addColumn<int>("selected");  // the handle selected before the press
+    QTest::addColumn<int>("dx");        // the drag from the stack
+    const std::pair<const char*, int> handles[] = {
+        {"low-pass", CustomEqPlot::kLowPassId}, {"high-pass", CustomEqPlot::kHighPassId}, {"band 5", 4}};
+    for (const auto& h : handles)
+        for (int dx : {40, -40})
+            QTest::addRow("%s selected, drag %s", h.first, dx > 0 ? "right" : "left") << h.second << dx;
+}
+
+// Dragged onto the high-pass, the low-pass lies under it. Whichever handle
+// is selected (the press goes first to it, else to the high-pass drawn on
+// top), a drag from the stack to the right moves the low-pass and one to
+// the left the high-pass; the other stays.
 void PlotGesturesTest::stackedCrossoversFollowTheDrag()
 {
+    QFETCH(int, selected);
+    QFETCH(int, dx);
     openWindow("KRVA615", 1);
     if (QTest::currentTestFailed()) return;
     QCOMPARE(xdsp_audio_output_hpf_set(0, 1, 0, 200.0f, 3), 0);
@@ -374,31 +398,24 @@ void PlotGesturesTest::stackedCrossoversFollowTheDrag()
     CustomEqPlot* p = plot();
     const auto hp = [this] { return channelField16(0, dsp_sim::channel_rec::kHpFreq); };
     const auto lp = [this] { return channelField16(0, dsp_sim::channel_rec::kLpFreq); };
-    const auto stack = [&] {
-        const QPointF from = centre(CustomEqPlot::kLowPassId);
-        drag(p, from, QPointF(centre(CustomEqPlot::kHighPassId).x() - 60, from.y()));
-        settle();
-        QCOMPARE(lp(), hp());
-        QCOMPARE(centre(CustomEqPlot::kLowPassId), centre(CustomEqPlot::kHighPassId));
-    };
-
-    stack();
-    QCOMPARE(hp(), 200);
-    const QPointF at = centre(CustomEqPlot::kHighPassId);
-    drag(p, at, at + QPointF(40, 0));
+    const QPointF from = centre(CustomEqPlot::kLowPassId);
+    drag(p, from, QPointF(centre(CustomEqPlot::kHighPassId).x() - 60, from.y()));
     settle();
-    QVERIFY2(lp() > 200, qPrintable(QString::number(lp())));
-    QCOMPARE(hp(), 200);
-    QCOMPARE(p->selectedItem, handle(CustomEqPlot::kLowPassId));
-    QCOMPARE(window->findChild<QSpinBox*>(QStringLiteral("lFreqSpin"))->value(), lp());
-
-    stack();
-    drag(p, at, at - QPointF(40, 0));
-    settle();
-    QVERIFY2(hp() < 200, qPrintable(QString::number(hp())));
     QCOMPARE(lp(), 200);
-    QCOMPARE(p->selectedItem, handle(CustomEqPlot::kHighPassId));
-    QCOMPARE(window->findChild<QSpinBox*>(QStringLiteral("hFreqSpin"))->value(), hp());
+    QCOMPARE(hp(), 200);
+    QCOMPARE(centre(CustomEqPlot::kLowPassId), centre(CustomEqPlot::kHighPassId));
+
+    p->sl_bqfItem_selected(0, selected);
+    const QPointF at = centre(CustomEqPlot::kHighPassId);
+    drag(p, at, at + QPointF(dx, 0));
+    settle();
+    const bool right = dx > 0;
+    const int moved = right ? lp() : hp();
+    QVERIFY2(right ? moved > 200 : moved < 200, qPrintable(QString::number(moved)));
+    QCOMPARE(right ? hp() : lp(), 200);
+    QCOMPARE(p->selectedItem, handle(right ? CustomEqPlot::kLowPassId : CustomEqPlot::kHighPassId));
+    QCOMPARE(window->findChild<QSpinBox*>(right ? QStringLiteral("lFreqSpin") : QStringLiteral("hFreqSpin"))->value(),
+             moved);
 }
 
 void PlotGesturesTest::crossoverBoxHeldAtTheOtherSays_data()
