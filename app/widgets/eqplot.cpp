@@ -55,6 +55,23 @@ void editRule(int enable, int type, float gain, int* shownEnable, float* shownGa
     }
 }
 
+// Shown values of a band as the processor holds it, on an output whose
+// equaliser is on or bypassed: a bypassed output plays its shelves and peaks
+// flat, and nothing of its other types.
+void heldRule(bool eqOn, int enable, int type, float gain, int* shownEnable, float* shownGain)
+{
+    if (eqOn)
+        editRule(enable, type, gain, shownEnable, shownGain);
+    else
+        loadRule(false, enable, type, gain, false, shownEnable, shownGain);
+}
+
+// Gains as a band editor's box shows them, in tenths of a dB.
+long boxTenths(float gainDb)
+{
+    return std::lround(double(gainDb) * 10.0);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ log ticker
@@ -416,10 +433,7 @@ void CustomEqPlot::selectedQChanged()
     const int eqOn = heldEqState(h->channelId);
     int shownEnable = 0;
     float shownGain = 0.0f;
-    if (eqOn != 0)
-        editRule(h->enable, h->filterType, h->gain, &shownEnable, &shownGain);
-    else
-        loadRule(false, h->enable, h->filterType, h->gain, false, &shownEnable, &shownGain);
+    heldRule(eqOn != 0, h->enable, h->filterType, h->gain, &shownEnable, &shownGain);
     curves->setBqf(h->channelId, h->bandId, shownEnable, h->filterType, shownGain, h->q, h->freq);
     updateChannelGraph(currentGraph, false);
     mirrorBandToPartner(h->channelId, h->bandId, shownEnable, h->filterType, shownGain, h->q,
@@ -1085,6 +1099,7 @@ void CustomEqPlot::sl_update_curv_bqf(int channelId, int bqfId, int enable, int 
                                       float Q, float gain)
 {
     if (!findChannelGraph(channelId)) return;
+    if (editKeepsEnableAndGain(channelId, bqfId, enable, type, freq, Q, gain)) return;
     BqfItem* h = findBandItem(bqfId, channelId);
     // An editor that cannot name the band's type (a second-order shelf)
     // reports -1: the library then keeps the type, and so does the plot.
@@ -1111,6 +1126,48 @@ void CustomEqPlot::sl_update_curv_bqf(int channelId, int bqfId, int enable, int 
     writes->post(BandWrite{channelId, bqfId, enable, type, freq, Q, gain});
     followHeldBands(channelId);
     redraw(channelId);
+}
+
+// An editor shows a bypassed output's bands, and a band switched off, flat,
+// and reports with a Q, a frequency or a type the enable and gain it shows
+// (a type chosen comes with the lamp and gain the editor gives that type).
+// Such an edit is no gain edit: the band keeps the enable and gain the
+// processor holds, the equaliser its state, and the other bands theirs.
+// Only an edit of the lamp or the gain goes on to switch the equaliser.
+bool CustomEqPlot::editKeepsEnableAndGain(int channelId, int bqfId, int enable, int type, float freq,
+                                          float Q, float gain)
+{
+    Band b;
+    if (!heldBand(channelId, bqfId, &b)) return false;
+    const bool eqOn = heldEqState(channelId) != 0;
+    int shownEnable = 0;
+    float shownGain = 0.0f;
+    heldRule(eqOn, b.enable, b.type, b.gain, &shownEnable, &shownGain);
+    const bool typeChosen = type >= 0 && type != b.type;
+    // A type without a gain has its gain box off: it shows no gain to edit.
+    const bool asShown = (enable != 0) == (shownEnable != 0) &&
+                         (!isGainCarryingType(b.type) || boxTenths(gain) == boxTenths(shownGain));
+    if (!typeChosen && !asShown) return false;
+
+    if (type >= 0) b.type = type;
+    b.freq = freq;
+    b.q = Q;
+    heldRule(eqOn, b.enable, b.type, b.gain, &shownEnable, &shownGain);
+    BqfItem* h = findBandItem(bqfId, channelId);
+    if (h) {
+        takeBand(h, b);
+        h->position->setCoords(b.freq, shownGain);
+    }
+    curves->setBqf(channelId, bqfId, shownEnable, b.type, shownGain, b.q, b.freq);
+    mirrorBandToPartner(channelId, bqfId, shownEnable, b.type, shownGain, b.q, b.freq);
+    placeQArrows();
+    placeValueLabel();
+    writes->post(BandWrite{channelId, bqfId, b.enable, type, freq, Q, b.gain});
+    // The editor set its lamp and gain box for the type chosen.
+    if (typeChosen && channelId == AppData::currentChannel)
+        emit si_bqf_changed(eqOn ? 1 : 0, bqfId, b.enable, b.type, b.freq, b.gain, b.q);
+    redraw(channelId);
+    return true;
 }
 
 // The equaliser follows the bands as the processor will hold them.

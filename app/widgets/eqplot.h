@@ -213,6 +213,10 @@ private:
     // edit switches a bypassed equaliser on.
     int updateEqEnable(int band, int channel, bool editActive);
     void followHeldBands(int channel);
+    // A band editor's edit that leaves the band's enable and gain as the
+    // editor shows them: applied and written with those the band holds.
+    bool editKeepsEnableAndGain(int channelId, int bqfId, int enable, int type, float freq, float Q,
+                                float gain);
     void refreshJoinedPartner(int channel);
     void mirrorBandToPartner(int channel, int band, int enable, int type, float gain, float Q,
                              float freq);

@@ -1,5 +1,6 @@
 // Plot gestures in the main window against the simulated processor: a Q
-// change leaves the tuning and the equaliser state alone, a press goes to
+// change leaves the tuning and the equaliser state alone, and so does a Q,
+// frequency or type typed in a band's editor, a press goes to
 // what is drawn on top at its pixel, a straight drag keeps the other value,
 // stacked crossover handles follow the drag's direction, and a crossover box
 // held at the other filter says so.
@@ -7,6 +8,7 @@
 #include "appresources.h"
 #include "command_ids.h"
 #include "quelmoaudio.h"
+#include "widgets/bandeditor.h"
 #include "widgets/eqplot.h"
 #include "writequeue.h"
 
@@ -18,6 +20,10 @@
 
 #include <QtTest>
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -26,6 +32,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 using namespace plotsim;
 
@@ -79,10 +86,13 @@ private slots:
 
     void qChangeKeepsTheTuning_data();
     void qChangeKeepsTheTuning();
+    void editorEditKeepsTheTuning_data();
+    void editorEditKeepsTheTuning();
     void pressGoesToWhatIsDrawnOnTop_data();
     void pressGoesToWhatIsDrawnOnTop();
     void straightDragKeepsTheOtherValue_data();
     void straightDragKeepsTheOtherValue();
+    void stackedCrossoversFollowTheDrag_data();
     void stackedCrossoversFollowTheDrag();
     void crossoverBoxHeldAtTheOtherSays_data();
     void crossoverBoxHeldAtTheOtherSays();
@@ -99,6 +109,19 @@ private:
     int channelField16(int output, int field) const
     {
         return int(dsp_sim::wire::u16(state().outputs[output].channel.data() + field));
+    }
+    // Band 3 at +6 dB and band 8 at -4 dB, the equaliser bypassed or on; or
+    // band 3 switched off keeping its +6 dB, the equaliser on.
+    void setTuning(const QString& tuning)
+    {
+        if (tuning.startsWith(QLatin1String("band 3 off"))) {
+            setBand(2, 0, 6.0f);
+            QCOMPARE(xdsp_audio_output_eq_set_enable(0, 1), 0);
+        } else {
+            setBand(2, 1, 6.0f);
+            setBand(7, 1, -4.0f);
+            QCOMPARE(xdsp_audio_output_eq_set_enable(0, tuning == QLatin1String("on") ? 1 : 0), 0);
+        }
     }
     void setBand(int band, int enable, float gain)
     {
@@ -195,6 +218,98 @@ void PlotGesturesTest::qChangeKeepsTheTuning()
     QCOMPARE(handle(band)->q * 1000.0f, float(heldBand(0, band).qMilli));
     for (int id = 0; id <= CustomEqPlot::kHighPassId; ++id)
         QCOMPARE(QPointF(handle(id)->position->key(), handle(id)->position->value()), drawnAt[id]);
+}
+
+void PlotGesturesTest::editorEditKeepsTheTuning_data()
+{
+    QTest::addColumn<QString>("tuning");
+    QTest::addColumn<int>("band");  // the edited band's id
+    QTest::addColumn<QString>("edit");
+    for (const char* tuning : {"bypassed, gains kept", "on", "band 3 off keeping +6 dB"})
+        for (int band : {19, 2})
+            for (const char* edit : {"Q box", "Q box, Enter only", "frequency box", "type AP1", "type LS1"})
+                QTest::addRow("%s, band %d, %s", tuning, band + 1, edit)
+                    << QString::fromLatin1(tuning) << band << QString::fromLatin1(edit);
+}
+
+// A Q, a frequency or a type typed in a band's editor changes that field of
+// the band and nothing else: every other band, the edited band's enable and
+// gain (which a bypassed output, and a switched-off band, keep while showing
+// them flat) and the equaliser's state stay as the processor held them.
+// Enter in an untouched Q box, on the way to the gain box, changes nothing.
+void PlotGesturesTest::editorEditKeepsTheTuning()
+{
+    QFETCH(QString, tuning);
+    QFETCH(int, band);
+    QFETCH(QString, edit);
+    openWindow("KRVA524", 0);
+    if (QTest::currentTestFailed()) return;
+    setTuning(tuning);
+    if (QTest::currentTestFailed()) return;
+    reshow(0);
+    settle();
+    const dsp_sim::State before = state();
+    auto* editor = window->findChild<EqCtrlWidget*>(QStringLiteral("eqWidget%1").arg(band + 1));
+    QVERIFY(editor);
+    auto* eqButton = window->findChild<QPushButton*>(QStringLiteral("balanceBtn2"));
+    const bool eqButtonBefore = eqButton->isChecked();
+    proc->clear_log();
+
+    namespace rec = dsp_sim::band_rec;
+    std::size_t field = rec::kQ;  // the bytes the edit may change
+    std::size_t fieldSize = 2;
+    std::uint8_t fieldMask = 0xFF;
+    if (edit.startsWith(QLatin1String("Q box"))) {
+        auto* q = editor->findChild<QDoubleSpinBox*>(QStringLiteral("qDoublespin"));
+        q->setFocus(Qt::OtherFocusReason);
+        if (edit.endsWith(QLatin1String("only")))
+            fieldSize = 0;
+        else
+            q->findChild<QLineEdit*>()->setText(QStringLiteral("8"));
+        QTest::keyClick(q, Qt::Key_Return);
+    } else if (edit == QLatin1String("frequency box")) {
+        field = rec::kFreq;
+        auto* freq = editor->findChild<QSpinBox*>(QStringLiteral("freqSpin"));
+        freq->setValue(freq->value() + 10);
+    } else {
+        field = rec::kTypeEnable;
+        fieldSize = 1;
+        fieldMask = 0x3F;
+        auto* type = editor->findChild<QComboBox*>(QStringLiteral("comboBox"));
+        const int index = edit.endsWith(QLatin1String("AP1")) ? 1 : 3;
+        type->setCurrentIndex(index);
+        emit type->activated(index);
+    }
+    settle();
+
+    const dsp_sim::State after = state();
+    QCOMPARE(writes(cmd_id::kChannelRecord), 0);
+    QVERIFY(after.outputs[0].channel == before.outputs[0].channel);
+    for (int b = 0; b < 31; ++b) {
+        const QByteArray where = QByteArray("band ") + QByteArray::number(b + 1);
+        dsp_sim::BandRecord expected = before.outputs[0].bands[b];
+        const dsp_sim::BandRecord& now = after.outputs[0].bands[b];
+        if (b == band) {
+            bool changed = false;
+            for (std::size_t i = field; i < field + fieldSize; ++i) {
+                changed = changed || ((expected[i] ^ now[i]) & fieldMask) != 0;
+                expected[i] = std::uint8_t((expected[i] & ~fieldMask) | (now[i] & fieldMask));
+            }
+            QVERIFY2(changed || fieldSize == 0, "the edited field did not change");
+        }
+        QVERIFY2(now == expected, where.constData());
+    }
+    // The window shows the output as the processor holds it.
+    QCOMPARE(eqButton->isChecked(), eqButtonBefore);
+    const HeldBand held = heldBand(0, band);
+    QCOMPARE(handle(band)->enable, held.enable);
+    QCOMPARE(qRound(handle(band)->gain * 10.0f), held.gainTenths);
+    const bool shown = after.outputs[0].channel[dsp_sim::channel_rec::kEqState] == dsp_sim::channel_rec::kEqActive
+                       && held.enable != 0;
+    const auto* gainBox = editor->findChild<QDoubleSpinBox*>(QStringLiteral("gainDoublespin"));
+    QCOMPARE(qRound(gainBox->value() * 10.0), shown && edit != QLatin1String("type AP1") ? held.gainTenths : 0);
+    QCOMPARE(editor->findChild<QPushButton*>(QStringLiteral("stateBtn"))->isChecked(),
+             shown && (edit == QLatin1String("type AP1") || held.gainTenths != 0));
 }
 
 void PlotGesturesTest::pressGoesToWhatIsDrawnOnTop_data()
@@ -308,10 +423,15 @@ void PlotGesturesTest::pressGoesToWhatIsDrawnOnTop()
 
 void PlotGesturesTest::straightDragKeepsTheOtherValue_data()
 {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("modelIndex");
     QTest::addColumn<int>("band");
-    // 31.5 Hz, 125 Hz, 500 Hz, 1.6 kHz, 6.3 kHz, 16 kHz.
-    for (int band : {2, 8, 14, 19, 25, 29})
-        QTest::addRow("band %d", band + 1) << band;
+    // The two models' axes end at 20 kHz and 40 kHz: the centres lie on
+    // other fractions of a pixel. 31.5 Hz, 125 Hz, 500 Hz, 1.6 kHz, 6.3 kHz,
+    // 16 kHz.
+    for (const auto& m : {std::make_pair("KRVA524", 0), std::make_pair("KRVA615", 1)})
+        for (int band : {2, 8, 14, 19, 25, 29})
+            QTest::addRow("%s, band %d", m.first, band + 1) << QString::fromLatin1(m.first) << m.second << band;
 }
 
 // The handle keeps its offset from the pointer: pressed on its centre or
@@ -319,8 +439,10 @@ void PlotGesturesTest::straightDragKeepsTheOtherValue_data()
 // frequency exactly, dragged straight sideways its gain.
 void PlotGesturesTest::straightDragKeepsTheOtherValue()
 {
+    QFETCH(QString, model);
+    QFETCH(int, modelIndex);
     QFETCH(int, band);
-    openWindow("KRVA615", 1);
+    openWindow(model.toStdString(), modelIndex);
     if (QTest::currentTestFailed()) return;
     CustomEqPlot* p = plot();
     const int freq = heldBand(0, band).freq;
@@ -362,10 +484,25 @@ void PlotGesturesTest::straightDragKeepsTheOtherValue()
     }
 }
 
-// Dragged onto the high-pass, the low-pass lies under it. A drag from the
-// stack to the right moves the low-pass, to the left the high-pass.
+void PlotGesturesTest::stackedCrossoversFollowTheDrag_data()
+{
+    QTest::addColumn<int>("selected");  // the handle selected before the press
+    QTest::addColumn<int>("dx");        // the drag from the stack
+    const std::pair<const char*, int> handles[] = {
+        {"low-pass", CustomEqPlot::kLowPassId}, {"high-pass", CustomEqPlot::kHighPassId}, {"band 5", 4}};
+    for (const auto& h : handles)
+        for (int dx : {40, -40})
+            QTest::addRow("%s selected, drag %s", h.first, dx > 0 ? "right" : "left") << h.second << dx;
+}
+
+// Dragged onto the high-pass, the low-pass lies under it. Whichever handle
+// is selected (the press goes first to it, else to the high-pass drawn on
+// top), a drag from the stack to the right moves the low-pass and one to
+// the left the high-pass; the other stays.
 void PlotGesturesTest::stackedCrossoversFollowTheDrag()
 {
+    QFETCH(int, selected);
+    QFETCH(int, dx);
     openWindow("KRVA615", 1);
     if (QTest::currentTestFailed()) return;
     QCOMPARE(xdsp_audio_output_hpf_set(0, 1, 0, 200.0f, 3), 0);
@@ -374,31 +511,24 @@ void PlotGesturesTest::stackedCrossoversFollowTheDrag()
     CustomEqPlot* p = plot();
     const auto hp = [this] { return channelField16(0, dsp_sim::channel_rec::kHpFreq); };
     const auto lp = [this] { return channelField16(0, dsp_sim::channel_rec::kLpFreq); };
-    const auto stack = [&] {
-        const QPointF from = centre(CustomEqPlot::kLowPassId);
-        drag(p, from, QPointF(centre(CustomEqPlot::kHighPassId).x() - 60, from.y()));
-        settle();
-        QCOMPARE(lp(), hp());
-        QCOMPARE(centre(CustomEqPlot::kLowPassId), centre(CustomEqPlot::kHighPassId));
-    };
-
-    stack();
-    QCOMPARE(hp(), 200);
-    const QPointF at = centre(CustomEqPlot::kHighPassId);
-    drag(p, at, at + QPointF(40, 0));
+    const QPointF from = centre(CustomEqPlot::kLowPassId);
+    drag(p, from, QPointF(centre(CustomEqPlot::kHighPassId).x() - 60, from.y()));
     settle();
-    QVERIFY2(lp() > 200, qPrintable(QString::number(lp())));
-    QCOMPARE(hp(), 200);
-    QCOMPARE(p->selectedItem, handle(CustomEqPlot::kLowPassId));
-    QCOMPARE(window->findChild<QSpinBox*>(QStringLiteral("lFreqSpin"))->value(), lp());
-
-    stack();
-    drag(p, at, at - QPointF(40, 0));
-    settle();
-    QVERIFY2(hp() < 200, qPrintable(QString::number(hp())));
     QCOMPARE(lp(), 200);
-    QCOMPARE(p->selectedItem, handle(CustomEqPlot::kHighPassId));
-    QCOMPARE(window->findChild<QSpinBox*>(QStringLiteral("hFreqSpin"))->value(), hp());
+    QCOMPARE(hp(), 200);
+    QCOMPARE(centre(CustomEqPlot::kLowPassId), centre(CustomEqPlot::kHighPassId));
+
+    p->sl_bqfItem_selected(0, selected);
+    const QPointF at = centre(CustomEqPlot::kHighPassId);
+    drag(p, at, at + QPointF(dx, 0));
+    settle();
+    const bool right = dx > 0;
+    const int moved = right ? lp() : hp();
+    QVERIFY2(right ? moved > 200 : moved < 200, qPrintable(QString::number(moved)));
+    QCOMPARE(right ? hp() : lp(), 200);
+    QCOMPARE(p->selectedItem, handle(right ? CustomEqPlot::kLowPassId : CustomEqPlot::kHighPassId));
+    QCOMPARE(window->findChild<QSpinBox*>(right ? QStringLiteral("lFreqSpin") : QStringLiteral("hFreqSpin"))->value(),
+             moved);
 }
 
 void PlotGesturesTest::crossoverBoxHeldAtTheOtherSays_data()

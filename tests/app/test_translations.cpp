@@ -195,6 +195,10 @@ void TestTranslations::english_data()
             << context << "错误提示" << "Error";
     QTest::newRow("scene file not written") << "QuelmoAudio" << "无法写入文件 %1：%2"
                                             << "The file %1 could not be written: %2";
+    QTest::newRow("high-pass held") << "QuelmoAudio" << "高通已限制在低通频率 %1 Hz"
+                                    << "High-pass held at the low-pass frequency, %1 Hz";
+    QTest::newRow("low-pass held") << "QuelmoAudio" << "低通已限制在高通频率 %1 Hz"
+                                   << "Low-pass held at the high-pass frequency, %1 Hz";
     QTest::newRow("high-pass caption") << "QuelmoAudio" << "高通" << "High-Pass";
     QTest::newRow("high-pass default") << "XoverLab" << "高通" << "Hi-Pass";
     QTest::newRow("form text") << "QuelmoAudioClass" << "场景" << "Memory";
@@ -241,6 +245,8 @@ void TestTranslations::traditionalChinese()
     QCOMPARE(AppData::speakerName(3, 0), QStringLiteral("後左全頻"));
     QCOMPARE(QCoreApplication::translate("RestoreBalance", "是否改为直通均衡？"),
              QStringLiteral("是否改為直通均衡？"));
+    QCOMPARE(QCoreApplication::translate("QuelmoAudio", "高通已限制在低通频率 %1 Hz"),
+             QStringLiteral("高通已限制在低通頻率 %1 Hz"));
 }
 
 // The progress window's form title is its class name: every language gives
