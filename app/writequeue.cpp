@@ -731,6 +731,23 @@ void WriteQueue::sendNext()
                 drained.wakeAll();
             return;
         }
+        if (status == XDSP_ERR_TIMEOUT && linkBound && xdsp_check_connecting() == 0) {
+            // The link went while the write was on its way (its loss ends
+            // the wait at once): kept back in its turn, with the value set
+            // last, like the writes that come to their turn after it.
+            DeviceWrite last = write;
+            for (const DeviceWrite& w : waiting) {
+                if (WriteTarget::of(w) == target)
+                    last = w;
+            }
+            keptBack.append(last);
+            waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                         [&](const DeviceWrite& w) { return WriteTarget::of(w) == target; }),
+                          waiting.end());
+            if (waiting.empty())
+                drained.wakeAll();
+            return;
+        }
         if (status != XDSP_OK) {
             // The value waiting behind the failed write is dropped with it:
             // the one the user set last, and never sent.

@@ -3,9 +3,14 @@
 // suspension, the loss of a silent processor and the beat-reply reports.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -183,6 +188,95 @@ TEST_F(KeepAlive, TheLossRuleStillCountsAfterWeeksConnected)
     EXPECT_EQ(xdsp_check_connecting(), 0);
     EXPECT_EQ(report_types(), std::vector<int>{XDSP_REPORT_DISCONNECT});
 }
+
+// ---- a request waiting when the link goes ---------------------------------------
+
+struct LinkEndCase {
+    const char* name;
+    std::function<void()> end;
+    bool reported;  // the end is the keep-alive's loss, with its report
+    bool relinks;   // the library stays open: the next request is looked at too
+};
+
+std::ostream& operator<<(std::ostream& os, const LinkEndCase& c) { return os << c.name; }
+
+// Set by the requesting thread once its request has returned; what it read
+// when the loss was reported.
+std::atomic<bool> g_request_returned{false};
+std::atomic<int> g_returned_at_report{-1};
+
+void note_report_order(int type, void*)
+{
+    if (type == XDSP_REPORT_DISCONNECT) g_returned_at_report = g_request_returned ? 1 : 0;
+}
+
+class RequestAtLinkEnd : public LinkedSimTest, public ::testing::WithParamInterface<LinkEndCase> {};
+
+// The processor takes the request and falls silent; its reply would be
+// awaited a minute. Ending the link ends the wait at once, with the status
+// of a request left unanswered, and the setter leaves the model as it was.
+TEST_P(RequestAtLinkEnd, EndsAtOnceUnanswered)
+{
+    g_request_returned = false;
+    g_returned_at_report = -1;
+    xdsp_set_devReport_callback(note_report_order);
+    xdsp_link_set_reply_timeout_ms(60000);
+    float before = -1.0f;
+    ASSERT_EQ(xdsp_audio_output_delay_get(0, &before), 0);
+
+    auto taken = std::make_shared<std::promise<void>>();
+    auto once = std::make_shared<std::atomic<bool>>(false);
+    dsp_sim::Processor* p = &sim();
+    sim().set_request_hook([p, taken, once](const dsp_sim::LogEntry& r) {
+        if (r.command == 0x0103 || once->exchange(true)) return;
+        p->set_silent(true);
+        taken->set_value();
+    });
+    sim().add_fault(0x0201, dsp_sim::Fault::hold());
+    auto request = std::async(std::launch::async, [] {
+        const int r = xdsp_audio_output_delay_set(0, 0.004f);
+        g_request_returned = true;
+        return r;
+    });
+    ASSERT_EQ(taken->get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+
+    const auto ended = std::chrono::steady_clock::now();
+    GetParam().end();
+    // A third of the reply time-out: the wait was ended, not run out.
+    ASSERT_EQ(request.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::seconds(20));
+    EXPECT_EQ(request.get(), XDSP_ERR_TIMEOUT);
+    if (GetParam().reported) {
+        EXPECT_EQ(g_returned_at_report.load(), 0) << "the loss is reported before the request returns";
+    }
+    if (!GetParam().relinks) return;
+
+    float after = -1.0f;
+    ASSERT_EQ(xdsp_audio_output_delay_get(0, &after), 0);
+    EXPECT_EQ(after, before);
+    // The ended wait does not reach the next request: it waits for and takes
+    // its own reply.
+    sim().set_request_hook(nullptr);
+    sim().clear_faults();
+    sim().set_silent(false);
+    xdsp_link_set_reply_timeout_ms(4000);
+    ASSERT_EQ(xdsp_dev_link_restore(), 0);
+    ASSERT_EQ(xdsp_audio_output_delay_set(0, 0.004f), 0);
+    ASSERT_EQ(xdsp_audio_output_delay_get(0, &after), 0);
+    EXPECT_NE(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeepAlive, RequestAtLinkEnd,
+    ::testing::Values(LinkEndCase{"keep-alive loss", [] { xdsp_keepalive_step(60); }, true, true},
+                      LinkEndCase{"unlink", [] { xdsp_dev_link(0, 0); }, false, true},
+                      LinkEndCase{"close", [] { xdsp_close(); }, false, false}),
+    [](const ::testing::TestParamInfo<LinkEndCase>& info) {
+        std::string n = info.param.name;
+        for (char& c : n)
+            if (c == ' ' || c == '-') c = '_';
+        return n;
+    });
 
 // ---- beat-reply reports ------------------------------------------------------------
 

@@ -20,7 +20,8 @@ typedef enum XDSP_PROC_STAGE {
 
 /* link != 0: xdsp_dev_connect(arg) and its result. link == 0: unlink (the
  * goodbye frame with arg's low byte, sent without waiting); always 0, and
- * afterwards the link is neither connected nor valid. */
+ * afterwards the link is neither connected nor valid; a request still
+ * waiting for its reply returns -10 at once. */
 int xdsp_dev_link(int link, int arg);
 
 /* Handshake, model check and full read, with the read percent running from

@@ -48,7 +48,9 @@ typedef enum XDSP_STATUS {
     XDSP_ERR_REFUSED = -7,        /* refused (lock password) */
     XDSP_ERR_LENGTH = -8,         /* bad length */
     /* -9 is not used */
-    XDSP_ERR_TIMEOUT = -10,       /* no reply in time */
+    XDSP_ERR_TIMEOUT = -10,       /* no reply in time, or none to come: the link
+                                   * was lost, unlinked or closed while the
+                                   * request waited */
     XDSP_ERR_BUSY = -11,          /* processor busy */
     XDSP_ERR_NO_DEVICE = -12,     /* USB device cannot be opened (application only) */
     XDSP_ERR_MODEL = -13,         /* processor or file of another model */
@@ -202,7 +204,8 @@ typedef struct tOtaBin {
 int xdsp_open(const char* model, int comType, const tCommCfg* cfg);
 
 /* Closes the transport and clears the library state; afterwards every
- * function answers as before xdsp_open. Always 0. */
+ * function answers as before xdsp_open. A request still waiting for its
+ * reply returns -10 at once. Always 0. */
 int xdsp_close(void);
 
 /* Replaces the report callback (NULL switches reports off). 0. */

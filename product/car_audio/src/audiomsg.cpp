@@ -76,6 +76,7 @@ struct tAmsgInstance {
     std::uint16_t awaitedId = 0;
     bool replyArrived = false;
     std::uint16_t replyStatus = 0;
+    bool waitEnded = false;  // ended by amsg_end_wait: no reply will come
 
     // Receive side: touched only by the feeding thread.
     std::uint8_t* rx = nullptr;
@@ -125,6 +126,7 @@ void disarm_locked(tAmsgInstance* inst)
     inst->awaitedId = 0;
     inst->replyArrived = false;
     inst->replyStatus = 0;
+    inst->waitEnded = false;
 }
 
 int send_without_wait(tAmsgInstance* inst, int flag, int command, const void* payload, int length)
@@ -140,9 +142,10 @@ int send_without_wait(tAmsgInstance* inst, int flag, int command, const void* pa
     return write_locked(inst, inst->txFrame, length + kMinFrame);
 }
 
-// Waits for the armed reply; returns the reply status or AMSG_ST_TIMEOUT.
-// The wait state is disarmed on every path before the lock is released,
-// so a late reply finds nothing armed and cannot reach the next request.
+// Waits for the armed reply; returns the reply status or AMSG_ST_TIMEOUT,
+// also when amsg_end_wait ends the wait before the time-out. The wait state
+// is disarmed on every path before the lock is released, so a late reply
+// finds nothing armed and cannot reach the next request.
 int wait_reply(tAmsgInstance* inst, int command)
 {
     using Clock = std::chrono::steady_clock;
@@ -151,18 +154,24 @@ int wait_reply(tAmsgInstance* inst, int command)
     const auto deadline = Clock::now() + (overrideUs > 0 ? std::chrono::microseconds(overrideUs)
                                                           : std::chrono::microseconds(1000LL * inst->timeoutMs));
     std::unique_lock<std::mutex> lock(inst->waitMutex);
-    const auto arrived = [inst] { return inst->replyArrived; };
-    bool answered = true;
+    const auto done = [inst] { return inst->replyArrived || inst->waitEnded; };
     if (unlimited) {
-        inst->waitCv.wait(lock, arrived);
+        inst->waitCv.wait(lock, done);
     } else {
-        answered = inst->waitCv.wait_until(lock, deadline, arrived);
+        inst->waitCv.wait_until(lock, deadline, done);
     }
+    const bool answered = inst->replyArrived;
+    const bool ended = !answered && inst->waitEnded;
     const std::uint16_t awaited = inst->awaitedId;
     const int status = inst->replyStatus;
     disarm_locked(inst);
     lock.unlock();
 
+    if (ended) {
+        qzt_log_printf(1, "cmd[0x%04x] no reply, link lost\n\r", awaited);
+        qzt_log_printf(1, " amsg wait response failed, ret:%d\n\n\r", AMSG_ST_TIMEOUT);
+        return AMSG_ST_TIMEOUT;
+    }
     if (!answered) {
         qzt_log_printf(1, "cmd[0x%04x] timeout\n\r", awaited);
         qzt_log_printf(1, " amsg wait response failed, ret:%d\n\n\r", AMSG_ST_TIMEOUT);
@@ -192,6 +201,7 @@ int request(tAmsgInstance* inst, int command, const void* payload, int length)
             inst->awaitedId = static_cast<std::uint16_t>(command);
             inst->replyArrived = false;
             inst->replyStatus = 0;
+            inst->waitEnded = false;
         }
         if (write_locked(inst, inst->txFrame, length + kMinFrame) != 0) {
             std::lock_guard<std::mutex> wait(inst->waitMutex);
@@ -395,6 +405,16 @@ void amsg_wipe_tx(tAmsgInstance* inst)
     if (!inst) return;
     std::lock_guard<std::mutex> lock(inst->mutex);
     explicit_bzero(inst->txFrame, sizeof inst->txFrame);
+}
+
+void amsg_end_wait(tAmsgInstance* inst)
+{
+    if (!inst) return;
+    std::lock_guard<std::mutex> lock(inst->waitMutex);
+    if (inst->waiting && !inst->replyArrived) {
+        inst->waitEnded = true;
+        inst->waitCv.notify_one();
+    }
 }
 
 void amsg_set_test_hooks(tAmsgInstance* inst, const AmsgTestHooks* hooks)

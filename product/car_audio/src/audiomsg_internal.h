@@ -31,6 +31,13 @@ int amsg_write_raw(tAmsgInstance* inst, const void* frame, int length);
 // Nothing happens without an instance.
 void amsg_wipe_tx(tAmsgInstance* inst);
 
+// Ends the wait of the request armed on the instance now, if one is armed
+// and its reply has not come: that request returns 65 (AMSG_ST_TIMEOUT) at
+// once instead of at its time-out, logged as "cmd[0x%04x] no reply, link
+// lost". For a link that is gone, whose reply can no longer come. A request
+// armed later waits as usual. Nothing happens without an instance.
+void amsg_end_wait(tAmsgInstance* inst);
+
 // Test hooks. Each hook is called on the requesting thread, with no lock of
 // the instance held, so it may feed bytes to the instance.
 struct AmsgTestHooks {

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "audiomsg_internal.h"
 #include "qzt_log.h"
 #include "xds_cmd.h"
 
@@ -273,6 +274,8 @@ void xds_data_destroy(void)
 {
     XdsTransportRef old = std::atomic_exchange(&layer().transport, XdsTransportRef());
     if (!old) log_no_instance();
+    // Nothing feeds the dropped transport any more: its reply cannot come.
+    amsg_end_wait(old.get());
     // The instance is freed when the last thread holding a reference lets go.
 }
 
@@ -329,4 +332,10 @@ void xds_clear_rx(void)
 {
     XdsTransportRef t = xds_transport();
     audiomsg_clear(t.get());
+}
+
+void xds_end_waiting_request(void)
+{
+    XdsTransportRef t = xds_transport();
+    amsg_end_wait(t.get());
 }

@@ -464,6 +464,9 @@ int xds_cmd(int command, const void* payload, int length);
 int xds_cmd_noWait(int wantReply, int command, const void* payload, int length);
 /* Asks the transport to empty its receive buffer before the next bytes. */
 void xds_clear_rx(void);
+/* The link is gone: the request waiting on the model's transport, if any,
+ * returns 65 at once rather than at its time-out (amsg_end_wait). */
+void xds_end_waiting_request(void);
 
 /* Monotonic time in seconds (with the nanosecond fraction): only differences
  * of it mean anything, and a step of the wall clock does not move it. */

@@ -1,7 +1,8 @@
 // The keep-alive: a tick every 100 ms for the life of the process. While
 // connected it sends a beat every 12 ticks, unless the link was busy with
 // requests in the last second, and declares the link lost after more than
-// 50 ticks without a received byte. Long transfers suspend both.
+// 50 ticks without a received byte, which also ends the request still
+// waiting for its reply. Long transfers suspend both.
 //
 // The loss rule counts whole ticks, and the beat rule measures time on the
 // monotonic clock that also stamps every completed exchange, so neither a
@@ -168,6 +169,9 @@ void xdsp_keepalive_tick(XdspKeepAlive& ka)
         xds_data()->link_valid.store(0);
         qzt_log_printf(1, "dev beat timeout, auto disconnect\n\r");
         xdsp_raise_report(XDSP_REPORT_DISCONNECT, nullptr);
+        // A request still waiting ends now, after the report, as it would
+        // have at its time-out: the program hears of the loss first.
+        xds_end_waiting_request();
     }
     ++ka.clock;
 }

@@ -173,7 +173,7 @@ int xds_handshake(int arg, char name[XDS_NAME_LEN + 1], std::uint16_t* version)
 
 // Unlinking: the link is neither connected nor valid afterwards, also when
 // the goodbye cannot be written, so that later setters do not wait for a
-// processor that is gone.
+// processor that is gone, and a request still waiting for its reply ends.
 void unlink_now(int arg)
 {
     XdspLibState& st = xdsp_state();
@@ -181,6 +181,7 @@ void unlink_now(int arg)
     st.connected.store(0);
     const int r = xdsp_send_goodbye(arg);
     xds_data()->link_valid.store(0);
+    xds_end_waiting_request();
     print_stdout("xdsp disconnect:%d\n", r);
 }
 
