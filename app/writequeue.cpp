@@ -686,6 +686,20 @@ bool WriteQueue::drainFor(int ms)
     return waiting.empty() && (!inFlight || inFlightTakenBack);
 }
 
+DeviceWrite WriteQueue::takeLatestFor(const DeviceWrite& sent)
+{
+    const WriteTarget target = WriteTarget::of(sent);
+    DeviceWrite last = sent;
+    for (const DeviceWrite& w : waiting) {
+        if (WriteTarget::of(w) == target)
+            last = w;
+    }
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                 [&](const DeviceWrite& w) { return WriteTarget::of(w) == target; }),
+                  waiting.end());
+    return last;
+}
+
 void WriteQueue::sendNext()
 {
     DeviceWrite write;
@@ -735,15 +749,7 @@ void WriteQueue::sendNext()
             // The link went while the write was on its way (its loss ends
             // the wait at once): kept back in its turn, with the value set
             // last, like the writes that come to their turn after it.
-            DeviceWrite last = write;
-            for (const DeviceWrite& w : waiting) {
-                if (WriteTarget::of(w) == target)
-                    last = w;
-            }
-            keptBack.append(last);
-            waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
-                                         [&](const DeviceWrite& w) { return WriteTarget::of(w) == target; }),
-                          waiting.end());
+            keptBack.append(takeLatestFor(write));
             if (waiting.empty())
                 drained.wakeAll();
             return;
@@ -751,16 +757,8 @@ void WriteQueue::sendNext()
         if (status != XDSP_OK) {
             // The value waiting behind the failed write is dropped with it:
             // the one the user set last, and never sent.
-            DeviceWrite last = write;
-            for (const DeviceWrite& w : waiting) {
-                if (WriteTarget::of(w) == target)
-                    last = w;
-            }
-            failed.append(last);
+            failed.append(takeLatestFor(write));
             refused.append(target);
-            waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
-                                         [&](const DeviceWrite& w) { return WriteTarget::of(w) == target; }),
-                          waiting.end());
         }
         if (waiting.empty())
             drained.wakeAll();

@@ -382,6 +382,9 @@ private:
     // Under the mutex: whether a write waiting at from or later must go out
     // before a newer write to target.
     bool dependsOnWaiting(const WriteTarget& target, std::size_t from) const;
+    // Under the mutex: removes the writes waiting for the target of sent and
+    // returns the value the user set last for it (sent when none waits).
+    DeviceWrite takeLatestFor(const DeviceWrite& sent);
 
     mutable QMutex mutex;
     QWaitCondition drained;
