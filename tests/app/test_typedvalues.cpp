@@ -84,8 +84,6 @@ private slots:
 
     void typedValueIsWrittenOnCommit_data();
     void typedValueIsWrittenOnCommit();
-    void typedValueIsWrittenOnFocusOut_data();
-    void typedValueIsWrittenOnFocusOut();
     void refusedGroovePressStops_data();
     void refusedGroovePressStops();
 
@@ -120,61 +118,71 @@ void TypedValuesTest::cleanup()
 
 void TypedValuesTest::typedValueIsWrittenOnCommit_data()
 {
+    QTest::addColumn<QString>("commit");
     QTest::addColumn<Opener>("opener");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("command");
     QTest::addColumn<Reader>("read");
     QTest::addColumn<double>("committed");
 
-    QTest::newRow("mixer level") << inDialog<MatrixSettingDlg>("spinBox") << "57" << int(cmd_id::kMatrix)
-                                 << Reader([] {
-                                        int enable = 0;
-                                        int level = 0;
-                                        xdsp_get_matrix(AppData::audioSource, 0, 0, &enable, &level);
-                                        return double(level);
-                                    })
-                                 << 57.0;
-    QTest::newRow("input volume") << inDialog<InputVolDlg>("") << "35" << int(cmd_id::kInputVolume) << Reader([] {
-        int volume = 0;
-        xdsp_dev_sys_get_inupt_volume(XDSP_SRC_AUX, &volume);
-        return double(volume);
-    }) << 35.0;
-    QTest::newRow("noise gate") << inDialog<NoisegateDlg>("spinBox") << "12" << int(cmd_id::kSystem1) << Reader([] {
-        int level = 0;
-        xdsp_dev_sys_get_noisegate(&level);
-        return double(level);
-    }) << 12.0;
-    // Power saving on: the box takes a time-out.
-    const Opener powerSave = [](QuelmoAudio* w, std::unique_ptr<QWidget>& owned) {
-        return xdsp_dev_sys_set_powersave(1, 120) == 0 ? inDialog<PowerSaveDlg>("spinBox")(w, owned) : nullptr;
-    };
-    QTest::newRow("power saving") << powerSave << "35" << int(cmd_id::kSystem1) << Reader([] {
-        int on = 0;
-        int seconds = 0;
-        xdsp_dev_sys_get_powersave(&on, &seconds);
-        return double(seconds);
-    }) << 35.0;
-    QTest::newRow("delay in ms") << inDialog<DelayDlg>("delay_ms") << "10" << int(cmd_id::kChannelRecord) << Reader([] {
-        float seconds = 0.0f;
-        xdsp_audio_output_delay_get(0, &seconds);
-        return double(seconds) * 1000.0;
-    }) << 10.0;
-    QTest::newRow("band gain") << inWindow("eqWidget4", "gainDoublespin") << "2.5" << int(cmd_id::kBandEq)
-                               << Reader([] { return bandValue(false); }) << 2.5;
-    QTest::newRow("band frequency") << inWindow("eqWidget4", "freqSpin") << "1250" << int(cmd_id::kBandEq)
-                                    << Reader([] { return bandValue(true); }) << 1250.0;
-    QTest::newRow("master volume") << inWindow(nullptr, "totalVolumeDSB") << "-21.8" << int(cmd_id::kMainVolume)
-                                   << Reader([] {
-                                          float gain = 0.0f;
-                                          xdsp_dev_sys_get_main_volume(&gain, nullptr);
-                                          return double(gain);
-                                      })
-                                   << -21.8;
+    // Enter, or the focus leaving the box with nothing else pressed.
+    for (const char* commit : {"Enter", "focus out"}) {
+        const auto row = [commit](const char* name) -> QTestData& {
+            return QTest::addRow("%s, %s", name, commit) << QString::fromLatin1(commit);
+        };
+
+        row("mixer level") << inDialog<MatrixSettingDlg>("spinBox") << "57" << int(cmd_id::kMatrix)
+                           << Reader([] {
+                                  int enable = 0;
+                                  int level = 0;
+                                  xdsp_get_matrix(AppData::audioSource, 0, 0, &enable, &level);
+                                  return double(level);
+                              })
+                           << 57.0;
+        row("input volume") << inDialog<InputVolDlg>("") << "35" << int(cmd_id::kInputVolume) << Reader([] {
+            int volume = 0;
+            xdsp_dev_sys_get_inupt_volume(XDSP_SRC_AUX, &volume);
+            return double(volume);
+        }) << 35.0;
+        row("noise gate") << inDialog<NoisegateDlg>("spinBox") << "12" << int(cmd_id::kSystem1) << Reader([] {
+            int level = 0;
+            xdsp_dev_sys_get_noisegate(&level);
+            return double(level);
+        }) << 12.0;
+        // Power saving on: the box takes a time-out.
+        const Opener powerSave = [](QuelmoAudio* w, std::unique_ptr<QWidget>& owned) {
+            return xdsp_dev_sys_set_powersave(1, 120) == 0 ? inDialog<PowerSaveDlg>("spinBox")(w, owned) : nullptr;
+        };
+        row("power saving") << powerSave << "35" << int(cmd_id::kSystem1) << Reader([] {
+            int on = 0;
+            int seconds = 0;
+            xdsp_dev_sys_get_powersave(&on, &seconds);
+            return double(seconds);
+        }) << 35.0;
+        row("delay in ms") << inDialog<DelayDlg>("delay_ms") << "10" << int(cmd_id::kChannelRecord) << Reader([] {
+            float seconds = 0.0f;
+            xdsp_audio_output_delay_get(0, &seconds);
+            return double(seconds) * 1000.0;
+        }) << 10.0;
+        row("band gain") << inWindow("eqWidget4", "gainDoublespin") << "2.5" << int(cmd_id::kBandEq)
+                         << Reader([] { return bandValue(false); }) << 2.5;
+        row("band frequency") << inWindow("eqWidget4", "freqSpin") << "1250" << int(cmd_id::kBandEq)
+                              << Reader([] { return bandValue(true); }) << 1250.0;
+        row("master volume") << inWindow(nullptr, "totalVolumeDSB") << "-21.8" << int(cmd_id::kMainVolume)
+                             << Reader([] {
+                                    float gain = 0.0f;
+                                    xdsp_dev_sys_get_main_volume(&gain, nullptr);
+                                    return double(gain);
+                                })
+                             << -21.8;
+    }
 }
 
-// Typing writes nothing; Enter writes the typed value once.
+// Typing writes nothing; the commit (Enter, or the focus leaving the box)
+// writes the typed value once, and the box keeps showing it.
 void TypedValuesTest::typedValueIsWrittenOnCommit()
 {
+    QFETCH(QString, commit);
     QFETCH(Opener, opener);
     QFETCH(QString, typed);
     QFETCH(int, command);
@@ -191,42 +199,16 @@ void TypedValuesTest::typedValueIsWrittenOnCommit()
     QVERIFY(window->writeQueue()->idle());
     QCOMPARE(requestsOf(*proc, std::uint16_t(command)), 0);
 
-    QTest::keyClick(box, Qt::Key_Return);
-    QTRY_VERIFY(window->writeQueue()->idle());
-    QVERIFY(proc->wait_idle());
-    QTRY_COMPARE(requestsOf(*proc, std::uint16_t(command)), 1);
-    QCOMPARE(qRound(read() * 10), qRound(committed * 10));
+    if (commit == QLatin1String("Enter")) {
+        QTest::keyClick(box, Qt::Key_Return);
+        QTRY_VERIFY(window->writeQueue()->idle());
+        QVERIFY(proc->wait_idle());
+        QTRY_COMPARE(requestsOf(*proc, std::uint16_t(command)), 1);
+        QCOMPARE(qRound(read() * 10), qRound(committed * 10));
+    }
 
-    // The focus leaving the box commits the same value again: nothing more
-    // to write, also once a throttled box's interval is over.
-    box->clearFocus();
-    QTRY_VERIFY(!box->hasFocus());
-    QTest::qWait(2 * DelayChildWidget::kSendIntervalMs);
-    QVERIFY(window->writeQueue()->idle());
-    QVERIFY(proc->wait_idle());
-    QCOMPARE(requestsOf(*proc, std::uint16_t(command)), 1);
-}
-
-void TypedValuesTest::typedValueIsWrittenOnFocusOut_data()
-{
-    typedValueIsWrittenOnCommit_data();
-}
-
-// Typed and left without Enter: the focus leaving the box writes the typed
-// value once, and the box keeps showing it.
-void TypedValuesTest::typedValueIsWrittenOnFocusOut()
-{
-    QFETCH(Opener, opener);
-    QFETCH(QString, typed);
-    QFETCH(int, command);
-    QFETCH(Reader, read);
-    QFETCH(double, committed);
-
-    std::unique_ptr<QWidget> dialog;
-    QAbstractSpinBox* box = focusedBox(opener, dialog);
-    QVERIFY(box);
-    box->selectAll();
-    QTest::keyClicks(box, typed);
+    // After Enter the focus leaving the box commits the same value again:
+    // nothing more to write, also once a throttled box's interval is over.
     box->clearFocus();
     QTRY_VERIFY(!box->hasFocus());
     QTest::qWait(2 * DelayChildWidget::kSendIntervalMs);
