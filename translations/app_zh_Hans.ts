@@ -1129,6 +1129,8 @@
     <message>
         <source>场景文件 %1 没有保存：处理器没有应答，未写入任何内容。</source>
         <translation>场景文件 %1 没有保存：处理器没有应答，未写入任何内容。</translation>
+    </message>
+    <message>
         <source>高通已限制在低通频率 %1 Hz</source>
         <translation>高通已限制在低通频率 %1 Hz</translation>
     </message>
