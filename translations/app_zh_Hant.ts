@@ -1095,6 +1095,22 @@
         <translation>這是一個資料夾</translation>
     </message>
     <message>
+        <source>没有访问权限</source>
+        <translation>沒有存取權限</translation>
+    </message>
+    <message>
+        <source>没有这个文件或文件夹</source>
+        <translation>沒有這個檔案或資料夾</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>磁碟空間不足</translation>
+    </message>
+    <message>
+        <source>文件系统是只读的</source>
+        <translation>檔案系統是唯讀的</translation>
+    </message>
+    <message>
         <source>这不是普通文件（而是管道、设备或套接字）</source>
         <translation>這不是普通檔案（而是管道、裝置或通訊端）</translation>
     </message>
