@@ -149,11 +149,11 @@ void FailureMessagesTest::messages_data()
     QTest::newRow("link: no answer three times")
         << "link -10" << QStringLiteral("处理器没有应答。\n按“未连接”按钮可再次连接。")
         << QStringLiteral("The processor did not answer.\nPress the “Unconnected” button to link again.")
-        << QStringLiteral("處理器沒有應答。\n按「未連接」按鈕可再次連接。");
+        << QStringLiteral("處理器沒有應答。\n按「未連線」按鈕可再次連線。");
     QTest::newRow("link: bad handshake three times")
         << "link -2" << QStringLiteral("连接失败，error：-2！\n按“未连接”按钮可再次连接。")
         << QStringLiteral("Connection failed, error: -2!\nPress the “Unconnected” button to link again.")
-        << QStringLiteral("連接失敗，error：-2！\n按「未連接」按鈕可再次連接。");
+        << QStringLiteral("連線失敗，error：-2！\n按「未連線」按鈕可再次連線。");
     QTest::newRow("link: a processor of another model")
         << "link -13" << QStringLiteral("该型号不可使用！") << QStringLiteral("This model is not available!")
         << QStringLiteral("該型號不可使用！");
@@ -162,20 +162,20 @@ void FailureMessagesTest::messages_data()
         << QStringLiteral("超時！");
     QTest::newRow("operation: time-out, link lost")
         << "operation unlinked -10" << QStringLiteral("设备未连接到电脑！")
-        << QStringLiteral("The device is not connected to the computer!") << QStringLiteral("設備未連接到電腦！");
+        << QStringLiteral("The device is not connected to the computer!") << QStringLiteral("裝置未連線到電腦！");
     QTest::newRow("operation: write failed, link lost")
         << "operation unlinked -1" << QStringLiteral("设备未连接到电脑！")
-        << QStringLiteral("The device is not connected to the computer!") << QStringLiteral("設備未連接到電腦！");
+        << QStringLiteral("The device is not connected to the computer!") << QStringLiteral("裝置未連線到電腦！");
     QTest::newRow("operation: no link")
         << "operation linked -2" << QStringLiteral("设备未连接到电脑！")
-        << QStringLiteral("The device is not connected to the computer!") << QStringLiteral("設備未連接到電腦！");
+        << QStringLiteral("The device is not connected to the computer!") << QStringLiteral("裝置未連線到電腦！");
     QTest::newRow("open refused")
         << "open refused" << QStringLiteral("已找到处理器，但无法打开：Permission denied\n"
                                             "请在终端中运行下面的命令安装 udev 规则，然后重新插入处理器：")
         << QStringLiteral("The processor was found but could not be opened: Permission denied\n"
                           "Run the command below in a terminal to install the udev rule, then plug the "
                           "processor in again:")
-        << QStringLiteral("已找到處理器，但無法打開：Permission denied\n"
+        << QStringLiteral("已找到處理器，但無法開啟：Permission denied\n"
                           "請在終端機中執行下面的命令安裝 udev 規則，然後重新插入處理器：");
     // A scene file the system refused: the reason in the user's language,
     // or as the system words it when it is none of the common ones.

@@ -112,6 +112,8 @@ private slots:
     void english();
     void englishAppDataComplete();
     void traditionalChinese();
+    void traditionalVocabulary_data();
+    void traditionalVocabulary();
     void progressTitle_data();
     void progressTitle();
 
@@ -301,12 +303,40 @@ void TestTranslations::traditionalChinese()
 {
     install(QStringLiteral(":/qt/app_zh_Hant.qm"));
     QCOMPARE(AppData::sourceName(2), QStringLiteral("藍牙音樂"));
-    QCOMPARE(AppData::errorText(-14), QStringLiteral("數據已加密！"));
+    QCOMPARE(AppData::errorText(-14), QStringLiteral("資料已加密！"));
     QCOMPARE(AppData::speakerName(3, 0), QStringLiteral("後左全頻"));
     QCOMPARE(QCoreApplication::translate("RestoreBalance", "是否改为直通均衡？"),
              QStringLiteral("是否改為直通均衡？"));
     QCOMPARE(QCoreApplication::translate("QuelmoAudio", "高通已限制在低通频率 %1 Hz"),
              QStringLiteral("高通已限制在低通頻率 %1 Hz"));
+}
+
+// Traditional Chinese speaks Taiwan's vocabulary throughout: a word never
+// shows in its mainland form beside the Taiwan one.
+void TestTranslations::traditionalVocabulary_data()
+{
+    QTest::addColumn<QString>("mainland");
+    QTest::addColumn<QString>("taiwan");
+    QTest::newRow("firmware") << QStringLiteral("固件") << QStringLiteral("韌體");
+    QTest::newRow("file") << QStringLiteral("文件") << QStringLiteral("檔案");
+}
+
+void TestTranslations::traditionalVocabulary()
+{
+    QFETCH(QString, mainland);
+    QFETCH(QString, taiwan);
+    QString error;
+    const auto hant = readTs(tsPath("app_zh_Hant.ts"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    int taiwanForms = 0;
+    for (auto it = hant.cbegin(); it != hant.cend(); ++it) {
+        if (!active(it.value()))
+            continue;
+        const QString& text = it.value().translation;
+        QVERIFY2(!text.contains(mainland), qPrintable(it.key().first + QStringLiteral(" / ") + text));
+        taiwanForms += text.contains(taiwan) ? 1 : 0;
+    }
+    QVERIFY(taiwanForms > 0);
 }
 
 // The progress window's form title is its class name: every language gives
