@@ -322,7 +322,9 @@ bool CustomEqPlot::allBandsFlat() const
     for (QCPLayerable* child : bqfLayer->children()) {
         const BqfItem* item = qobject_cast<BqfItem*>(child);
         if (!item || item->isCrossover()) continue;
-        if (isGainCarryingType(item->filterType) ? !isFlatGain(item->gain) : item->enable != 0)
+        // A shown band of a gain-carrying type counts by its gain alone.
+        if (bandChangesSound(isGainCarryingType(item->filterType) || item->enable != 0, item->filterType,
+                             item->gain))
             return false;
     }
     return true;
@@ -1177,7 +1179,7 @@ void CustomEqPlot::followHeldBands(int channelId)
     for (int band = 0; band < AppData::eqBandCount() && !anyActive; ++band) {
         Band b;
         if (!heldBand(channelId, band, &b)) continue;
-        anyActive = b.enable == 1 && (!isGainCarryingType(b.type) || !isFlatGain(b.gain));
+        anyActive = bandChangesSound(b.enable == 1, b.type, b.gain);
     }
     const bool on = heldEqState(channelId) != 0;
     if (on != anyActive) {
