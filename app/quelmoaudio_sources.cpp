@@ -4,6 +4,7 @@
 
 #include "appdata.h"
 #include "appresources.h"
+#include "sourceoffer.h"
 #include "widgets/bandrules.h"
 #include "writequeue.h"
 
@@ -47,7 +48,7 @@ void QuelmoAudio::fillAudioSources()
     for (int code = 0; code < XDSP_SRC_COUNT; ++code) {
         if (sourceTable[code] != 1)
             continue;
-        if (AppData::deviceLinked && xdsp_get_inSource_option(code) == 0)
+        if (!sourceOffered(code))
             continue;
         ui->audioSourceCom->addItem(AppData::sourceName(code));
         audioSources.append(code);
@@ -69,7 +70,7 @@ void QuelmoAudio::fillMixSources(int mainSource)
     for (int i = 0; i < XDSP_SRC_COUNT; ++i) {
         if (row[i] != 1)
             continue;
-        if (i == 0 || !AppData::deviceLinked || xdsp_get_inSource_option(i) != 0)
+        if (i == 0 || sourceOffered(i))
             codes.append(i);
     }
     if (codes == mixSources)
