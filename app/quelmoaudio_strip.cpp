@@ -545,6 +545,14 @@ void QuelmoAudio::rebuildCurrentPlot()
     ui->eqPlot->refreshOtherChannels();
 }
 
+bool QuelmoAudio::refusedWhileLocked()
+{
+    if (!deviceLocked)
+        return false;
+    showErrorDialog(AppData::errorText(XDSP_ERR_ENCRYPTED));
+    return true;
+}
+
 void QuelmoAudio::refreshSpeakerRoles()
 {
     const int c = AppData::currentChannel.load();
@@ -577,9 +585,9 @@ void QuelmoAudio::on_jointTestBtn_toggled(bool checked)
     if (deviceLocked) {
         const QSignalBlocker block(ui->jointTestBtn);
         ui->jointTestBtn->setChecked(!checked);
-        showErrorDialog(AppData::errorText(XDSP_ERR_ENCRYPTED));
-        return;
     }
+    if (refusedWhileLocked())
+        return;
     if (!checked) {
         // A refusal shows the processor's joint again (onWriteDone).
         writes->post(JointWrite{XDSP_JOINT_OFF});
@@ -664,10 +672,8 @@ void QuelmoAudio::refreshJoint()
 
 void QuelmoAudio::on_outResetBtn_clicked()
 {
-    if (deviceLocked) {
-        showErrorDialog(AppData::errorText(XDSP_ERR_ENCRYPTED));
+    if (refusedWhileLocked())
         return;
-    }
     // The dialog deletes itself when it closes; exec() hands back nothing
     // that is read afterwards.
     // The window shows the roles once the processor has taken the reset
@@ -758,10 +764,8 @@ void QuelmoAudio::sl_out_reset(int _choose)
 
 void QuelmoAudio::on_DelayBtn_clicked()
 {
-    if (deviceLocked) {
-        showErrorDialog(AppData::errorText(XDSP_ERR_ENCRYPTED));
+    if (refusedWhileLocked())
         return;
-    }
     auto* dlg = linkbound::track(new DelayDlg(this));
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setWindowModality(Qt::WindowModal);
@@ -775,10 +779,8 @@ void QuelmoAudio::on_DelayBtn_clicked()
 
 void QuelmoAudio::on_matrixBtn_clicked()
 {
-    if (deviceLocked) {
-        showErrorDialog(AppData::errorText(XDSP_ERR_ENCRYPTED));
+    if (refusedWhileLocked())
         return;
-    }
     auto* dlg = linkbound::track(new MatrixSettingDlg(this));
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &QuelmoAudio::si_writeRefused, dlg, &MatrixSettingDlg::sl_write_refused);
