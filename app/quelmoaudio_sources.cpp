@@ -216,8 +216,7 @@ void QuelmoAudio::on_totalVlumeHSlider_valueChanged(int value)
 
 void QuelmoAudio::on_totalMuteBtn_toggled(bool checked)
 {
-    ui->totalMuteBtn->setIcon(QIcon(AppResources::iconPath(checked ? QStringLiteral("mute.png")
-                                                                   : QStringLiteral("voice.png"))));
+    ui->totalMuteBtn->setIcon(QIcon(AppResources::muteIconPath(checked)));
     writeMasterVolume(float(ui->totalVolumeDSB->value()), checked);
 }
 
@@ -231,8 +230,7 @@ void QuelmoAudio::refreshMasterVolume()
         gain = w->gain;
         mute = w->mute;
     }
-    ui->totalMuteBtn->setIcon(QIcon(AppResources::iconPath(mute ? QStringLiteral("mute.png")
-                                                                : QStringLiteral("voice.png"))));
+    ui->totalMuteBtn->setIcon(QIcon(AppResources::muteIconPath(mute != 0)));
     const QSignalBlocker b1(ui->totalMuteBtn);
     const QSignalBlocker b2(ui->totalVlumeHSlider);
     const QSignalBlocker b3(ui->totalVolumeDSB);

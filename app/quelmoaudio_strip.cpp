@@ -46,11 +46,6 @@ void activateLayouts(QLayout* titleBar, QLayout* window)
     window->activate();
 }
 
-QString muteIcon(bool muted)
-{
-    return AppResources::iconPath(muted ? QStringLiteral("mute.png") : QStringLiteral("voice.png"));
-}
-
 // Keys and wheel of the phase box step the angle by whole processor steps.
 class PhaseStepFilter : public QObject
 {
@@ -414,7 +409,7 @@ void QuelmoAudio::on_channelVolumeHSlider_valueChanged(int value)
 
 void QuelmoAudio::on_channelMuteBtn_toggled(bool checked)
 {
-    ui->channelMuteBtn->setIcon(QIcon(muteIcon(checked)));
+    ui->channelMuteBtn->setIcon(QIcon(AppResources::muteIconPath(checked)));
     writeOutputState(false);
 }
 
@@ -441,7 +436,7 @@ void QuelmoAudio::refreshGainStrip(int channel)
     ui->channelVolumeHSlider->setValue(gainTenths(double(gain)));
     ui->phaseBtn->setChecked(invert != 0);
     ui->phaseBtn->setText(invert ? tr("反相") : tr("正相"));
-    ui->channelMuteBtn->setIcon(QIcon(muteIcon(mute != 0)));
+    ui->channelMuteBtn->setIcon(QIcon(AppResources::muteIconPath(mute != 0)));
     ui->channelMuteBtn->setChecked(mute != 0);
 }
 
