@@ -4,6 +4,7 @@
 
 #include "appdata.h"
 #include "appresources.h"
+#include "editrules.h"
 #include "sourceoffer.h"
 #include "widgets/bandrules.h"
 #include "writequeue.h"
@@ -184,11 +185,7 @@ void QuelmoAudio::refreshSources(bool refill)
 
 void QuelmoAudio::on_totalVolumeDSB_valueChanged(double gain)
 {
-    if (ui->totalVolumeDSB->text() == QLatin1String("-0.0dB")) {
-        const QSignalBlocker block(ui->totalVolumeDSB);
-        ui->totalVolumeDSB->setValue(0.0);
-        gain = 0.0;
-    }
+    gain = dropNegativeZero(ui->totalVolumeDSB, gain);
     {
         const QSignalBlocker block(ui->totalVlumeHSlider);
         ui->totalVlumeHSlider->setValue(gainTenths(gain));

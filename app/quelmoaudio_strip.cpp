@@ -7,6 +7,7 @@
 
 #include "appdata.h"
 #include "appresources.h"
+#include "editrules.h"
 #include "widgets/bandeditor.h"
 #include "widgets/bandrules.h"
 #include "widgets/carpicture.h"
@@ -386,11 +387,7 @@ void QuelmoAudio::writeOutputState(bool gainToPartner)
 
 void QuelmoAudio::on_channelGainDSB_valueChanged(double gain)
 {
-    if (ui->channelGainDSB->text() == QLatin1String("-0.0dB")) {
-        const QSignalBlocker block(ui->channelGainDSB);
-        ui->channelGainDSB->setValue(0.0);
-        gain = 0.0;
-    }
+    gain = dropNegativeZero(ui->channelGainDSB, gain);
     {
         const QSignalBlocker block(ui->channelVolumeHSlider);
         ui->channelVolumeHSlider->setValue(gainTenths(gain));
