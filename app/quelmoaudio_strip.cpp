@@ -742,12 +742,9 @@ void QuelmoAudio::sl_out_reset(int _choose)
     ui->channelWidget->clearSpeakers();
     ui->channelWidget->applySpeakerMap(positions, bands);
     refreshGainStrip(c);
-    ui->eqPlot->removeChannelGraph(c);
-    ui->eqPlot->removeChannelItems(c);
-    ui->eqPlot->selectChannel(c, deviceLocked != 0);
+    rebuildCurrentPlot();
     if (ChannelLab* lab = channelLab(c))
         lab->setHighlighted(true);
-    ui->eqPlot->refreshOtherChannels();
     ui->channelWidget->highlightChannel(c);
     refreshPhase();
 }
