@@ -870,23 +870,29 @@ void CustomEqPlot::reloadCrossover(int channel, int passType)
     const CrossoverWrite x = heldCrossover(channel, passType != 0);
     const int enable = x.enable, characteristic = x.characteristic, slope = x.slope;
     const float freq = x.freq;
-    const int id = passType != 0 ? kHighPassId : kLowPassId;
+    if (applyCrossover(channel, passType, enable, characteristic, freq, slope) == selectedItem) placeValueLabel();
+    // The window's crossover boxes belong to the current output.
+    if (channel == AppData::currentChannel) emit si_xover_changed(enable, passType, characteristic, freq, slope);
+    redraw(channel);
+}
+
+BqfItem* CustomEqPlot::applyCrossover(int channel, int passType, int enable, int characteristic, float freq,
+                                      int slope)
+{
     if (passType != 0)
         curves->setHighPass(channel, enable, characteristic, freq, slope);
     else
         curves->setLowPass(channel, enable, characteristic, freq, slope);
-    if (BqfItem* h = findBandItem(id, channel)) {
+    BqfItem* h = findBandItem(passType != 0 ? kHighPassId : kLowPassId, channel);
+    if (h) {
         h->position->setCoords(freq, kXoverHandleGain);
         h->enable = enable;
         h->filterType = passType != 0 ? 1 : 0;
         h->function = characteristic;
         h->freq = freq;
         h->slope = slope;
-        if (h == selectedItem) placeValueLabel();
     }
-    // The window's crossover boxes belong to the current output.
-    if (channel == AppData::currentChannel) emit si_xover_changed(enable, passType, characteristic, freq, slope);
-    redraw(channel);
+    return h;
 }
 
 void CustomEqPlot::refreshOtherChannels()
@@ -1060,20 +1066,8 @@ void CustomEqPlot::sl_update_curv_xover(int channelId, int passType, int enable,
                                         float freq, int slope)
 {
     if (!findChannelGraph(channelId)) return;
-    const int id = passType != 0 ? kHighPassId : kLowPassId;
-    if (passType != 0)
-        curves->setHighPass(channelId, enable, function, freq, slope);
-    else
-        curves->setLowPass(channelId, enable, function, freq, slope);
-    if (BqfItem* h = findBandItem(id, channelId)) {
-        h->position->setCoords(freq, kXoverHandleGain);
-        sl_bqfItem_selected(channelId, id);
-        h->filterType = passType != 0 ? 1 : 0;
-        h->slope = slope;
-        h->freq = freq;
-        h->function = function;
-        h->enable = enable;
-    }
+    if (BqfItem* h = applyCrossover(channelId, passType, enable, function, freq, slope))
+        sl_bqfItem_selected(channelId, h->bandId);
     mirrorXoverToPartner(channelId, passType, enable, function, freq, slope);
     redraw(channelId);
 }
