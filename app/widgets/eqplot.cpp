@@ -608,11 +608,6 @@ int CustomEqPlot::jointState() const
     return writes->heldJoint();
 }
 
-int CustomEqPlot::writePartner(int channel) const
-{
-    return AppData::partnerOutput(channel);
-}
-
 // Reads a band as the processor holds it once the writes on their way are
 // through, and puts its Q on the step ladder; a Q that moves is written
 // back (to the partner as well while the joint is on). A band the library

@@ -226,7 +226,6 @@ private:
     void mirrorXoverToPartner(int channel, int passType, int enable, int function, float freq,
                               int slope);
     int jointState() const;
-    int writePartner(int channel) const;
 };
 
 #endif // TALVORINE_EQPLOT_H
