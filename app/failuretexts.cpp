@@ -3,6 +3,7 @@
 #include "appdata.h"
 #include "hidlink.h"
 #include "msgworker.h"
+#include "userfile.h"
 #include "xdsp_product_v2.h"
 
 #include <QCoreApplication>
@@ -87,9 +88,7 @@ QString systemErrorText(const QString& reason)
 
 QString sceneFileFailureText(bool writing, const QString& path, const QString& reason)
 {
-    const QString file = QDir::toNativeSeparators(path);
-    return writing ? QCoreApplication::translate("QuelmoAudio", "无法写入文件 %1：%2").arg(file, reason)
-                   : QCoreApplication::translate("QuelmoAudio", "无法读取文件 %1：%2").arg(file, reason);
+    return userfile::failureText(writing, path, reason);
 }
 
 QString sceneFileFailureText(const SceneFileFailure& failure)
@@ -99,12 +98,17 @@ QString sceneFileFailureText(const SceneFileFailure& failure)
     case SceneFileFailure::SystemError:
         break;
     case SceneFileFailure::Folder:
-        return sceneFileFailureText(failure.writing, failure.path,
-                                    QCoreApplication::translate("QuelmoAudio", "这是一个文件夹"));
+    {
+        userfile::Refusal refusal;
+        refusal.cause = userfile::Refusal::Folder;
+        return sceneFileFailureText(failure.writing, failure.path, userfile::refusalText(refusal));
+    }
     case SceneFileFailure::NotRegular:
-        return sceneFileFailureText(
-            failure.writing, failure.path,
-            QCoreApplication::translate("QuelmoAudio", "这不是普通文件（而是管道、设备或套接字）"));
+    {
+        userfile::Refusal refusal;
+        refusal.cause = userfile::Refusal::NotRegular;
+        return sceneFileFailureText(failure.writing, failure.path, userfile::refusalText(refusal));
+    }
     case SceneFileFailure::Empty:
         return QCoreApplication::translate("QuelmoAudio", "场景文件 %1 是空的。").arg(file);
     case SceneFileFailure::TooLarge:
@@ -123,6 +127,9 @@ QString sceneFileFailureText(const SceneFileFailure& failure)
             .arg(file, failure.model.isEmpty() ? QStringLiteral("?") : failure.model, AppData::currentModelName());
     case SceneFileFailure::Damaged:
         return QCoreApplication::translate("QuelmoAudio", "场景文件 %1 已损坏（校验和不符）。").arg(file);
+    case SceneFileFailure::BadPackets:
+        return QCoreApplication::translate("QuelmoAudio", "场景文件 %1 已损坏（数据包无效），未向设备发送任何数据。")
+            .arg(file);
     }
     return sceneFileFailureText(failure.writing, failure.path, systemErrorText(failure.reason));
 }

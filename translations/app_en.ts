@@ -1115,6 +1115,14 @@
         <translation>it is not a regular file but a pipe, a device or a socket</translation>
     </message>
     <message>
+        <source>这是一个符号链接</source>
+        <translation>it is a symbolic link</translation>
+    </message>
+    <message>
+        <source>该文件属于其他用户</source>
+        <translation>it belongs to another user</translation>
+    </message>
+    <message>
         <source>场景文件 %1 是空的。</source>
         <translation>The scene file %1 is empty.</translation>
     </message>
@@ -1141,6 +1149,10 @@
     <message>
         <source>场景文件 %1 已损坏（校验和不符）。</source>
         <translation>The scene file %1 is damaged: its checksum does not match.</translation>
+    </message>
+    <message>
+        <source>场景文件 %1 已损坏（数据包无效），未向设备发送任何数据。</source>
+        <translation>The scene file %1 is damaged (its packets are not valid); nothing was sent to the device.</translation>
     </message>
     <message>
         <source>场景文件 %1 没有保存：处理器没有应答，未写入任何内容。</source>
@@ -1744,10 +1756,6 @@
     <message>
         <source>重试</source>
         <translation>Retry</translation>
-    </message>
-    <message>
-        <source>它不是普通文件，而是文件夹、管道、设备或套接字</source>
-        <translation>it is not a regular file but a folder, a pipe, a device or a socket</translation>
     </message>
     <message>
         <source>它不是固件文件</source>

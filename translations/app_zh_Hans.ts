@@ -1115,6 +1115,14 @@
         <translation>这不是普通文件（而是管道、设备或套接字）</translation>
     </message>
     <message>
+        <source>这是一个符号链接</source>
+        <translation>这是一个符号链接</translation>
+    </message>
+    <message>
+        <source>该文件属于其他用户</source>
+        <translation>该文件属于其他用户</translation>
+    </message>
+    <message>
         <source>场景文件 %1 是空的。</source>
         <translation>场景文件 %1 是空的。</translation>
     </message>
@@ -1141,6 +1149,10 @@
     <message>
         <source>场景文件 %1 已损坏（校验和不符）。</source>
         <translation>场景文件 %1 已损坏（校验和不符）。</translation>
+    </message>
+    <message>
+        <source>场景文件 %1 已损坏（数据包无效），未向设备发送任何数据。</source>
+        <translation>场景文件 %1 已损坏（数据包无效），未向设备发送任何数据。</translation>
     </message>
     <message>
         <source>场景文件 %1 没有保存：处理器没有应答，未写入任何内容。</source>
@@ -1744,10 +1756,6 @@
     <message>
         <source>重试</source>
         <translation>重试</translation>
-    </message>
-    <message>
-        <source>它不是普通文件，而是文件夹、管道、设备或套接字</source>
-        <translation>它不是普通文件，而是文件夹、管道、设备或套接字</translation>
     </message>
     <message>
         <source>它不是固件文件</source>

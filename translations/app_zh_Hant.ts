@@ -1115,6 +1115,14 @@
         <translation>這不是普通檔案（而是管道、裝置或通訊端）</translation>
     </message>
     <message>
+        <source>这是一个符号链接</source>
+        <translation>這是一個符號連結</translation>
+    </message>
+    <message>
+        <source>该文件属于其他用户</source>
+        <translation>該檔案屬於其他使用者</translation>
+    </message>
+    <message>
         <source>场景文件 %1 是空的。</source>
         <translation>場景檔案 %1 是空的。</translation>
     </message>
@@ -1141,6 +1149,10 @@
     <message>
         <source>场景文件 %1 已损坏（校验和不符）。</source>
         <translation>場景檔案 %1 已損壞（校驗和不符）。</translation>
+    </message>
+    <message>
+        <source>场景文件 %1 已损坏（数据包无效），未向设备发送任何数据。</source>
+        <translation>場景檔案 %1 已損壞（資料包無效），未向裝置傳送任何資料。</translation>
     </message>
     <message>
         <source>场景文件 %1 没有保存：处理器没有应答，未写入任何内容。</source>
@@ -1744,10 +1756,6 @@
     <message>
         <source>重试</source>
         <translation>重試</translation>
-    </message>
-    <message>
-        <source>它不是普通文件，而是文件夹、管道、设备或套接字</source>
-        <translation>它不是普通檔案，而是資料夾、管道、裝置或通訊端</translation>
     </message>
     <message>
         <source>它不是固件文件</source>
