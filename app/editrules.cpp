@@ -4,6 +4,7 @@
 #include <QAbstractSpinBox>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 
 void writeTypedValuesOnCommit(QWidget* root)
@@ -26,4 +27,12 @@ void endSliderGesture(QAbstractSlider* slider)
     QMouseEvent release(QEvent::MouseButtonRelease, at, slider->mapToGlobal(at.toPoint()), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(slider, &release);
+}
+
+void endSliderGestureLater(QAbstractSlider* slider)
+{
+    if (!slider)
+        return;
+    // Not run once the slider has gone.
+    QTimer::singleShot(0, slider, [slider] { endSliderGesture(slider); });
 }

@@ -1700,6 +1700,54 @@
         <source>总音量 %1</source>
         <translation>Master volume %1</translation>
     </message>
+    <message>
+        <source>%1 输入音量 %2</source>
+        <translation>%1 input volume %2</translation>
+    </message>
+    <message>
+        <source>主音源衰减比例 %1</source>
+        <translation>Master source attenuation ratio %1</translation>
+    </message>
+    <message>
+        <source>省电模式 开，%1 秒</source>
+        <translation>Power saving mode on, %1 s</translation>
+    </message>
+    <message>
+        <source>省电模式 关</source>
+        <translation>Power saving mode off</translation>
+    </message>
+    <message>
+        <source>噪声门 %1</source>
+        <translation>Noise gate %1</translation>
+    </message>
+    <message>
+        <source>动态低音 开</source>
+        <translation>Dynamic bass on</translation>
+    </message>
+    <message>
+        <source>动态低音 关</source>
+        <translation>Dynamic bass off</translation>
+    </message>
+    <message>
+        <source>开机默认音源 %1</source>
+        <translation>Boot default source %1</translation>
+    </message>
+    <message>
+        <source>开机延时 %1 秒</source>
+        <translation>Power-on delay %1 s</translation>
+    </message>
+    <message>
+        <source>关机延时 %1 秒</source>
+        <translation>Power-off delay %1 s</translation>
+    </message>
+    <message>
+        <source>倒车音量 %1%</source>
+        <translation>Reversing volume %1%</translation>
+    </message>
+    <message>
+        <source>人声增强 %1</source>
+        <translation>Vocal enhancement %1</translation>
+    </message>
 </context>
 <context>
     <name>UpgradeDlg</name>

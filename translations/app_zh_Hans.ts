@@ -1700,6 +1700,54 @@
         <source>总音量 %1</source>
         <translation>总音量 %1</translation>
     </message>
+    <message>
+        <source>%1 输入音量 %2</source>
+        <translation>%1 输入音量 %2</translation>
+    </message>
+    <message>
+        <source>主音源衰减比例 %1</source>
+        <translation>主音源衰减比例 %1</translation>
+    </message>
+    <message>
+        <source>省电模式 开，%1 秒</source>
+        <translation>省电模式 开，%1 秒</translation>
+    </message>
+    <message>
+        <source>省电模式 关</source>
+        <translation>省电模式 关</translation>
+    </message>
+    <message>
+        <source>噪声门 %1</source>
+        <translation>噪声门 %1</translation>
+    </message>
+    <message>
+        <source>动态低音 开</source>
+        <translation>动态低音 开</translation>
+    </message>
+    <message>
+        <source>动态低音 关</source>
+        <translation>动态低音 关</translation>
+    </message>
+    <message>
+        <source>开机默认音源 %1</source>
+        <translation>开机默认音源 %1</translation>
+    </message>
+    <message>
+        <source>开机延时 %1 秒</source>
+        <translation>开机延时 %1 秒</translation>
+    </message>
+    <message>
+        <source>关机延时 %1 秒</source>
+        <translation>关机延时 %1 秒</translation>
+    </message>
+    <message>
+        <source>倒车音量 %1%</source>
+        <translation>倒车音量 %1%</translation>
+    </message>
+    <message>
+        <source>人声增强 %1</source>
+        <translation>人声增强 %1</translation>
+    </message>
 </context>
 <context>
     <name>UpgradeDlg</name>

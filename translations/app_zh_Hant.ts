@@ -1700,6 +1700,54 @@
         <source>总音量 %1</source>
         <translation>總音量 %1</translation>
     </message>
+    <message>
+        <source>%1 输入音量 %2</source>
+        <translation>%1 輸入音量 %2</translation>
+    </message>
+    <message>
+        <source>主音源衰减比例 %1</source>
+        <translation>主音源衰減比例 %1</translation>
+    </message>
+    <message>
+        <source>省电模式 开，%1 秒</source>
+        <translation>省電模式 開，%1 秒</translation>
+    </message>
+    <message>
+        <source>省电模式 关</source>
+        <translation>省電模式 關</translation>
+    </message>
+    <message>
+        <source>噪声门 %1</source>
+        <translation>噪聲門 %1</translation>
+    </message>
+    <message>
+        <source>动态低音 开</source>
+        <translation>動態低音 開</translation>
+    </message>
+    <message>
+        <source>动态低音 关</source>
+        <translation>動態低音 關</translation>
+    </message>
+    <message>
+        <source>开机默认音源 %1</source>
+        <translation>開機默認音源 %1</translation>
+    </message>
+    <message>
+        <source>开机延时 %1 秒</source>
+        <translation>開機延時 %1 秒</translation>
+    </message>
+    <message>
+        <source>关机延时 %1 秒</source>
+        <translation>關機延時 %1 秒</translation>
+    </message>
+    <message>
+        <source>倒车音量 %1%</source>
+        <translation>倒車音量 %1%</translation>
+    </message>
+    <message>
+        <source>人声增强 %1</source>
+        <translation>人聲增強 %1</translation>
+    </message>
 </context>
 <context>
     <name>UpgradeDlg</name>
