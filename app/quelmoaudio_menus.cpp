@@ -244,7 +244,7 @@ void QuelmoAudio::onFactoryResetResult(int ret)
         sl_xdsp_dev_link_ret(1);
         refreshPhase();
     } else {
-        showErrorDialog(failuretexts::operationErrorText(ret));
+        showErrorDialog(failuretexts::factoryResetFailureText(ret));
     }
 }
 

@@ -1136,6 +1136,14 @@
         <source>低通已限制在高通频率 %1 Hz</source>
         <translation>低通已限制在高通频率 %1 Hz</translation>
     </message>
+    <message>
+        <source>恢复出厂设置没有完成：不知道处理器的数据是否已清除。请重新连接处理器，再恢复一次出厂设置。</source>
+        <translation>恢复出厂设置没有完成：不知道处理器的数据是否已清除。请重新连接处理器，再恢复一次出厂设置。</translation>
+    </message>
+    <message>
+        <source>场景文件 %1 只加载了一部分：请再加载一次。在此之前处理器可能只有该场景的部分设置。</source>
+        <translation>场景文件 %1 只加载了一部分：请再加载一次。在此之前处理器可能只有该场景的部分设置。</translation>
+    </message>
 </context>
 <context>
     <name>QuelmoAudioClass</name>
