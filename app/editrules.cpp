@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QWidget>
 
 void writeTypedValuesOnCommit(QWidget* root)
@@ -28,6 +29,14 @@ void endSliderGesture(QAbstractSlider* slider)
     QMouseEvent release(QEvent::MouseButtonRelease, at, slider->mapToGlobal(at.toPoint()), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(slider, &release);
+}
+
+void endSliderGestureLater(QAbstractSlider* slider)
+{
+    if (!slider)
+        return;
+    // Not run once the slider has gone.
+    QTimer::singleShot(0, slider, [slider] { endSliderGesture(slider); });
 }
 
 double dropNegativeZero(QDoubleSpinBox* box, double gain)

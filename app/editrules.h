@@ -17,6 +17,12 @@ void writeTypedValuesOnCommit(QWidget* root);
 // press on the groove stops stepping, as at a release of the button. Nothing
 // happens to a slider that is not pressed.
 void endSliderGesture(QAbstractSlider* slider);
+// endSliderGesture once the current event is done. For a write refused
+// while the slider is still handling the press that made it: a press on the
+// groove takes its first step and only then starts repeating, so a release
+// sent from inside the step would leave the repeat running with no press to
+// end it.
+void endSliderGestureLater(QAbstractSlider* slider);
 
 // A gain box that has come to read "-0.0dB" is set to 0 (its signals
 // blocked); returns the gain it holds then.

@@ -35,6 +35,31 @@ QString operationErrorText(int code)
     return deviceErrorText(code);
 }
 
+bool cutShort(int code)
+{
+    return code == XDSP_ERR_TIMEOUT || code == XDSP_ERR_NOT_CONNECTED || linkLost();
+}
+
+QString factoryResetFailureText(int code)
+{
+    const QString cause = operationErrorText(code);
+    if (!cutShort(code))
+        return cause;
+    return cause + QLatin1Char('\n')
+        + QCoreApplication::translate("QuelmoAudio",
+                                      "恢复出厂设置没有完成：不知道处理器的数据是否已清除。请重新连接处理器，再恢复一次出厂设置。");
+}
+
+QString sceneLoadFailureText(int code, const QString& path)
+{
+    const QString cause = operationErrorText(code);
+    if (!cutShort(code))
+        return cause;
+    return cause + QLatin1Char('\n')
+        + QCoreApplication::translate("QuelmoAudio", "场景文件 %1 只加载了一部分：请再加载一次。在此之前处理器可能只有该场景的部分设置。")
+              .arg(QDir::toNativeSeparators(path));
+}
+
 QString linkErrorText(int ret)
 {
     QString text;

@@ -30,6 +30,17 @@ bool linkLost();
 // cause. Otherwise deviceErrorText(code).
 QString operationErrorText(int code);
 
+// Whether a failed operation was cut short rather than refused: its request
+// found no link or got no answer, so the processor may have taken part of it.
+bool cutShort(int code);
+// The failure of a factory reset (clearing the processor's data), with its
+// cause: cut short, the processor may or may not have been cleared, and it
+// says so and what to do.
+QString factoryResetFailureText(int code);
+// The failure of a scene load from the file at path: cut short, the
+// processor may hold part of the scene, and the text says to load it again.
+QString sceneLoadFailureText(int code, const QString& path);
+
 // What a failed link reports: the status text, or for codes without one a
 // text that names the code; unless another attempt cannot help (a processor
 // of another model), how to try again.

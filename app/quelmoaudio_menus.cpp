@@ -7,6 +7,7 @@
 #include "failuretexts.h"
 #include "lastpaths.h"
 #include "msgworker.h"
+#include "writequeue.h"
 #include "dialogs/aboutdlg.h"
 #include "dialogs/bootdefaultsourcedlg.h"
 #include "dialogs/dynamicbassdlg.h"
@@ -24,9 +25,19 @@
 #include <QActionGroup>
 #include <QMenu>
 
+#include <type_traits>
+
 namespace {
 
 constexpr int kCarbackVolumes[] = {0, 25, 33, 50, 75};
+
+// A dialog that writes through the window's queue hears of its failed writes.
+template <class Dialog, class = void>
+struct HearsQueueFailures : std::false_type {
+};
+template <class Dialog>
+struct HearsQueueFailures<Dialog, std::void_t<decltype(&Dialog::sl_write_refused)>> : std::true_type {
+};
 
 } // namespace
 
@@ -37,6 +48,8 @@ void QuelmoAudio::execSettingsDialog(Dialog* dialog)
 {
     linkbound::track(dialog);
     connect(dialog, &Dialog::si_refused, this, &QuelmoAudio::reportSettingsRefusal);
+    if constexpr (HearsQueueFailures<Dialog>::value)
+        connect(this, &QuelmoAudio::si_writeRefused, dialog, &Dialog::sl_write_refused);
     dialog->exec();
 }
 
@@ -75,7 +88,7 @@ void QuelmoAudio::buildMenus()
         carbackGroup->addAction(action);
         const int volume = kCarbackVolumes[i];
         connect(action, &QAction::triggered, this, [this, volume] {
-            reportRefusedEdit(xdsp_carback_set(0, volume));
+            writes->post(SettingWrite{SettingWrite::CarbackVolume, 0, 0, volume});
             showCarbackVolume();
         });
         carbackActions << action;
@@ -92,7 +105,7 @@ void QuelmoAudio::buildMenus()
         action->setChecked(level == 0);
         voiceGroup->addAction(action);
         connect(action, &QAction::triggered, this, [this, level] {
-            reportRefusedEdit(xdsp_voiceEnhance_set(level));
+            writes->post(SettingWrite{SettingWrite::VoiceEnhance, 0, 0, level});
             showVoiceEnhanceLevel();
         });
         voiceActions << action;
@@ -133,13 +146,16 @@ void QuelmoAudio::refreshOptionMenus()
         lockAction->setText(deviceLocked ? tr("解密") : tr("加密"));
 }
 
-// Ticks the entry of the library's reverse-gear volume; a volume without an
-// entry of its own ticks the mute entry.
+// Ticks the entry of the reverse-gear volume on its way to the processor,
+// else the library's; a volume without an entry of its own ticks the mute
+// entry.
 void QuelmoAudio::showCarbackVolume()
 {
     int ignored = 0;
     int volume = 0;
     xdsp_carback_get(&ignored, &volume);
+    if (const auto w = writes->latestOf<SettingWrite>(WriteTarget::setting(SettingWrite::CarbackVolume)))
+        volume = w->value;
     int entry = 0;
     for (int i = 0; i < carbackActions.size(); ++i) {
         if (kCarbackVolumes[i] == volume)
@@ -149,13 +165,15 @@ void QuelmoAudio::showCarbackVolume()
         carbackActions.at(entry)->setChecked(true);
 }
 
-// Ticks the entry of the library's voice-enhance level, none for a level
-// outside 0..10.
+// Ticks the entry of the voice-enhance level on its way to the processor,
+// else the library's, none for a level outside 0..10.
 void QuelmoAudio::showVoiceEnhanceLevel()
 {
     int level = -1;
     if (xdsp_voiceEnhance_get(&level) != XDSP_OK)
         level = -1;
+    if (const auto w = writes->latestOf<SettingWrite>(WriteTarget::setting(SettingWrite::VoiceEnhance)))
+        level = w->value;
     for (int i = 0; i < voiceActions.size(); ++i)
         voiceActions.at(i)->setChecked(i == level);
 }
@@ -164,12 +182,12 @@ void QuelmoAudio::showVoiceEnhanceLevel()
 
 void QuelmoAudio::sl_dynamicBass()
 {
-    execSettingsDialog(new DynamicBassDlg(nullptr));
+    execSettingsDialog(new DynamicBassDlg(nullptr, writes));
 }
 
 void QuelmoAudio::sl_noisegate_show()
 {
-    execSettingsDialog(new NoisegateDlg(nullptr));
+    execSettingsDialog(new NoisegateDlg(nullptr, writes));
 }
 
 void QuelmoAudio::sl_Steering_Wheel_Control()
@@ -180,6 +198,7 @@ void QuelmoAudio::sl_Steering_Wheel_Control()
     }
     auto* dlg = linkbound::track(new SteeringWheelControlDlg(this));
     connect(this, &QuelmoAudio::si_SteeringWheelControl, dlg, &SteeringWheelControlDlg::update_SteeringWheelControl);
+    connect(dlg, &SteeringWheelControlDlg::si_refused, this, &QuelmoAudio::reportSettingsRefusal);
     dlg->exec();
 }
 
@@ -225,33 +244,33 @@ void QuelmoAudio::onFactoryResetResult(int ret)
         sl_xdsp_dev_link_ret(1);
         refreshPhase();
     } else {
-        showErrorDialog(failuretexts::operationErrorText(ret));
+        showErrorDialog(failuretexts::factoryResetFailureText(ret));
     }
 }
 
 void QuelmoAudio::sl_inputVol_show()
 {
-    execSettingsDialog(new InputVolDlg(nullptr));
+    execSettingsDialog(new InputVolDlg(nullptr, writes));
 }
 
 void QuelmoAudio::sl_boot_default_rs_show()
 {
-    execSettingsDialog(new BootDefaultSourceDlg(nullptr));
+    execSettingsDialog(new BootDefaultSourceDlg(nullptr, writes));
 }
 
 void QuelmoAudio::sl_master_attenution_show()
 {
-    execSettingsDialog(new SRCattenuationDlg(nullptr));
+    execSettingsDialog(new SRCattenuationDlg(nullptr, writes));
 }
 
 void QuelmoAudio::sl_on_off_show()
 {
-    execSettingsDialog(new PowerOn_OffDlg(this));
+    execSettingsDialog(new PowerOn_OffDlg(this, writes));
 }
 
 void QuelmoAudio::sl_powersave_show()
 {
-    execSettingsDialog(new PowerSaveDlg(this));
+    execSettingsDialog(new PowerSaveDlg(this, writes));
 }
 
 void QuelmoAudio::sl_upgrade()

@@ -102,6 +102,8 @@ int QuelmoAudio::runSceneProgress(int kind, const QString& fileName)
         else if (saving && ret == XDSP_ERR_TIMEOUT && !failuretexts::linkLost())
             showErrorDialog(tr("场景文件 %1 没有保存：处理器没有应答，未写入任何内容。")
                                 .arg(QDir::toNativeSeparators(fileName)));
+        else if (!saving)
+            showErrorDialog(failuretexts::sceneLoadFailureText(ret, fileName));
         else
             showErrorDialog(failuretexts::operationErrorText(ret));
     };

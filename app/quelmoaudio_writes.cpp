@@ -69,6 +69,11 @@ void QuelmoAudio::onWriteDone(const WriteTarget& target, int status)
     case WriteTarget::Matrix:
         emit si_writeRefused(int(target.kind), target.output, target.index);
         break;
+    case WriteTarget::Setting:
+        // The Option menu's entries, and its dialog that made the write.
+        refreshOptionMenus();
+        emit si_writeRefused(int(target.kind), target.output, target.index);
+        break;
     }
     reportRefusedEdit(status);
     writes->resume(target);

@@ -142,6 +142,34 @@ struct Describe {
                                  .arg(w.column + 1);
         return w.enable ? cell + QLatin1Char(' ') + QString::number(w.level) : UnsentWrites::tr("%1 关").arg(cell);
     }
+    QString operator()(const SettingWrite& w) const
+    {
+        const auto seconds = [](int tenths) { return QString::number(tenths / 10.0, 'f', 1); };
+        switch (w.setting) {
+        case SettingWrite::InputVolume:
+            return UnsentWrites::tr("%1 输入音量 %2").arg(AppData::sourceName(w.source)).arg(w.value);
+        case SettingWrite::MainSourceAttenuation:
+            return UnsentWrites::tr("主音源衰减比例 %1").arg(w.value);
+        case SettingWrite::PowerSave:
+            return w.on ? UnsentWrites::tr("省电模式 开，%1 秒").arg(w.value) : UnsentWrites::tr("省电模式 关");
+        case SettingWrite::NoiseGate:
+            return UnsentWrites::tr("噪声门 %1").arg(w.value);
+        case SettingWrite::DynamicBass:
+            return w.value ? UnsentWrites::tr("动态低音 开") : UnsentWrites::tr("动态低音 关");
+        case SettingWrite::DefaultSource:
+            return UnsentWrites::tr("开机默认音源 %1").arg(AppData::sourceName(w.value));
+        case SettingWrite::StartupDelay:
+            return UnsentWrites::tr("开机延时 %1 秒").arg(seconds(w.value));
+        case SettingWrite::ShutdownDelay:
+            return UnsentWrites::tr("关机延时 %1 秒").arg(seconds(w.value));
+        case SettingWrite::CarbackVolume:
+            return UnsentWrites::tr("倒车音量 %1%").arg(w.value);
+        case SettingWrite::VoiceEnhance:
+            return UnsentWrites::tr("人声增强 %1").arg(w.value);
+        default:
+            return QString();
+        }
+    }
 };
 
 } // namespace

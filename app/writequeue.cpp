@@ -158,6 +158,11 @@ int send(const MatrixWrite& w)
     return xdsp_set_matrix(w.source, w.row, w.column, w.enable, w.level);
 }
 
+int send(const SettingWrite& w)
+{
+    return sendSettingWrite(w);
+}
+
 // Targets whose writes depend on each other's order.
 enum class Family {
     Own,      // only on writes to the same target
@@ -196,7 +201,8 @@ Family familyOf(WriteTarget::Kind kind)
 
 bool outputWrite(WriteTarget::Kind kind)
 {
-    return kind != WriteTarget::MasterVolume && kind != WriteTarget::Source && kind != WriteTarget::Matrix;
+    return kind != WriteTarget::MasterVolume && kind != WriteTarget::Source && kind != WriteTarget::Matrix
+           && kind != WriteTarget::Setting;
 }
 
 // Whether b, waiting, must go out before a newer write to a. While joined
@@ -255,6 +261,34 @@ const EqSwitchWrite* flatteningSwitch(const DeviceWrite& w)
 
 } // namespace
 
+int sendSettingWrite(const SettingWrite& w)
+{
+    switch (w.setting) {
+    case SettingWrite::InputVolume:
+        return xdsp_dev_sys_set_inupt_volume(w.source, w.value);
+    case SettingWrite::MainSourceAttenuation:
+        return xdsp_dev_sys_set_mainSource_attenuation(w.value);
+    case SettingWrite::PowerSave:
+        return xdsp_dev_sys_set_powersave(w.on, w.value);
+    case SettingWrite::NoiseGate:
+        return xdsp_dev_sys_set_noisegate(w.value);
+    case SettingWrite::DynamicBass:
+        return xdsp_dev_sys_set_dynamicBass(w.value);
+    case SettingWrite::DefaultSource:
+        return xdsp_dev_sys_set_default_source(w.value);
+    case SettingWrite::StartupDelay:
+        return xdsp_dev_sys_set_startup_delay(1, w.value);
+    case SettingWrite::ShutdownDelay:
+        return xdsp_dev_sys_set_shutdown_delay(1, w.value);
+    case SettingWrite::CarbackVolume:
+        return xdsp_carback_set(0, w.value);
+    case SettingWrite::VoiceEnhance:
+        return xdsp_voiceEnhance_set(w.value);
+    default:
+        return XDSP_ERR_RANGE;
+    }
+}
+
 WriteTarget WriteTarget::of(const DeviceWrite& write)
 {
     struct Of {
@@ -274,6 +308,7 @@ WriteTarget WriteTarget::of(const DeviceWrite& write)
         WriteTarget operator()(const DelayWrite& w) const { return delay(w.output); }
         WriteTarget operator()(const DelayGroupWrite&) const { return delayGroup(); }
         WriteTarget operator()(const MatrixWrite& w) const { return matrix(w.source, w.row, w.column); }
+        WriteTarget operator()(const SettingWrite& w) const { return setting(w.setting, w.source); }
     };
     return std::visit(Of{}, write);
 }

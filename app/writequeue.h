@@ -196,9 +196,41 @@ struct MatrixWrite {
     auto fields() const { return std::tie(source, row, column, enable, level); }
 };
 
+// A processor-wide setting of the Option menu and its dialogs: the input
+// volume of a source, the main source's attenuation while the mix source
+// plays, power saving (on and its time-out in seconds), the noise gate,
+// dynamic bass, the source played at start-up, the start-up and shut-down
+// delays (tenths of a second), the reverse-gear volume and voice
+// enhancement. source: the input volume's source, 0 for the others.
+struct SettingWrite {
+    enum Setting {
+        InputVolume,
+        MainSourceAttenuation,
+        PowerSave,
+        NoiseGate,
+        DynamicBass,
+        DefaultSource,
+        StartupDelay,
+        ShutdownDelay,
+        CarbackVolume,
+        VoiceEnhance
+    };
+    int setting = InputVolume;
+    int source = 0;
+    int on = 0;
+    int value = 0;
+
+    auto fields() const { return std::tie(setting, source, on, value); }
+};
+
 using DeviceWrite = std::variant<OutputStateWrite, BandWrite, CrossoverWrite, EqSwitchWrite, MasterVolumeWrite,
                                  PhaseWrite, EqModeWrite, EqResetWrite, SpeakerRoleWrite, OutputResetWrite,
-                                 JointWrite, JointCopyWrite, SourceWrite, DelayWrite, DelayGroupWrite, MatrixWrite>;
+                                 JointWrite, JointCopyWrite, SourceWrite, DelayWrite, DelayGroupWrite, MatrixWrite,
+                                 SettingWrite>;
+
+// The library's setter of a setting, called on the caller's thread: the
+// queue's send, and the write of a settings dialog used without the queue.
+int sendSettingWrite(const SettingWrite& write);
 
 template <class W, class Variant>
 struct IsAlternativeOf;
@@ -215,7 +247,8 @@ bool operator==(const W& a, const W& b)
 
 // What a write changes on the processor; index is the band, 1 for the
 // high-pass and 0 for the low-pass filter, 1 for the mix source and 0 for the
-// main source, the mixer cell (source, row and column packed), -1 otherwise.
+// main source, the mixer cell (source, row and column packed), the setting
+// (its source in the upper bits), -1 otherwise.
 // A joint copy's output is the output copied to.
 struct WriteTarget {
     enum Kind {
@@ -234,7 +267,8 @@ struct WriteTarget {
         Source,
         Delay,
         DelayGroup,
-        Matrix
+        Matrix,
+        Setting
     };
     Kind kind = OutputState;
     int output = -1;
@@ -257,6 +291,7 @@ struct WriteTarget {
     static WriteTarget delay(int output) { return {Delay, output, -1}; }
     static WriteTarget delayGroup() { return {DelayGroup, -1, -1}; }
     static WriteTarget matrix(int source, int row, int column) { return {Matrix, -1, (source << 16) | (row << 8) | column}; }
+    static WriteTarget setting(int setting, int source = 0) { return {Setting, -1, (source << 8) | setting}; }
 
     bool operator==(const WriteTarget& o) const
     {

@@ -1166,6 +1166,14 @@
         <source>低通已限制在高通频率 %1 Hz</source>
         <translation>低通已限制在高通频率 %1 Hz</translation>
     </message>
+    <message>
+        <source>恢复出厂设置没有完成：不知道处理器的数据是否已清除。请重新连接处理器，再恢复一次出厂设置。</source>
+        <translation>恢复出厂设置没有完成：不知道处理器的数据是否已清除。请重新连接处理器，再恢复一次出厂设置。</translation>
+    </message>
+    <message>
+        <source>场景文件 %1 只加载了一部分：请再加载一次。在此之前处理器可能只有该场景的部分设置。</source>
+        <translation>场景文件 %1 只加载了一部分：请再加载一次。在此之前处理器可能只有该场景的部分设置。</translation>
+    </message>
 </context>
 <context>
     <name>QuelmoAudioClass</name>
@@ -1729,6 +1737,54 @@
     <message>
         <source>总音量 %1</source>
         <translation>总音量 %1</translation>
+    </message>
+    <message>
+        <source>%1 输入音量 %2</source>
+        <translation>%1 输入音量 %2</translation>
+    </message>
+    <message>
+        <source>主音源衰减比例 %1</source>
+        <translation>主音源衰减比例 %1</translation>
+    </message>
+    <message>
+        <source>省电模式 开，%1 秒</source>
+        <translation>省电模式 开，%1 秒</translation>
+    </message>
+    <message>
+        <source>省电模式 关</source>
+        <translation>省电模式 关</translation>
+    </message>
+    <message>
+        <source>噪声门 %1</source>
+        <translation>噪声门 %1</translation>
+    </message>
+    <message>
+        <source>动态低音 开</source>
+        <translation>动态低音 开</translation>
+    </message>
+    <message>
+        <source>动态低音 关</source>
+        <translation>动态低音 关</translation>
+    </message>
+    <message>
+        <source>开机默认音源 %1</source>
+        <translation>开机默认音源 %1</translation>
+    </message>
+    <message>
+        <source>开机延时 %1 秒</source>
+        <translation>开机延时 %1 秒</translation>
+    </message>
+    <message>
+        <source>关机延时 %1 秒</source>
+        <translation>关机延时 %1 秒</translation>
+    </message>
+    <message>
+        <source>倒车音量 %1%</source>
+        <translation>倒车音量 %1%</translation>
+    </message>
+    <message>
+        <source>人声增强 %1</source>
+        <translation>人声增强 %1</translation>
     </message>
 </context>
 <context>

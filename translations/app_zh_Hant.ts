@@ -1166,6 +1166,14 @@
         <source>低通已限制在高通频率 %1 Hz</source>
         <translation>低通已限制在高通頻率 %1 Hz</translation>
     </message>
+    <message>
+        <source>恢复出厂设置没有完成：不知道处理器的数据是否已清除。请重新连接处理器，再恢复一次出厂设置。</source>
+        <translation>恢復出廠設定沒有完成：不知道處理器的資料是否已清除。請重新連線處理器，再恢復一次出廠設定。</translation>
+    </message>
+    <message>
+        <source>场景文件 %1 只加载了一部分：请再加载一次。在此之前处理器可能只有该场景的部分设置。</source>
+        <translation>場景檔案 %1 只加載了一部分：請再載入一次。在此之前處理器可能只有該場景的部分設定。</translation>
+    </message>
 </context>
 <context>
     <name>QuelmoAudioClass</name>
@@ -1729,6 +1737,54 @@
     <message>
         <source>总音量 %1</source>
         <translation>總音量 %1</translation>
+    </message>
+    <message>
+        <source>%1 输入音量 %2</source>
+        <translation>%1 輸入音量 %2</translation>
+    </message>
+    <message>
+        <source>主音源衰减比例 %1</source>
+        <translation>主音源衰減比例 %1</translation>
+    </message>
+    <message>
+        <source>省电模式 开，%1 秒</source>
+        <translation>省電模式 開，%1 秒</translation>
+    </message>
+    <message>
+        <source>省电模式 关</source>
+        <translation>省電模式 關</translation>
+    </message>
+    <message>
+        <source>噪声门 %1</source>
+        <translation>噪聲門 %1</translation>
+    </message>
+    <message>
+        <source>动态低音 开</source>
+        <translation>動態低音 開</translation>
+    </message>
+    <message>
+        <source>动态低音 关</source>
+        <translation>動態低音 關</translation>
+    </message>
+    <message>
+        <source>开机默认音源 %1</source>
+        <translation>開機預設音源 %1</translation>
+    </message>
+    <message>
+        <source>开机延时 %1 秒</source>
+        <translation>開機延時 %1 秒</translation>
+    </message>
+    <message>
+        <source>关机延时 %1 秒</source>
+        <translation>關機延時 %1 秒</translation>
+    </message>
+    <message>
+        <source>倒车音量 %1%</source>
+        <translation>倒車音量 %1%</translation>
+    </message>
+    <message>
+        <source>人声增强 %1</source>
+        <translation>人聲增強 %1</translation>
     </message>
 </context>
 <context>

@@ -2,15 +2,17 @@
 #include "ui_bootdefaultsourcedlg.h"
 
 #include "appdata.h"
+#include "settingwrite.h"
 #include "sourceoffer.h"
 #include "xdsp_product_v2.h"
 
 #include <QListView>
 #include <QSignalBlocker>
 
-BootDefaultSourceDlg::BootDefaultSourceDlg(QWidget* parent)
+BootDefaultSourceDlg::BootDefaultSourceDlg(QWidget* parent, WriteQueue* queue)
     : QDialog(parent)
     , ui(new Ui::BootDefaultSourceDlgClass)
+    , writes(queue)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
@@ -38,13 +40,15 @@ void BootDefaultSourceDlg::fillSources()
         }
         ui->comboBox->addItem(AppData::sourceName(i));
     }
-    showDefaultSource();
+    showDefaultSource(true);
 }
 
-void BootDefaultSourceDlg::showDefaultSource()
+void BootDefaultSourceDlg::showDefaultSource(bool held)
 {
     int source = XDSP_SRC_OFF;
     if (xdsp_dev_sys_get_default_source(&source) != XDSP_OK) return;
+    if (const auto w = settingOnItsWay(held ? writes : nullptr, SettingWrite::DefaultSource))
+        source = w->value;
     const int index = ui->comboBox->findText(AppData::sourceName(source));
     if (index < 0) return;  // not offered: the first item ("OFF") stays
     const QSignalBlocker block(ui->comboBox);
@@ -53,8 +57,16 @@ void BootDefaultSourceDlg::showDefaultSource()
 
 void BootDefaultSourceDlg::on_comboBox_currentTextChanged(const QString& strtype)
 {
-    if (const int status = xdsp_dev_sys_set_default_source(AppData::sourceIndex(strtype)); status != XDSP_OK) {
+    if (const int status = writeSetting(writes, SettingWrite{SettingWrite::DefaultSource, 0, 0, AppData::sourceIndex(strtype)});
+        status != XDSP_OK) {
         showDefaultSource();
         emit si_refused(status);
     }
+}
+
+void BootDefaultSourceDlg::sl_write_refused(int kind, int output, int index)
+{
+    Q_UNUSED(output);
+    if (isSettingRefusal(kind, index, SettingWrite::DefaultSource))
+        showDefaultSource();
 }

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class WriteQueue;
+
 namespace Ui {
 class DynamicBassDlgClass;
 }
@@ -13,7 +15,8 @@ class DynamicBassDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit DynamicBassDlg(QWidget* parent = nullptr);
+    // queue: the window's write queue; none writes through the library at once.
+    explicit DynamicBassDlg(QWidget* parent = nullptr, WriteQueue* queue = nullptr);
     ~DynamicBassDlg() override;
 
 signals:
@@ -21,14 +24,21 @@ signals:
     // dialog shows the library's value again.
     void si_refused(int status);
 
+public slots:
+    // A write of the window's queue failed (QuelmoAudio::si_writeRefused):
+    // a write of this dialog's shows the library's value again.
+    void sl_write_refused(int kind, int output, int index);
+
 private slots:
     void on_pushButton_toggled(bool checked);
 
 private:
-    // The button as the library holds the setting, with its signals blocked.
-    void showLibraryState();
+    // The button as the library holds the setting (held: as it is on its way
+    // to the processor, when it is), with its signals blocked.
+    void showLibraryState(bool held = false);
 
     Ui::DynamicBassDlgClass* ui;
+    WriteQueue* writes;
 };
 
 #endif // TALVORINE_DYNAMICBASSDLG_H

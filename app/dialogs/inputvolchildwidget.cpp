@@ -2,6 +2,7 @@
 
 #include "appdata.h"
 #include "editrules.h"
+#include "settingwrite.h"
 #include "xdsp_product_v2.h"
 
 #include <QHBoxLayout>
@@ -28,10 +29,11 @@ InputVolChildWidget::InputVolChildWidget(QWidget* parent)
     connect(slider, &QSlider::valueChanged, this, &InputVolChildWidget::sl_horizontalSlider_valuechanged);
 }
 
-void InputVolChildWidget::setupRow(int newSource, bool newCombined)
+void InputVolChildWidget::setupRow(int newSource, bool newCombined, WriteQueue* queue)
 {
     source = newSource;
     combined = newCombined;
+    writes = queue;
 
     label->setFixedSize(82, 24);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -51,10 +53,12 @@ void InputVolChildWidget::setupRow(int newSource, bool newCombined)
     slider->setFixedSize(220, 18);
 }
 
-void InputVolChildWidget::readVolume()
+void InputVolChildWidget::readVolume(bool held)
 {
     int volume = 0;
     if (xdsp_dev_sys_get_inupt_volume(source, &volume) != XDSP_OK) return;
+    if (const auto w = settingOnItsWay(held ? writes : nullptr, SettingWrite::InputVolume, source))
+        volume = w->value;
     {
         const QSignalBlocker block(spinBox);
         spinBox->setValue(volume);
@@ -81,10 +85,20 @@ void InputVolChildWidget::sl_horizontalSlider_valuechanged(int value)
 
 bool InputVolChildWidget::writeVolume(int value)
 {
-    const int status = xdsp_dev_sys_set_inupt_volume(source, value);
+    const int status = writeSetting(writes, SettingWrite{SettingWrite::InputVolume, source, 0, value});
     if (status == XDSP_OK)
         return true;
     readVolume();
+    // A held slider would go on writing refused steps behind the box.
+    endSliderGestureLater(slider);
     emit si_refused(status);
     return false;
+}
+
+void InputVolChildWidget::writeRefused(int kind, int index)
+{
+    if (!isSettingRefusal(kind, index, SettingWrite::InputVolume, source))
+        return;
+    endSliderGesture(slider);
+    readVolume();
 }

@@ -8,6 +8,7 @@
 class QLabel;
 class QSlider;
 class QSpinBox;
+class WriteQueue;
 
 class InputVolChildWidget : public QWidget
 {
@@ -18,10 +19,15 @@ public:
 
     // source: 1..10. combined: the row stands for optical and coaxial
     // together (source 4, whose volume it reads and writes).
-    void setupRow(int source, bool combined);
-    // Shows the library's volume of the row's source; a failed read leaves
-    // the controls as they are.
-    void readVolume();
+    // queue: the window's write queue; none writes through the library at once.
+    void setupRow(int source, bool combined, WriteQueue* queue = nullptr);
+    // Shows the library's volume of the row's source (held: the one on its
+    // way to the processor, when there is one); a failed read leaves the
+    // controls as they are.
+    void readVolume(bool held = false);
+    // A write of the window's queue failed: one of this row's shows the
+    // library's volume again and ends the slider's gesture.
+    void writeRefused(int kind, int index);
 
 signals:
     // A write failed with status (refused, not answered, no link); the row
@@ -42,6 +48,7 @@ private:
     QSlider* slider;
     int source = 0;
     bool combined = false;
+    WriteQueue* writes = nullptr;
 };
 
 #endif // TALVORINE_INPUTVOLCHILDWIDGET_H

@@ -8,9 +8,10 @@
 
 #include <QVBoxLayout>
 
-InputVolDlg::InputVolDlg(QWidget* parent)
+InputVolDlg::InputVolDlg(QWidget* parent, WriteQueue* queue)
     : QDialog(parent)
     , ui(new Ui::InputVolDlgClass)
+    , writes(queue)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::WindowCloseButtonHint);
@@ -41,9 +42,16 @@ void InputVolDlg::addRows()
         if (!sourceOffered(s)) continue;
         if (combined && s == XDSP_SRC_COAXIAL) continue;
         auto* row = new InputVolChildWidget(this);
-        row->setupRow(s, combined);
-        row->readVolume();
+        row->setupRow(s, combined, writes);
+        row->readVolume(true);
         connect(row, &InputVolChildWidget::si_refused, this, &InputVolDlg::si_refused);
         ui->verticalLayout->addWidget(row);
     }
+}
+
+void InputVolDlg::sl_write_refused(int kind, int output, int index)
+{
+    Q_UNUSED(output);
+    for (InputVolChildWidget* row : findChildren<InputVolChildWidget*>())
+        row->writeRefused(kind, index);
 }

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+class WriteQueue;
+
 namespace Ui {
 class InputVolDlgClass;
 }
@@ -14,8 +16,15 @@ class InputVolDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit InputVolDlg(QWidget* parent = nullptr);
+    // queue: the window's write queue; none writes through the library at once.
+    explicit InputVolDlg(QWidget* parent = nullptr, WriteQueue* queue = nullptr);
     ~InputVolDlg() override;
+
+public slots:
+    // A write of the window's queue failed (QuelmoAudio::si_writeRefused):
+    // a write of this dialog's shows the library's value again and ends the
+    // gesture that made it.
+    void sl_write_refused(int kind, int output, int index);
 
 signals:
     // A write failed with status (refused, not answered, no link); the
@@ -26,6 +35,7 @@ private:
     void addRows();
 
     Ui::InputVolDlgClass* ui;
+    WriteQueue* writes;
 };
 
 #endif // TALVORINE_INPUTVOLDLG_H

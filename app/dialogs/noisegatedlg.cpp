@@ -2,13 +2,15 @@
 #include "ui_noisegatedlg.h"
 
 #include "editrules.h"
+#include "settingwrite.h"
 #include "xdsp_product_v2.h"
 
 #include <QSignalBlocker>
 
-NoisegateDlg::NoisegateDlg(QWidget* parent)
+NoisegateDlg::NoisegateDlg(QWidget* parent, WriteQueue* queue)
     : QDialog(parent)
     , ui(new Ui::NoisegateDlgClass)
+    , writes(queue)
 {
     ui->setupUi(this);
     writeTypedValuesOnCommit(this);
@@ -18,7 +20,14 @@ NoisegateDlg::NoisegateDlg(QWidget* parent)
     resize(250, 92);
 
     // Set with the signal live: a level other than 0 is written back once.
-    ui->spinBox->setValue(libraryLevel());
+    ui->spinBox->setValue(heldLevel());
+}
+
+int NoisegateDlg::heldLevel() const
+{
+    if (const auto w = settingOnItsWay(writes, SettingWrite::NoiseGate))
+        return w->value;
+    return libraryLevel();
 }
 
 int NoisegateDlg::libraryLevel()
@@ -35,7 +44,7 @@ NoisegateDlg::~NoisegateDlg()
 
 void NoisegateDlg::on_spinBox_valueChanged(int value)
 {
-    const int status = xdsp_dev_sys_set_noisegate(value);
+    const int status = writeSetting(writes, SettingWrite{SettingWrite::NoiseGate, 0, 0, value});
     if (status == XDSP_OK)
         return;
     {
@@ -43,4 +52,13 @@ void NoisegateDlg::on_spinBox_valueChanged(int value)
         ui->spinBox->setValue(libraryLevel());
     }
     emit si_refused(status);
+}
+
+void NoisegateDlg::sl_write_refused(int kind, int output, int index)
+{
+    Q_UNUSED(output);
+    if (!isSettingRefusal(kind, index, SettingWrite::NoiseGate))
+        return;
+    const QSignalBlocker block(ui->spinBox);
+    ui->spinBox->setValue(libraryLevel());
 }

@@ -1,6 +1,7 @@
 #include "poweron_offdlg.h"
 #include "ui_poweron_offdlg.h"
 
+#include "settingwrite.h"
 #include "xdsp_product_v2.h"
 
 #include <QListView>
@@ -16,9 +17,10 @@ int tenthsOfItem(const QComboBox* comboBox)
 
 } // namespace
 
-PowerOn_OffDlg::PowerOn_OffDlg(QWidget* parent)
+PowerOn_OffDlg::PowerOn_OffDlg(QWidget* parent, WriteQueue* queue)
     : QDialog(parent)
     , ui(new Ui::PowerOn_OffDlgClass)
+    , writes(queue)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -30,16 +32,20 @@ PowerOn_OffDlg::PowerOn_OffDlg(QWidget* parent)
     ui->comboBox->setView(new QListView());
     ui->comboBox_2->setView(new QListView());
 
-    showLibraryDelays();
+    showLibraryDelays(true);
 }
 
-void PowerOn_OffDlg::showLibraryDelays()
+void PowerOn_OffDlg::showLibraryDelays(bool held)
 {
     int flag = 0;
     int startup = 0;
     int shutdown = 0;
     xdsp_dev_sys_get_startup_delay(&flag, &startup);
     xdsp_dev_sys_get_shutdown_delay(&flag, &shutdown);
+    if (const auto w = settingOnItsWay(held ? writes : nullptr, SettingWrite::StartupDelay))
+        startup = w->value;
+    if (const auto w = settingOnItsWay(held ? writes : nullptr, SettingWrite::ShutdownDelay))
+        shutdown = w->value;
     const QSignalBlocker block(ui->comboBox);
     const QSignalBlocker block2(ui->comboBox_2);
     ui->comboBox->setCurrentIndex(delayIndexOf(ui->comboBox, startup));
@@ -70,10 +76,18 @@ int PowerOn_OffDlg::delayIndexOf(const QComboBox* comboBox, int tenths)
 
 void PowerOn_OffDlg::on_comboBox_currentIndexChanged(int)
 {
-    checkWrite(xdsp_dev_sys_set_startup_delay(1, tenthsOfItem(ui->comboBox)));
+    checkWrite(writeSetting(writes, SettingWrite{SettingWrite::StartupDelay, 0, 0, tenthsOfItem(ui->comboBox)}));
 }
 
 void PowerOn_OffDlg::on_comboBox_2_currentIndexChanged(int)
 {
-    checkWrite(xdsp_dev_sys_set_shutdown_delay(1, tenthsOfItem(ui->comboBox_2)));
+    checkWrite(writeSetting(writes, SettingWrite{SettingWrite::ShutdownDelay, 0, 0, tenthsOfItem(ui->comboBox_2)}));
+}
+
+void PowerOn_OffDlg::sl_write_refused(int kind, int output, int index)
+{
+    Q_UNUSED(output);
+    if (isSettingRefusal(kind, index, SettingWrite::StartupDelay)
+        || isSettingRefusal(kind, index, SettingWrite::ShutdownDelay))
+        showLibraryDelays();
 }

@@ -1,6 +1,8 @@
 #include "powersavedlg.h"
 #include "ui_powersavedlg.h"
 
+#include "editrules.h"
+#include "settingwrite.h"
 #include "xdsp_product_v2.h"
 
 #include <QKeyEvent>
@@ -8,9 +10,10 @@
 #include <QWheelEvent>
 #include <QtGlobal>
 
-PowerSaveDlg::PowerSaveDlg(QWidget* parent)
+PowerSaveDlg::PowerSaveDlg(QWidget* parent, WriteQueue* queue)
     : QDialog(parent)
     , ui(new Ui::PowerSaveDlgClass)
+    , writes(queue)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -24,7 +27,7 @@ PowerSaveDlg::PowerSaveDlg(QWidget* parent)
     ui->spinBox->installEventFilter(this);
     ui->pushButton->installEventFilter(this);
     ui->horizontalSlider->installEventFilter(this);
-    readPowerSave();
+    readPowerSave(true);
 }
 
 PowerSaveDlg::~PowerSaveDlg()
@@ -46,11 +49,15 @@ void PowerSaveDlg::showOn(bool on, int timeout)
     ui->spinBox->setValue(on ? timeout : 0);
 }
 
-void PowerSaveDlg::readPowerSave()
+void PowerSaveDlg::readPowerSave(bool held)
 {
     int on = 1;
     int timeout = 0;
     xdsp_dev_sys_get_powersave(&on, &timeout);
+    if (const auto w = settingOnItsWay(held ? writes : nullptr, SettingWrite::PowerSave)) {
+        on = w->on;
+        timeout = w->value;
+    }
     lastTimeout = timeout;
     const QSignalBlocker blockSpin(ui->spinBox);
     const QSignalBlocker blockSlider(ui->horizontalSlider);
@@ -65,7 +72,7 @@ void PowerSaveDlg::on_horizontalSlider_valueChanged(int value)
         const QSignalBlocker block(ui->spinBox);
         ui->spinBox->setValue(value);
     }
-    checkWrite(xdsp_dev_sys_set_powersave(1, value));
+    checkWrite(writePowerSave(1, value));
 }
 
 void PowerSaveDlg::checkWrite(int status)
@@ -73,6 +80,8 @@ void PowerSaveDlg::checkWrite(int status)
     if (status == XDSP_OK)
         return;
     readPowerSave();
+    // A held slider would go on writing refused steps behind the box.
+    endSliderGestureLater(ui->horizontalSlider);
     emit si_refused(status);
 }
 
@@ -83,13 +92,13 @@ void PowerSaveDlg::on_pushButton_toggled(bool checked)
     if (checked) {
         lastTimeout = ui->horizontalSlider->value();
         showOn(false, lastTimeout);
-        checkWrite(xdsp_dev_sys_set_powersave(0, lastTimeout));
+        checkWrite(writePowerSave(0, lastTimeout));
     } else {
         // The processor may hold a time-out below 10 s (or 0 while off); the
         // box shows it as 10, and that is what switching on writes.
         lastTimeout = qBound(kMinTimeout, lastTimeout, kMaxTimeout);
         showOn(true, lastTimeout);
-        checkWrite(xdsp_dev_sys_set_powersave(1, lastTimeout));
+        checkWrite(writePowerSave(1, lastTimeout));
     }
 }
 
@@ -100,7 +109,7 @@ void PowerSaveDlg::applySpinValue()
         const QSignalBlocker block(ui->horizontalSlider);
         ui->horizontalSlider->setValue(value);
     }
-    checkWrite(xdsp_dev_sys_set_powersave(1, value));
+    checkWrite(writePowerSave(1, value));
 }
 
 bool PowerSaveDlg::eventFilter(QObject* watched, QEvent* event)
@@ -168,4 +177,18 @@ bool PowerSaveDlg::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == ui->horizontalSlider) return enterKey;
     return QDialog::eventFilter(watched, event);
+}
+
+int PowerSaveDlg::writePowerSave(int on, int seconds)
+{
+    return writeSetting(writes, SettingWrite{SettingWrite::PowerSave, 0, on, seconds});
+}
+
+void PowerSaveDlg::sl_write_refused(int kind, int output, int index)
+{
+    Q_UNUSED(output);
+    if (!isSettingRefusal(kind, index, SettingWrite::PowerSave))
+        return;
+    endSliderGesture(ui->horizontalSlider);
+    readPowerSave();
 }

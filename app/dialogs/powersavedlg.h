@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+class WriteQueue;
+
 namespace Ui {
 class PowerSaveDlgClass;
 }
@@ -21,7 +23,8 @@ public:
     static constexpr int kMinTimeout = 10;
     static constexpr int kMaxTimeout = 600;
 
-    explicit PowerSaveDlg(QWidget* parent = nullptr);
+    // queue: the window's write queue; none writes through the library at once.
+    explicit PowerSaveDlg(QWidget* parent = nullptr, WriteQueue* queue = nullptr);
     ~PowerSaveDlg() override;
 
 protected:
@@ -32,12 +35,22 @@ signals:
     // dialog shows the library's value again.
     void si_refused(int status);
 
+public slots:
+    // A write of the window's queue failed (QuelmoAudio::si_writeRefused):
+    // a write of this dialog's shows the library's value again and ends the
+    // gesture that made it.
+    void sl_write_refused(int kind, int output, int index);
+
 private slots:
     void on_horizontalSlider_valueChanged(int value);
     void on_pushButton_toggled(bool checked);
 
 private:
-    void readPowerSave();
+    // The library's setting (held: the one on its way to the processor,
+    // when there is one).
+    void readPowerSave(bool held = false);
+    // Writes power saving on or off with its time-out: the status.
+    int writePowerSave(int on, int seconds);
     // Writes the spin box's value (power saving on) and moves the slider to it.
     void applySpinValue();
     void showOn(bool on, int timeout);
@@ -45,6 +58,7 @@ private:
     void checkWrite(int status);
 
     Ui::PowerSaveDlgClass* ui;
+    WriteQueue* writes;
     int lastTimeout = 0;
 };
 

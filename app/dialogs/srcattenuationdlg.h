@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+class WriteQueue;
+
 namespace Ui {
 class SRCattenuationDlgClass;
 }
@@ -14,7 +16,8 @@ class SRCattenuationDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit SRCattenuationDlg(QWidget* parent = nullptr);
+    // queue: the window's write queue; none writes through the library at once.
+    explicit SRCattenuationDlg(QWidget* parent = nullptr, WriteQueue* queue = nullptr);
     ~SRCattenuationDlg() override;
 
 signals:
@@ -22,14 +25,22 @@ signals:
     // dialog shows the library's value again.
     void si_refused(int status);
 
+public slots:
+    // A write of the window's queue failed (QuelmoAudio::si_writeRefused):
+    // a write of this dialog's shows the library's value again and ends the
+    // gesture that made it.
+    void sl_write_refused(int kind, int output, int index);
+
 private slots:
     void on_horizontalSlider_valueChanged(int value);
 
 private:
-    // Shows the library's value in the label and, signals blocked, the slider.
-    void readAttenuation();
+    // Shows the library's value (held: the one on its way to the processor,
+    // when there is one) in the label and, signals blocked, the slider.
+    void readAttenuation(bool held = false);
 
     Ui::SRCattenuationDlgClass* ui;
+    WriteQueue* writes;
 };
 
 #endif // TALVORINE_SRCATTENUATIONDLG_H

@@ -125,7 +125,9 @@ void SteeringWheelControlDlg::readKeyStates()
 {
     tSwcFunc records[XDSP_SWC_FUNC_COUNT];
     std::memset(records, 0, sizeof records);
-    xdsp_swc_get_all(records);
+    // A failed read keeps the states last read: the keys are not shown as
+    // forgotten because the processor did not answer.
+    if (xdsp_swc_get_all(records) != XDSP_OK) return;
     for (int function = 0; function < XDSP_SWC_FUNC_COUNT; ++function) {
         const int key = keyOfFunction(function);
         if (key >= 0) keyStates[key] = records[function].state;
@@ -173,9 +175,10 @@ void SteeringWheelControlDlg::applyModeIcons()
 
 void SteeringWheelControlDlg::reloadLearnStates()
 {
-    xdsp_swc_set(XDSP_SWC_CLEAR_ALL);
+    const int status = xdsp_swc_set(XDSP_SWC_CLEAR_ALL);
     readKeyStates();
     for (int key = 0; key < kKeyCount; ++key) showKeyState(key);
+    if (status != XDSP_OK) emit si_refused(status);
 }
 
 void SteeringWheelControlDlg::setLearning(bool on)
@@ -199,13 +202,14 @@ void SteeringWheelControlDlg::on_pushButton_mode_clicked(bool checked)
         return;
     }
     const int requested = checked ? XDSP_SWC_MODE_SWI : XDSP_SWC_MODE_SWC;
-    xdsp_swc_set_mode(requested);
+    const int status = xdsp_swc_set_mode(requested);
     int mode = swcMode;  // kept when the read fails
     xdsp_swc_get_mode(&mode);
     if (mode < 0) mode = requested;
     swcMode = mode;
     showMode();
     applyModeIcons();
+    if (status != XDSP_OK) emit si_refused(status);
 }
 
 void SteeringWheelControlDlg::on_pushButton_up_clicked() { sl_pushButton_study(0); }
@@ -289,7 +293,12 @@ void SteeringWheelControlDlg::on_ClearBtn_clicked()
 void SteeringWheelControlDlg::on_SaveBtn_clicked()
 {
     if (swcMode == XDSP_SWC_MODE_SWI) return;
-    xdsp_swc_set(XDSP_SWC_SAVE);
+    // Closed only once the processor has stored the keys: the user would
+    // take a failed save for a saved one.
+    if (const int status = xdsp_swc_set(XDSP_SWC_SAVE); status != XDSP_OK) {
+        emit si_refused(status);
+        return;
+    }
     close();
 }
 

@@ -45,6 +45,12 @@ public:
 
     bool isLearning() const { return learning; }
 
+signals:
+    // Saving, clearing or the mode switch failed with status (refused, not
+    // answered, no link): the dialog stays open and shows what the library
+    // holds.
+    void si_refused(int status);
+
 public slots:
     void update_SteeringWheelControl(tSwcFuncResult result);
 

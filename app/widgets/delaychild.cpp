@@ -2,6 +2,7 @@
 #include "ui_delaychild.h"
 
 #include "appdata.h"
+#include "editrules.h"
 #include "writequeue.h"
 #include "xdsp_product_v2.h"
 
@@ -201,6 +202,8 @@ bool DelayChildWidget::sendNow(double ms)
         sendTimer->stop();
         sendReady = true;
         showLibraryDelay();
+        // Refused inside the slider's own step: ended once the step is done.
+        endSliderGestureLater(ui->horizontalSlider);
         emit si_refused(index, status);
         return false;
     }
@@ -227,6 +230,11 @@ void DelayChildWidget::showLibraryDelay()
         setDelaySeconds(seconds);
     else
         displayStep();
+}
+
+void DelayChildWidget::endGesture()
+{
+    endSliderGesture(ui->horizontalSlider);
 }
 
 void DelayChildWidget::refreshAndSend()

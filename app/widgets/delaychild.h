@@ -43,6 +43,9 @@ public:
     // Shows the delay the library holds again (after a refused write) and
     // forgets a value waiting for the send timer.
     void showLibraryDelay();
+    // A write of the panel failed: the slider's drag or the stepping of a
+    // press on its groove ends, as at a release of the button.
+    void endGesture();
 
     int channel() const { return index; }
     int step() const { return currentStep; }

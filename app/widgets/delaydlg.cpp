@@ -8,6 +8,7 @@
 
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 DelayDlg::DelayDlg(QWidget* parent)
@@ -119,6 +120,11 @@ void DelayDlg::sl_group_send(int index)
                                                         groupCount);
     if (status != XDSP_OK) {
         showGroupFromLibrary(index);
+        // Sent from inside the sender's slider step: ended once it is done.
+        if (index >= 0 && index < delayPanels.size()) {
+            DelayChildWidget* sender = delayPanels.at(index);
+            QTimer::singleShot(0, sender, [sender] { sender->endGesture(); });
+        }
         emit si_delay_refused(status);
     }
 }
@@ -133,11 +139,15 @@ void DelayDlg::sl_write_refused(int kind, int output, int index)
 {
     Q_UNUSED(index);
     if (kind == WriteTarget::Delay && output >= 0 && output < delayPanels.size()) {
+        delayPanels.at(output)->endGesture();
         delayPanels.at(output)->showLibraryDelay();
         showGroupFromLibrary(output);
     } else if (kind == WriteTarget::DelayGroup) {
-        for (DelayChildWidget* panel : delayPanels)
+        // Written for whichever member moved.
+        for (DelayChildWidget* panel : delayPanels) {
+            panel->endGesture();
             panel->showLibraryDelay();
+        }
     }
 }
 

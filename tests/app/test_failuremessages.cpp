@@ -101,6 +101,7 @@ private:
     QTemporaryDir workDir;
     std::shared_ptr<dsp_sim::Processor> proc;
     QuelmoAudio* window = nullptr;
+    QString scenePath;  // of the last operation's scene file
     std::unique_ptr<UserStandIn> user;
 };
 
@@ -253,6 +254,7 @@ void FailureMessagesTest::runOperation(const QString& operation, unsigned unplug
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString scene = QDir(folder.path()).filePath(QStringLiteral("car.tqc"));
+    scenePath = scene;
     if (operation == QLatin1String("scene load")) {
         // A scene of this processor to load.
         user->handler = [&](QWidget* w) { return answerFileDialog(w, scene); };
@@ -359,7 +361,15 @@ void FailureMessagesTest::lostLinkMidOperation()
     QTRY_COMPARE(window->currentLinkState(), 0);
     QTest::qWait(100);  // nothing more to say
     QCOMPARE(user->boxes.size(), 1);
-    QCOMPARE(user->boxes[0].text, disconnectedText());
+    // The cause; an operation that leaves the processor half changed says
+    // so and what to do.
+    QString expected = disconnectedText();
+    if (operation == QLatin1String("scene load"))
+        expected = failuretexts::sceneLoadFailureText(XDSP_ERR_NOT_CONNECTED, scenePath);
+    else if (operation == QLatin1String("factory reset"))
+        expected = failuretexts::factoryResetFailureText(XDSP_ERR_NOT_CONNECTED);
+    QVERIFY(expected.startsWith(disconnectedText()));
+    QCOMPARE(user->boxes[0].text, expected);
 }
 
 // --- How long the boxes stay ---------------------------------------------------------

@@ -346,7 +346,8 @@ void LinkFailuresTest::lossEndsARunningOperationFirst()
     QTRY_COMPARE(window->currentLinkState(), 0);
     // Ended by the loss, not by the time-out: the processor is gone.
     QCOMPARE(user->boxes.size(), 1);
-    QCOMPARE(user->boxes[0].text, AppData::errorText(XDSP_ERR_NO_DEVICE));
+    QCOMPARE(user->boxes[0].text, failuretexts::factoryResetFailureText(XDSP_ERR_TIMEOUT));
+    QVERIFY(user->boxes[0].text.startsWith(AppData::errorText(XDSP_ERR_NO_DEVICE)));
     QVERIFY(boxesAtLoss >= 1);  // the operation spoke first
     QVERIFY(window->linkRetryTimer()->isActive());
     user->handler = nullptr;
@@ -515,7 +516,9 @@ void LinkFailuresTest::failedResultsHaveAText()
         window->sl_saveas_local_preset_scene();
     QVERIFY(fed);
     QTRY_COMPARE(user->boxes.size(), 1);
-    QCOMPARE(user->boxes[0].text, failuretexts::operationErrorText(code));
+    // A reset that found no link may or may not have cleared the processor.
+    QCOMPARE(user->boxes[0].text, factoryReset ? failuretexts::factoryResetFailureText(code)
+                                               : failuretexts::operationErrorText(code));
     QVERIFY(!user->boxes[0].text.isEmpty());
     QVERIFY(user->questions.isEmpty());
     user->handler = nullptr;

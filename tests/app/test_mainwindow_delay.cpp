@@ -35,6 +35,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void refusedDelayUsesTheWindowsBox();
+    void refusalEndsTheHeldSlider();
 
 private:
     QTemporaryDir workDir;
@@ -109,6 +110,50 @@ void MainWindowDelayTest::refusedDelayUsesTheWindowsBox()
     QCOMPARE(xdsp_audio_output_delay_get(0, &seconds), XDSP_OK);
     QCOMPARE(int(std::lround(seconds * 1e6)), 2000);
     proc->clear_faults();
+    delays->close();
+}
+
+// A press held on a delay slider's groove steps until the release; the
+// refusal of its first step ends it: one write, one box, and nothing moves
+// once the processor accepts again.
+void MainWindowDelayTest::refusalEndsTheHeldSlider()
+{
+    proc = mainwindowsim::plugIn("KRVA524", 0);
+    window = mainwindowsim::showWindow();
+    mainwindowsim::linkWindow(window);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(xdsp_audio_output_delay_set(0, 0.001f), XDSP_OK);
+    window->findChild<QPushButton*>(QStringLiteral("DelayBtn"))->click();
+    DelayDlg* delays = window->findChild<DelayDlg*>();
+    QVERIFY(delays && delays->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(delays));
+    DelayChildWidget* panel = delays->panels().at(0);
+    QCOMPARE(panel->step(), 48);
+    QSlider* slider = panel->findChild<QSlider*>(QStringLiteral("horizontalSlider"));
+
+    proc->add_fault(cmd_id::kChannelRecord, dsp_sim::Fault::answer(3));
+    proc->clear_log();
+    mainwindowsim::BoxWatcher boxes(200);
+    const QPoint groove(slider->width() - 3, slider->height() / 2);  // right of the handle
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, groove);
+    QTest::qWait(900);   // longer than the slider's wait before it repeats
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, groove);
+    proc->clear_faults();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->refusalBoxPending(), 10000);
+    QTest::qWait(2 * DelayChildWidget::kSendIntervalMs);
+    mainwindowsim::waitForWrites(window);
+    int writes = 0;
+    for (const dsp_sim::LogEntry& e : proc->log())
+        writes += e.dir == dsp_sim::LogEntry::Dir::Request && e.command == cmd_id::kChannelRecord;
+    QCOMPARE(writes, 1);
+    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(panel->step(), 48);
+    QCOMPARE(slider->value(), 48);
+    QVERIFY(!slider->isSliderDown());
+    float seconds = 0.0f;
+    QCOMPARE(xdsp_audio_output_delay_get(0, &seconds), XDSP_OK);
+    QCOMPARE(int(std::lround(seconds * 1e6)), 1000);
     delays->close();
 }
 

@@ -8,7 +8,9 @@
 #include "devicenotifier.h"
 #include "failuretexts.h"
 #include "quelmoaudio.h"
+#include "unsentwrites.h"
 #include "writequeue.h"
+#include "dialogs/noisegatedlg.h"
 #include "dialogs/powersavedlg.h"
 #include "widgets/bandeditor.h"
 #include "widgets/carpicture.h"
@@ -27,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -113,6 +116,8 @@ private slots:
     void linkOutputShowsTheCopyOnTheShownOutput();
     void settingsDialogFailureIsToldOnce_data();
     void settingsDialogFailureIsToldOnce();
+    void optionSettingLostWithTheLinkIsNamed_data();
+    void optionSettingLostWithTheLinkIsNamed();
 
 private:
     void openWindow(int modelIndex);
@@ -459,6 +464,63 @@ void MainWindowDialogsTest::settingsDialogFailureIsToldOnce()
     proc->set_silent(false);
     proc->clear_faults();
     xdsp_link_set_reply_timeout_ms(4000);
+}
+
+void MainWindowDialogsTest::optionSettingLostWithTheLinkIsNamed_data()
+{
+    QTest::addColumn<bool>("dialog");  // the noise gate dialog, else the reverse-gear menu
+    QTest::newRow("noise gate dialog") << true;
+    QTest::newRow("reversing volume entry") << false;
+}
+
+// An Option-menu setting goes out behind the user's back: the window is not
+// held while the processor keeps its answer, and when the processor has
+// fallen silent the loss names the setting that was not sent.
+void MainWindowDialogsTest::optionSettingLostWithTheLinkIsNamed()
+{
+    QFETCH(bool, dialog);
+    openWindow(0);
+    QVERIFY(proc->wait_idle());
+    proc->add_fault(cmd_id::kSystem1, dsp_sim::Fault::hold());
+    mainwindowsim::BoxWatcher boxes;
+    bool postedWithoutWaiting = false;
+    auto loseTheLink = [&] {
+        proc->set_silent(true);
+        xdsp_keepalive_manual(1);
+        xdsp_keepalive_step(60);
+        xdsp_keepalive_manual(0);
+    };
+    SettingWrite lost;
+    if (dialog) {
+        lost = SettingWrite{SettingWrite::NoiseGate, 0, 0, 7};
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(qobject_cast<NoisegateDlg*>(QApplication::activeModalWidget()));
+            auto* spin = QApplication::activeModalWidget()->findChild<QSpinBox*>();
+            spin->setValue(7);
+            postedWithoutWaiting = !window->writeQueue()->idle();
+            loseTheLink();  // the loss closes the dialog
+        });
+        open(QStringLiteral("option:噪声门"));
+    } else {
+        lost = SettingWrite{SettingWrite::CarbackVolume, 0, 0, 50};
+        QMenu* menu = nullptr;
+        for (QAction* a : window->optionMenuForTest()->actions())
+            if (a->menu() && a->text() == QStringLiteral("倒车音量"))
+                menu = a->menu();
+        QVERIFY(menu);
+        menu->actions().at(3)->trigger();  // 1/2
+        postedWithoutWaiting = !window->writeQueue()->idle();
+        loseTheLink();
+    }
+    QVERIFY(postedWithoutWaiting);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 10000);
+    QVERIFY2(boxes.texts[0].contains(unsentWriteText(lost)), qPrintable(boxes.texts[0]));
+    if (dialog)
+        QVERIFY2(boxes.texts[0].contains(NoisegateDlg().windowTitle()), qPrintable(boxes.texts[0]));
+    QTest::qWait(QuelmoAudio::timings().verdictMs + 200);
+    QCOMPARE(boxes.texts.size(), 1);
+    proc->set_silent(false);
+    proc->clear_faults();
 }
 
 QTEST_MAIN(MainWindowDialogsTest)

@@ -86,6 +86,7 @@ void MainWindowMenusTest::reverseGearEntrySetsVolume()
     entries.last()->trigger();
     QVERIFY(entries.last()->isChecked());
     QVERIFY(!entries.first()->isChecked());
+    mainwindowsim::waitForWrites(window);  // the entry's write goes out through the queue
     int ignored = 0, volume = -1;
     QCOMPARE(xdsp_carback_get(&ignored, &volume), XDSP_OK);
     QCOMPARE(volume, 75);

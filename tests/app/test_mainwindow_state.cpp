@@ -251,6 +251,7 @@ void MainWindowStateTest::menuTicksFollowTheLibrary()
     QMenu* sub = optionSubmenu(menu);
     sub->actions().at(ticked)->trigger();
     QCOMPARE(checkedIndex(sub), ticked);
+    mainwindowsim::waitForWrites(window);  // the entry's write goes out through the queue
     QCOMPARE(menu == 0 ? xdsp_carback_set(0, value) : xdsp_voiceEnhance_set(value), XDSP_OK);
     window->sl_xdsp_dev_link_ret(1);
     QCOMPARE(checkedIndex(sub), expected);

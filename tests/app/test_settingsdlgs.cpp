@@ -125,6 +125,7 @@ private slots:
     void powerSaveTimeoutStaysInRange_data();
     void powerSaveTimeoutStaysInRange();
     void refusedWriteIsToldOnceAndUndone();
+    void refusalEndsTheHeldSlider();
 };
 
 void TestSettingsDlgs::bootSourceOffersWhatTheDeviceHas()
@@ -593,6 +594,50 @@ void TestSettingsDlgs::refusedWriteIsToldOnceAndUndone()
         QVERIFY2(refused.size() == 1, c.name);
         QVERIFY2(refused.at(0).at(0).toInt() < 0, c.name);
         QVERIFY2(c.shown(dlg.get()) == c.held, qPrintable(QStringLiteral("%1 shows %2").arg(QLatin1String(c.name), c.shown(dlg.get()))));
+    }
+}
+
+// A press held on a slider's groove steps until the release; the refusal of
+// its first step ends it there: nothing more goes out, neither while the
+// button is still held (the slider would repeat every 50 ms behind the box)
+// nor once the processor accepts again.
+void TestSettingsDlgs::refusalEndsTheHeldSlider()
+{
+    struct Case {
+        const char* name;
+        std::uint16_t command;
+        std::function<std::unique_ptr<QDialog>()> open;
+    };
+    const std::vector<Case> cases{
+        {"attenuation", cmd_id::kSystem1, [] { return make<SRCattenuationDlg>(); }},
+        {"power saving", cmd_id::kSystem1, [] { return make<PowerSaveDlg>(); }},
+        {"input volume", cmd_id::kInputVolume, [] { return make<InputVolDlg>(); }},
+    };
+    for (const Case& c : cases) {
+        Device device("KRVA615", [](dsp_sim::State& s) {
+            s.sys1[sys1::kAttenuation] = 10;
+            s.input_volume[XDSP_SRC_AUX - 1] = 5;
+        });
+        QCOMPARE(xdsp_dev_sys_set_powersave(1, 60), 0);
+        const std::unique_ptr<QDialog> dlg = c.open();
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+        QSlider* slider = dlg->findChild<QSlider*>();
+        const int held = slider->value();
+        QSignalSpy refused(dlg.get(), SIGNAL(si_refused(int)));
+        device.sim().add_fault(c.command, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
+        device.sim().clear_log();
+        const QPoint groove(slider->width() - 3, slider->height() / 2);  // right of the handle
+        QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, groove);
+        // Longer than the slider's wait before it repeats (500 ms).
+        QTest::qWait(900);
+        QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, groove);
+        device.sim().clear_faults();
+        QTest::qWait(300);
+        QVERIFY2(device.requests(c.command).size() == 1, c.name);
+        QVERIFY2(refused.size() == 1, c.name);
+        QVERIFY2(slider->value() == held, c.name);
+        QVERIFY2(!slider->isSliderDown(), c.name);
     }
 }
 

@@ -105,6 +105,8 @@ private slots:
     void learningEndsWithoutAReport();
     void closeWithUnsavedKeys();
     void clearAllAndSave();
+    void refusedWriteKeepsTheDialog_data();
+    void refusedWriteKeepsTheDialog();
     void bottomBarIsPainted();
 };
 
@@ -341,6 +343,40 @@ void TestSwcDlg::clearAllAndSave()
     s.button("SaveBtn")->click();
     QCOMPARE(swcRequests(device, 4).size(), 1);
     QVERIFY(!s.dlg->isVisible());
+}
+
+void TestSwcDlg::refusedWriteKeepsTheDialog_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("confirm");  // the clear-all question comes first
+    QTest::newRow("save") << QStringLiteral("SaveBtn") << false;
+    QTest::newRow("clear all") << QStringLiteral("ClearBtn") << true;
+    QTest::newRow("mode") << QStringLiteral("pushButton_mode") << false;
+}
+
+// A save, clear or mode switch the processor refuses is told once, and the
+// dialog stays open showing what the processor holds: a refused save never
+// closes the dialog as if the keys were stored.
+void TestSwcDlg::refusedWriteKeepsTheDialog()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, confirm);
+    Device device;
+    dsp_sim::swc_set_function(device.sim(), XDSP_SWC_FUNC_NEXT, 3, 0, 0x41);  // learned, not saved
+    Swc s;
+    QSignalSpy refused(s.dlg.get(), &SteeringWheelControlDlg::si_refused);
+    ModalAnswers answers;
+    if (confirm)
+        answers.add([](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("sureBtn"))->click(); });
+    device.sim().add_fault(cmd_id::kSteeringWheel, dsp_sim::Fault::answer(dsp_sim::status::kRefused));
+    s.button(qPrintable(button))->click();
+    QTRY_COMPARE(refused.size(), 1);
+    QVERIFY(refused.at(0).at(0).toInt() < 0);
+    QVERIFY(s.dlg->isVisible());
+    QCOMPARE(s.state(1), kLearned);
+    QVERIFY(!s.button("pushButton_mode")->isChecked());
+    QCOMPARE(s.button("pushButton_mode")->text(), QStringLiteral("SWC"));
+    device.sim().clear_faults();
 }
 
 QTEST_MAIN(TestSwcDlg)

@@ -1,7 +1,9 @@
 // The words for edits a link did not carry, as the English user reads them:
 // each kind of write, and the one message that gathers them.
+#include "appdata.h"
 #include "unsentwrites.h"
 #include "xdsp_filter_types.h"
+#include "xdsp_product_v2.h"
 
 #include <QtTest>
 
@@ -55,6 +57,14 @@ void UnsentWritesTest::eachKindNamesItsValue_data()
     QTest::newRow("equaliser on") << DeviceWrite(EqSwitchWrite{4, true, true}) << "Output 5 equaliser on";
     QTest::newRow("master, a hair below 0 dB") << DeviceWrite(MasterVolumeWrite{-0.01f, 0}) << "Master volume 0.0 dB";
     QTest::newRow("master muted") << DeviceWrite(MasterVolumeWrite{6.0f, 1}) << "Master volume 6.0 dB, muted";
+    QTest::newRow("input volume: the source's own")
+        << DeviceWrite(SettingWrite{SettingWrite::InputVolume, XDSP_SRC_AUX, 0, 37})
+        << AppData::sourceName(XDSP_SRC_AUX) + QStringLiteral(" input volume 37");
+    QTest::newRow("power saving on, seconds") << DeviceWrite(SettingWrite{SettingWrite::PowerSave, 0, 1, 120})
+                                              << "Power saving mode on, 120 s";
+    QTest::newRow("start-up delay, tenths") << DeviceWrite(SettingWrite{SettingWrite::StartupDelay, 0, 0, 15})
+                                            << "Power-on delay 1.5 s";
+    QTest::newRow("noise gate") << DeviceWrite(SettingWrite{SettingWrite::NoiseGate, 0, 0, 7}) << "Noise gate 7";
 }
 
 void UnsentWritesTest::eachKindNamesItsValue()
