@@ -34,14 +34,15 @@
 //                     the step ladder (each is corrected and written back),
 //                     the processor 50 ms late, watched for 2 s after.
 // After the cases a summary gives, per case, the median and worst move step,
-// the write-carrying steps, the release and the worst step of all, and the
-// targets as ratios against the full replot of the same run (so that they
-// hold on any machine): every gesture's worst step at most 1.5 x the
-// reference, its median move step at most 0.5 x (with the processor late
-// too), switching the output at most 30 ms, and no step of the late box and
-// show cases as long as one late answer (50 ms): none may wait for the
-// processor. The figures never fail the run; only a window that does not
-// link does.
+// the write-carrying steps, the release and the worst step of all, each also
+// as a ratio to the full replot of the same run, and the targets: switching
+// the output at most 30 ms, and no step of the late box and show cases as
+// long as one late answer (50 ms): none may wait for the processor. A
+// gesture's move recomputes its curve, which a full replot does not, so its
+// time has no target against the replot: what a move costs is held to the
+// instruction budget of bench/callgrind_band_drag.sh, which holds on any
+// machine. The figures never fail the run; only a window that does not link
+// does.
 //
 // With --instructions-band-drag N the program runs none of the cases: it
 // makes one paced band drag of N moves on the tuned output and exits. Each
@@ -659,29 +660,19 @@ void printSummary()
         rows.push_back({r.name, m, worst});
     }
 
-    if (ref <= 0) {
-        std::printf("\nNo full-replot reference in this run: the targets are not checked.\n");
-        return;
-    }
-    std::printf("\nTargets, against the full replot of this run (median %.2f ms):\n", ref);
+    std::printf("\nTargets:\n");
     for (const Row& row : rows) {
-        if (row.name == "FullReplot") continue;
         if (row.name == "PhaseBoxLate" || row.name == "CrossoverBoxLate" || row.name == "OffLadderShowLate") {
             const double late = double(kLate.count());
             std::printf("  %-17s worst step  %7.2f ms     < %.0f ms     %s\n", row.name.c_str(), row.worst, late,
                         verdict(row.worst < late));
-            continue;
-        }
-        if (row.name == "SwitchOutput") {
+        } else if (row.name == "SwitchOutput") {
             std::printf("  %-17s worst step  %7.2f ms     <= 30 ms     %s\n", row.name.c_str(), row.worst,
                         verdict(row.worst <= 30.0));
-            continue;
         }
-        std::printf("  %-17s worst step  %5.2f x ref   <= 1.5 x ref  %s\n", row.name.c_str(), row.worst / ref,
-                    verdict(row.worst <= 1.5 * ref));
-        std::printf("  %-17s median move %5.2f x ref   <= 0.5 x ref  %s\n", row.name.c_str(), row.moves.median / ref,
-                    verdict(row.moves.median <= 0.5 * ref));
     }
+    std::printf("  The gestures' moves: the instruction budget of bench/callgrind_band_drag.sh (9M a move at\n"
+                "  device pixel ratio 1, times the ratio squared); their times are above, for reading.\n");
 }
 
 // Opens the window as the simulated program does and links it.

@@ -26,16 +26,19 @@ constexpr int kStripWidth = 48;
 constexpr double kStripMargin = 4.0;
 
 // Strips tile the device exactly when their edges, whole pixels of the plot,
-// all round alike to device pixels: with no rotation or shear, a whole
-// device pixel ratio and a shift by half pixels at most (antialiased
-// painters draw half a pixel off).
+// all round alike to device pixels: with no rotation or shear and a strip a
+// whole number of device pixels wide. A clip rectangle of whole plot pixels
+// is taken to the device pixels its edges round to, so wherever the first
+// strip begins (antialiased painters draw half a pixel off), each next one
+// begins where the last ended: at 125 %, 150 % and 175 % as at 100 % and
+// 200 %.
 bool stripsTileDevice(const QPainter* painter)
 {
     const QTransform t = painter->deviceTransform();
     if (t.type() > QTransform::TxScale) return false;
     const qreal s = t.m11();
-    const auto whole = [](qreal v) { return v == std::floor(v); };
-    return s == t.m22() && s >= 1.0 && whole(s) && whole(2.0 * t.dx()) && whole(2.0 * t.dy());
+    const qreal stripPixels = kStripWidth * s;
+    return s == t.m22() && s >= 1.0 && stripPixels == std::floor(stripPixels);
 }
 
 // Finite points in the order of their x: the strips can find theirs.

@@ -67,8 +67,8 @@ public:
 protected:
     // The line in vertical strips, each given only the points near it: the
     // pixels of one polyline at much less cost. One polyline where strips
-    // cannot tile the device (a fractional device pixel ratio) or when the
-    // plot draws plainly.
+    // cannot tile the device (a device pixel ratio that makes a strip no
+    // whole number of device pixels wide) or when the plot draws plainly.
     void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override;
 };
 

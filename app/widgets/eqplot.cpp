@@ -72,6 +72,69 @@ long boxTenths(float gainDb)
     return std::lround(double(gainDb) * 10.0);
 }
 
+// A layer buffer holds device pixels. Qt draws a pixmap whose device pixel
+// ratio is not 1 or 2 through its scaled path, one sample per pixel, which
+// takes each whole device pixel of the plot from the buffer's pixel there;
+// this buffer copies those itself wherever the painter's device takes the
+// buffer's pixels one to one, at whole device pixels. Where the plot ends
+// inside a device pixel (a width or height that the ratio does not take to
+// whole pixels) the last column and row are left to the scaled path, which
+// alone says what it puts there.
+class DevicePixelBuffer : public QCPPaintBufferPixmap
+{
+public:
+    DevicePixelBuffer(const QSize& size, double ratio, const CustomEqPlot* plot)
+        : QCPPaintBufferPixmap(size, ratio), plot(plot)
+    {
+    }
+
+    void draw(QCPPainter* painter) const override
+    {
+        if (!copyWholePixels(painter)) QCPPaintBufferPixmap::draw(painter);
+    }
+
+private:
+    const CustomEqPlot* plot;
+
+    bool copyWholePixels(QCPPainter* painter) const
+    {
+        const qreal s = mBuffer.devicePixelRatio();
+        if (plot->plainDrawing || !painter || !painter->isActive() || s == 1.0 ||
+            !painter->worldTransform().isIdentity())
+            return false;
+        const QTransform device = painter->deviceTransform();
+        if (device.type() > QTransform::TxScale || device.m11() != s || device.m22() != s) return false;
+        const QTransform toDevice = QTransform::fromScale(1.0 / s, 1.0 / s);
+        painter->save();
+        painter->setWorldTransform(toDevice);
+        const QTransform t = painter->deviceTransform();
+        const bool aligned = t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+                             t.dy() == std::floor(t.dy());
+        const int whole = int(std::floor(mSize.width() * s));
+        const int wholeRows = int(std::floor(mSize.height() * s));
+        if (aligned) {
+            const QRectF pixels(0, 0, std::min(whole, mBuffer.width()), std::min(wholeRows, mBuffer.height()));
+            painter->drawPixmap(pixels, mBuffer, pixels);
+        }
+        painter->restore();
+        if (!aligned) return false;
+        // The part column and row, each under a clip of its own rectangle.
+        const QRect rest[] = {QRect(whole, 0, mBuffer.width() + 1 - whole, mBuffer.height() + 1),
+                              QRect(0, wholeRows, whole, mBuffer.height() + 1 - wholeRows)};
+        for (const QRect& r : rest) {
+            if (r.width() <= 1 && r.left() >= mBuffer.width()) continue;
+            if (r.height() <= 1 && r.top() >= mBuffer.height()) continue;
+            painter->save();
+            painter->setWorldTransform(toDevice);
+            painter->setClipRect(r, Qt::IntersectClip);
+            painter->setWorldTransform(QTransform());
+            QCPPaintBufferPixmap::draw(painter);
+            painter->restore();
+        }
+        return true;
+    }
+};
+
 }  // namespace
 
 // ------------------------------------------------------------ log ticker
@@ -166,10 +229,11 @@ void CustomEqPlot::setupPlot()
     yAxis->setTickPen(gridPen);
     setInteractions(QCP::Interactions());
 
-    // Arrows above the curves, handles above them (drawn later, hit-tested
-    // first), the value label over everything.
-    addLayer(QLatin1String(kSupportLayer), layer(layerCount() - 1), limAbove);
+    // Handles above the curves, the Q arrows above them (drawn whole, so
+    // that they read on the row of handles every band starts on), the value
+    // label over everything.
     addLayer(QLatin1String(kBqfLayer), layer(layerCount() - 1), limAbove);
+    addLayer(QLatin1String(kSupportLayer), layer(layerCount() - 1), limAbove);
     setCurrentLayer(QStringLiteral("main"));
 
     transferTimer = new QTimer(this);
@@ -188,13 +252,14 @@ void CustomEqPlot::setupPlot()
     connect(leftQArrow, &QValueItem::si_qChanged, this, &CustomEqPlot::sl_lqItem_change);
     connect(rightQArrow, &QValueItem::si_qChanged, this, &CustomEqPlot::sl_rqItem_change);
 
-    // The label lies over the handles, on a box of the background two
-    // pixels wider than its text, so that it reads wherever it lands.
+    // The label lies over the handles and the arrows, on a box of the
+    // background two pixels wider than its text, so that it reads wherever
+    // it lands.
     valueLabel = new ValueStrItem(this);
     valueLabel->setColor(Qt::white);
     valueLabel->setBrush(backgroundBrush);
     valueLabel->setPadding(QMargins(2, 2, 2, 2));
-    valueLabel->setLayer(QLatin1String(kBqfLayer));
+    valueLabel->setLayer(QLatin1String(kSupportLayer));
     valueLabel->setVisible(false);
 }
 
@@ -208,13 +273,39 @@ void CustomEqPlot::bufferMovingLayers()
 {
     addLayer(QLatin1String(kMovingCurveLayer), layer(QStringLiteral("overlay")), limAbove);
     layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
-    for (const char* name : {kMovingCurveLayer, kSupportLayer, kBqfLayer}) {
+    for (const char* name : {kMovingCurveLayer, kBqfLayer, kSupportLayer}) {
         QCPLayer* moving = layer(QLatin1String(name));
         moving->setMode(QCPLayer::lmBuffered);
         movingLayers.append(moving);
     }
     // A full replot draws the moving layers as well.
-    connect(this, &QCustomPlot::beforeReplot, this, [this] { movingReplotQueued = false; });
+    connect(this, &QCustomPlot::beforeReplot, this, [this] {
+        movingReplotQueued = false;
+        useDevicePixelBuffers();
+    });
+}
+
+// Before a full replot sets the buffers up (it keeps those it has): one for
+// the layers up to the first buffered one, one per buffered layer and one
+// for the logical layers after each, as QCustomPlot counts them.
+void CustomEqPlot::useDevicePixelBuffers()
+{
+    int needed = 1;
+    for (int i = 0; i < mLayers.size(); ++i) {
+        if (mLayers.at(i)->mode() != QCPLayer::lmBuffered) continue;
+        ++needed;
+        if (i + 1 < mLayers.size() && mLayers.at(i + 1)->mode() == QCPLayer::lmLogical) ++needed;
+    }
+    for (int i = 0; i < needed; ++i) {
+        if (i < mPaintBuffers.size() && dynamic_cast<DevicePixelBuffer*>(mPaintBuffers.at(i).data()))
+            continue;
+        QSharedPointer<QCPAbstractPaintBuffer> buffer(
+            new DevicePixelBuffer(viewport().size(), bufferDevicePixelRatio(), this));
+        if (i < mPaintBuffers.size())
+            mPaintBuffers[i] = buffer;
+        else
+            mPaintBuffers.append(buffer);
+    }
 }
 
 void CustomEqPlot::replotMoving()
@@ -391,27 +482,39 @@ void CustomEqPlot::placeValueLabel()
         valueLabel->setText(QStringLiteral("F:") + QString::number(f, 'g', 6));
 }
 
+// x is the pointer's; the arrow's box goes with the pointer from where it
+// stood at the press, so the band's edge moves only as far as the pointer
+// does sideways.
 void CustomEqPlot::sl_lqItem_change(int x)
 {
     if (!selectedItem || selectedItem->isCrossover()) return;
     const double px = xAxis->coordToPixel(selectedItem->freq);
-    qArrowMoved(int(2 * px - (x + 32)));
+    const double boxLeft = leftQArrow->pressCorner.x() + (x - leftQArrow->pressX);
+    qArrowMoved(x == leftQArrow->pressX, 2 * px - (boxLeft + 32));
 }
 
 void CustomEqPlot::sl_rqItem_change(int x)
 {
     if (!selectedItem || selectedItem->isCrossover()) return;
-    qArrowMoved(x - 14);
+    const double boxLeft = rightQArrow->pressCorner.x() + (x - rightQArrow->pressX);
+    qArrowMoved(x == rightQArrow->pressX, boxLeft - 14);
 }
 
 // The arrow stands for the band's upper edge (mirrored for the left one):
 // the bandwidth is twice the distance of that edge from the centre. The Q
 // lands on the step ladder, like every Q the editors set and the plot loads,
 // so the plot, the label, the editor and the processor hold one value and a
-// later load of the output finds nothing to correct.
-void CustomEqPlot::qArrowMoved(int edgePixel)
+// later load of the output finds nothing to correct. On the pressed column
+// the band has the Q it was pressed with.
+void CustomEqPlot::qArrowMoved(bool atPressColumn, double edgePixel)
 {
     BqfItem* h = selectedItem;
+    if (atPressColumn) {
+        if (h->q == arrowPressQ) return;
+        h->q = arrowPressQ;
+        selectedQChanged();
+        return;
+    }
     const double f = h->freq;
     const double fe = xAxis->pixelToCoord(edgePixel);
     const double bw = 2.0 * (fe - f);
@@ -447,23 +550,30 @@ void CustomEqPlot::selectedQChanged()
 
 // ---- Ctrl+wheel, resize, mouse
 
+// Drawn topmost to bottom: the label, the arrows, the handles (the
+// selected one first, which may lie under another). Each answers only on
+// the pixels it paints.
 QCPAbstractItem* CustomEqPlot::pressTarget(const QPointF& pos) const
 {
+    if (valueLabel->covers(pos)) return valueLabel;
+    for (QValueItem* arrow : {leftQArrow, rightQArrow})
+        if (arrow->realVisibility() && arrow->selectTest(pos, false) == 0) return arrow;
     if (selectedItem && selectedItem->realVisibility() && selectedItem->selectTest(pos, false) == 0)
         return selectedItem;
-    // Topmost layer first, and on a layer the item drawn last; handles and
-    // arrows answer only on the pixels they paint.
-    for (QCPLayerable* l : layerableListAt(pos, false)) {
-        if (BqfItem* h = qobject_cast<BqfItem*>(l)) return h;
-        if (QValueItem* arrow = qobject_cast<QValueItem*>(l)) return arrow;
+    // The handle drawn last first.
+    const QCPLayer* bqfLayer = layer(QLatin1String(kBqfLayer));
+    const QList<QCPLayerable*> handles = bqfLayer ? bqfLayer->children() : QList<QCPLayerable*>();
+    for (auto it = handles.crbegin(); it != handles.crend(); ++it) {
+        BqfItem* h = qobject_cast<BqfItem*>(*it);
+        if (h && h->realVisibility() && h->selectTest(pos, false) == 0) return h;
     }
     return nullptr;
 }
 
 // At the default width the bands lie about 28 pixels apart, so the Q arrows
-// of the selected band reach under its neighbours' handles. A press goes to
-// what it lands on as drawn: the selected handle, then a handle, then an
-// arrow where no handle covers it.
+// of the selected band reach over its neighbours' handles, and the label
+// covers a few. A press goes to what it lands on as drawn; one on the label
+// changes nothing, so the handles it hides are never dragged blind.
 void CustomEqPlot::mousePressEvent(QMouseEvent* event)
 {
     stackedXoverPress = false;
@@ -477,6 +587,12 @@ void CustomEqPlot::mousePressEvent(QMouseEvent* event)
     emit mousePress(event);
     mMouseHasMoved = false;
     mMousePressPos = event->pos();
+    event->accept();
+    if (target == valueLabel) {
+        mMouseSignalLayerable = nullptr;
+        mMouseEventLayerable = nullptr;
+        return;
+    }
     mMouseSignalLayerable = target;
     mMouseSignalLayerableDetails = QVariant();
     if (BqfItem* h = qobject_cast<BqfItem*>(target)) {
@@ -488,6 +604,7 @@ void CustomEqPlot::mousePressEvent(QMouseEvent* event)
                                 other->selectTest(event->localPos(), false) == 0;
         }
     } else {
+        arrowPressQ = selectedItem ? selectedItem->q : 0.0f;
         static_cast<QValueItem*>(target)->mousePressEvent(event, QVariant());
     }
     mMouseEventLayerable = target;
@@ -795,8 +912,6 @@ void CustomEqPlot::createBandItems(int channel, bool flat)
             h->position->setCoords(freq, kXoverHandleGain);
         emit si_xover_changed(enable, h->filterType, characteristic, freq, slope);
     }
-    // The new handles went on above the label: it goes back over them.
-    valueLabel->setLayer(layer(QLatin1String(kBqfLayer)));
     emit si_bqf_recovery(eqOn != 0 && anyEnabled);
 }
 

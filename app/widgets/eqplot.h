@@ -106,8 +106,9 @@ public:
     // No shown band handle is active (a gain-carrying type with a gain off
     // 0 dB, or another type that is enabled).
     bool allBandsFlat() const;
-    // The handle or Q arrow a press at pos goes to, or null: the selected
-    // handle's disc first, then what is drawn topmost at that pixel.
+    // What a press at pos lands on, as drawn topmost at that pixel: the
+    // value label (which does nothing with it), a Q arrow, the selected
+    // handle's disc, another handle; or null.
     QCPAbstractItem* pressTarget(const QPointF& pos) const;
 
 signals:
@@ -181,16 +182,21 @@ private:
     WriteQueue* writes = nullptr;
     // The press lay on both crossover handles; no sideways move yet.
     bool stackedXoverPress = false;
+    // The selected band's Q when a Q arrow was pressed.
+    float arrowPressQ = 0.0f;
 
     void setupPlot();
     void bufferMovingLayers();
+    void useDevicePixelBuffers();
     bool movingLayersDrawable();
     void drawMovingLayers();
     void setCurveMoving(ChannelGraph* graph, bool moving);
     void setCurrentGraph(ChannelGraph* current);
     void placeQArrows();
     void placeValueLabel();
-    void qArrowMoved(int edgePixel);
+    // A Q arrow dragged: the band's edge (or its mirror) at edgePixel, or
+    // the pointer back on the pressed column.
+    void qArrowMoved(bool atPressColumn, double edgePixel);
     // The selected band's Q changed (its arrows or Ctrl+wheel): curve,
     // arrows, label and editor; the bands and the equaliser stay as held.
     void selectedQChanged();

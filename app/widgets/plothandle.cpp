@@ -42,18 +42,34 @@ QPoint pixelOf(const QPointF& pos)
     return QPoint(int(std::floor(pos.x())), int(std::floor(pos.y())));
 }
 
-// The pixels of area that paint covers, in the plot's pixels. paint gets a
-// painter translated so that it paints in the plot's pixels, as a layer's
-// painter does; it sets the item's antialiasing itself.
+// The plot's layers are drawn at its buffers' device pixel ratio.
+qreal ratioOf(const QCustomPlot* plot)
+{
+    return plot->bufferDevicePixelRatio();
+}
+
+// The device pixel a point of the plot lies in.
+QPoint devicePixelOf(const QPointF& pos, qreal ratio)
+{
+    return pixelOf(pos * ratio);
+}
+
+// The pixels of area (in the plot's pixels) that paint covers, in the
+// plot's device pixels at ratio. paint gets a painter that paints in the
+// plot's pixels at that ratio, as a layer's painter does; it sets the item's
+// antialiasing itself.
 template <class Paint>
-QRegion paintedPixels(const QRect& area, Paint paint)
+QRegion paintedPixels(const QRect& area, qreal ratio, Paint paint)
 {
     if (area.isEmpty()) return QRegion();
-    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRect device =
+        QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toAlignedRect();
+    QImage image(device.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QCPPainter painter(&image);
-        painter.translate(-area.left(), -area.top());
+        painter.translate(-device.left(), -device.top());
+        painter.scale(ratio, ratio);
         paint(&painter);
     }
     QVector<QRect> rows;
@@ -66,7 +82,7 @@ QRegion paintedPixels(const QRect& area, Paint paint)
             }
             int end = x;
             while (end < image.width() && qAlpha(line[end]) != 0) ++end;
-            rows.append(QRect(area.left() + x, area.top() + y, end - x, 1));
+            rows.append(QRect(device.left() + x, device.top() + y, end - x, 1));
             x = end;
         }
     }
@@ -311,7 +327,10 @@ QRect BqfItem::discBounds() const
 // Painted as draw paints the disc of the selected handle.
 QRegion BqfItem::discRegion() const
 {
-    return paintedPixels(discBounds(), [this](QCPPainter* painter) {
+    const DiscKey key{position->pixelPosition(), ratioOf(mParentPlot), sizeLabelBox(), mPadding, mRotation};
+    if (key == discKey) return disc;
+    discKey = key;
+    disc = paintedPixels(discBounds(), key.ratio, [this](QCPPainter* painter) {
         applyDefaultAntialiasingHint(painter);
         const QPointF pos(position->pixelPosition());
         QTransform transform = painter->transform();
@@ -328,15 +347,15 @@ QRegion BqfItem::discRegion() const
         painter->setBrush(Qt::black);
         painter->drawEllipse(discOf(textBoxRect));
     });
+    return disc;
 }
 
 double BqfItem::selectTest(const QPointF& pos, bool onlySelectable, QVariant* details) const
 {
     Q_UNUSED(details)
     if (onlySelectable && !mSelectable) return -1;
-    const QPoint pixel = pixelOf(pos);
-    if (!discBounds().contains(pixel)) return -1;
-    return discRegion().contains(pixel) ? 0 : -1;
+    if (!discBounds().contains(pixelOf(pos))) return -1;
+    return discRegion().contains(devicePixelOf(pos, ratioOf(mParentPlot))) ? 0 : -1;
 }
 
 void BqfItem::draw(QCPPainter* painter)
@@ -381,9 +400,8 @@ double QValueItem::selectTest(const QPointF& pos, bool onlySelectable, QVariant*
 {
     Q_UNUSED(details)
     if (onlySelectable && !mSelectable) return -1;
-    const QPoint pixel = pixelOf(pos);
-    if (!box().toAlignedRect().adjusted(-2, -2, 2, 2).contains(pixel)) return -1;
-    return drawnRegion().contains(pixel) ? 0 : -1;
+    if (!box().toAlignedRect().adjusted(-2, -2, 2, 2).contains(pixelOf(pos))) return -1;
+    return drawnRegion().contains(devicePixelOf(pos, ratioOf(mParentPlot))) ? 0 : -1;
 }
 
 QRectF QValueItem::box() const
@@ -412,16 +430,22 @@ void QValueItem::paintShape(QPainter* painter) const
 
 QRegion QValueItem::shapeRegion() const
 {
-    return paintedPixels(box().toAlignedRect().adjusted(-2, -2, 2, 2), [this](QCPPainter* painter) {
+    const QPointF at = position->pixelPosition();
+    const qreal ratio = ratioOf(mParentPlot);
+    if (at == shapeAt && ratio == shapeRatio) return shape;
+    shapeAt = at;
+    shapeRatio = ratio;
+    shape = paintedPixels(box().toAlignedRect().adjusted(-2, -2, 2, 2), ratio, [this](QCPPainter* painter) {
         applyDefaultAntialiasingHint(painter);
         painter->setPen(QPen(Qt::black, 1));
         painter->setBrush(Qt::black);
         paintShape(painter);
     });
+    return shape;
 }
 
-// The handles lie above the arrows: where a handle's disc covers an arrow,
-// the handle is what the pointer is on, and the arrow leaves it out.
+// Whatever is drawn after the arrow covers it where it paints: a handle's
+// disc on a layer above, the value label over everything.
 QRegion QValueItem::coveredRegion() const
 {
     QRegion covered;
@@ -430,13 +454,16 @@ QRegion QValueItem::coveredRegion() const
     const QRect area = box().toAlignedRect().adjusted(-2, -2, 2, 2);
     const int ownIndex = own->children().indexOf(const_cast<QValueItem*>(this));
     for (int i = 0; i < mParentPlot->itemCount(); ++i) {
-        const BqfItem* h = qobject_cast<const BqfItem*>(mParentPlot->item(i));
-        if (!h || !h->realVisibility() || !h->layer()) continue;
-        const int above = h->layer()->index() - own->index();
-        if (above < 0 || (above == 0 && own->children().indexOf(const_cast<BqfItem*>(h)) < ownIndex))
+        QCPAbstractItem* item = mParentPlot->item(i);
+        if (item == this || !item->realVisibility() || !item->layer()) continue;
+        const int above = item->layer()->index() - own->index();
+        if (above < 0 || (above == 0 && own->children().indexOf(item) < ownIndex))
             continue;
-        if (!h->discBounds().intersects(area)) continue;
-        covered += h->discRegion();
+        if (const BqfItem* h = qobject_cast<const BqfItem*>(item)) {
+            if (h->discBounds().intersects(area)) covered += h->discRegion();
+        } else if (const ValueStrItem* label = qobject_cast<const ValueStrItem*>(item)) {
+            if (label->filledBox().intersects(area)) covered += label->filledPixels();
+        }
     }
     return covered;
 }
@@ -446,21 +473,11 @@ QRegion QValueItem::drawnRegion() const
     return shapeRegion() - coveredRegion();
 }
 
+// Drawn whole: what lies above paints over it.
 void QValueItem::draw(QCPPainter* painter)
 {
     if (!visible()) return;
     const QBrush& brush = pressed ? pressedBrush : normalBrush;
-    const QRegion covered = coveredRegion();
-    // On the screen; a picture drawn scaled keeps the whole arrow.
-    if (!covered.isEmpty() && painter->transform().type() <= QTransform::TxTranslate) {
-        // The region is in the plot's pixels, not in the painter's
-        // antialiasing half-pixel shift.
-        const QTransform transform = painter->transform();
-        painter->resetTransform();
-        painter->setClipRegion(QRegion(box().toAlignedRect().adjusted(-2, -2, 2, 2)) - covered,
-                               Qt::IntersectClip);
-        painter->setTransform(transform);
-    }
     painter->setPen(QPen(brush.color(), 1));
     painter->setBrush(brush);
     paintShape(painter);
@@ -468,9 +485,10 @@ void QValueItem::draw(QCPPainter* painter)
 
 void QValueItem::mousePressEvent(QMouseEvent* event, const QVariant& details)
 {
-    Q_UNUSED(event)
     Q_UNUSED(details)
     pressed = true;
+    pressX = qRound(event->localPos().x());
+    pressCorner = position->pixelPosition();
     emit si_send_data2dev();
     parentPlot()->replot(QCustomPlot::rpQueuedReplot);
 }
@@ -508,6 +526,35 @@ void ValueStrItem::setValues(int freq, float Q, float gain)
                 .arg(double(gain), 0, 'f', 1));
 }
 
+QRect ValueStrItem::filledBox() const
+{
+    if (!realVisibility() || mainBrush().style() == Qt::NoBrush || mainBrush().color().alpha() == 0)
+        return QRect();
+    const QPointF pos(position->pixelPosition());
+    QTransform local = QTransform::fromTranslate(pos.x(), pos.y());
+    if (!qFuzzyIsNull(mRotation)) local.rotate(mRotation);
+    // Placed as placeText places it.
+    const QRect textRect =
+        QFontMetrics(mainFont()).boundingRect(0, 0, 0, 0, Qt::TextDontClip | mTextAlignment, mText);
+    QRect boxRect = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(), mPadding.bottom());
+    boxRect.moveTopLeft(getTextDrawPoint(QPointF(0, 0), boxRect, mPositionAlignment).toPoint());
+    return local.mapRect(QRectF(boxRect)).toAlignedRect();
+}
+
+QRect ValueStrItem::filledPixels() const
+{
+    const qreal ratio = ratioOf(mParentPlot);
+    const QRect box = filledBox();
+    // Whole pixels of the plot filled at a ratio reach the device pixels
+    // their edges round to.
+    return QRectF(QPointF(box.topLeft()) * ratio, QSizeF(box.size()) * ratio).toRect();
+}
+
+bool ValueStrItem::covers(const QPointF& pos) const
+{
+    return filledPixels().contains(devicePixelOf(pos, ratioOf(mParentPlot)));
+}
+
 void ValueStrItem::draw(QCPPainter* painter)
 {
     const QPointF pos(position->pixelPosition());
@@ -518,13 +565,15 @@ void ValueStrItem::draw(QCPPainter* painter)
     if (!placeText(painter, mText, transform, &placed))
         return;
     // The box covers whatever lies below on whole pixels, so that the text
-    // reads the same wherever the label lands. (An antialiased painter of
-    // the plot draws half a pixel off; the box is filled without.)
+    // reads the same wherever the label lands: the whole pixels the box
+    // reaches into, so that at any device pixel ratio nothing of what lies
+    // below shows inside it. (An antialiased painter of the plot draws half
+    // a pixel off; the box is filled without.)
     const QBrush brush = mainBrush();
     if (brush.style() != Qt::NoBrush && brush.color().alpha() != 0) {
         const bool antialiased = painter->antialiasing();
         painter->setAntialiasing(false);
-        painter->fillRect(local.mapRect(QRectF(placed.box)).toRect(), brush);
+        painter->fillRect(local.mapRect(QRectF(placed.box)).toAlignedRect(), brush);
         painter->setAntialiasing(antialiased);
     }
     painter->setTransform(transform);

@@ -102,8 +102,9 @@ public:
 
     bool isCrossover() const { return bandId > 30; }
     // The pixels of the handle's disc (the circle in the two-digit size
-    // box, filled when the handle is selected), in the plot's pixels. A
-    // press lands on the handle exactly there, whatever its text.
+    // box, filled when the handle is selected), in the plot's device pixels
+    // (those of its buffers, at its device pixel ratio). A press lands on
+    // the handle exactly there, whatever its text.
     QRegion discRegion() const;
     // The size box around the centre, in the plot's pixels, with a margin
     // for the disc's soft edge.
@@ -157,6 +158,22 @@ private:
     mutable QString measuredLabel;
     mutable int measuredFlags = -1;
     mutable QRect measuredBox;
+    // The disc's pixels, painted again only when the handle moves or its
+    // box, padding, rotation or device pixel ratio changes: every press
+    // asks the handles near it.
+    struct DiscKey {
+        QPointF at;
+        qreal ratio = 0;
+        QRect box;
+        QMargins padding;
+        double rotation = 0;
+        bool operator==(const DiscKey& o) const
+        {
+            return at == o.at && ratio == o.ratio && box == o.box && padding == o.padding && rotation == o.rotation;
+        }
+    };
+    mutable DiscKey discKey;
+    mutable QRegion disc;
 };
 
 // Q arrow: a 19 x 18 box whose top-left corner is "position"; direction 0
@@ -181,8 +198,9 @@ public:
 
     // The 19 x 18 box at the position, in pixels.
     QRectF box() const;
-    // The pixels the arrow paints: its shape without the discs of the
-    // handles drawn above it. A press lands on the arrow exactly there.
+    // The pixels the arrow paints: its whole shape, over the handles, less
+    // what is drawn above it (the value label), in the plot's device
+    // pixels. A press lands on the arrow exactly there.
     QRegion drawnRegion() const;
 
     double selectTest(const QPointF& pos, bool onlySelectable,
@@ -202,8 +220,19 @@ protected:
 private:
     friend class CustomEqPlot;
 
+    // Where the press was (the pointer's x as moves report it) and where
+    // the box then stood: a drag moves the box by the pointer's motion, so
+    // the arrow keeps its offset from the pointer.
+    int pressX = 0;
+    QPointF pressCorner;
+    // The shape's pixels, painted again only when the arrow moves or the
+    // device pixel ratio changes.
+    mutable QPointF shapeAt;
+    mutable qreal shapeRatio = 0;
+    mutable QRegion shape;
+
     void paintShape(QPainter* painter) const;
-    // The arrow's shape as painted, and the discs of the handles over it.
+    // The arrow's shape as painted, and what is drawn over it.
     QRegion shapeRegion() const;
     QRegion coveredRegion() const;
 };
@@ -220,6 +249,12 @@ public:
 
     // "F:<freq>Q:<Q, 3 decimals>G:<gain, 1 decimal>".
     void setValues(int freq, float Q, float gain);
+    // The box the label fills, in the plot's pixels, and in its device
+    // pixels: what it hides. Empty while it is hidden.
+    QRect filledBox() const;
+    QRect filledPixels() const;
+    // A press at pos lands on the label.
+    bool covers(const QPointF& pos) const;
 
 protected:
     void draw(QCPPainter* painter) override;

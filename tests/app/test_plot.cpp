@@ -190,7 +190,7 @@ void TestPlot::axesTicksAndCurveSets()
     QStringList layers;
     for (int i = 0; i < plot.layerCount(); ++i) layers << plot.layer(i)->name();
     QCOMPARE(layers, (QStringList{"background", "grid", "main", "axes", "legend", "overlay",
-                                  "MOVING_CURVE_LAYER", "SUPPORT_LAYER", "BQF_LAYER"}));
+                                  "MOVING_CURVE_LAYER", "BQF_LAYER", "SUPPORT_LAYER"}));
     QCOMPARE(plot.currentLayer()->name(), QStringLiteral("main"));
 
     // One curve set per output, each on the shared 800-point axis.

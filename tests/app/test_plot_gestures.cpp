@@ -1,7 +1,9 @@
 // Plot gestures in the main window against the simulated processor: a Q
 // change leaves the tuning and the equaliser state alone, and so does a Q,
 // frequency or type typed in a band's editor, a press goes to
-// what is drawn on top at its pixel, a straight drag keeps the other value,
+// what is drawn on top at its pixel (the Q arrows over the handles, the value
+// label over everything), an arrow keeps its offset from the pointer, a
+// straight drag keeps the other value,
 // stacked crossover handles follow the drag's direction, and a crossover box
 // held at the other filter says so.
 #include "appdata.h"
@@ -10,6 +12,7 @@
 #include "quelmoaudio.h"
 #include "widgets/bandeditor.h"
 #include "widgets/eqplot.h"
+#include "widgets/qsteptable.h"
 #include "writequeue.h"
 
 #include "fakehid.h"
@@ -23,6 +26,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QLineF>
+#include <QMap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -41,37 +46,60 @@ namespace {
 QImage shot(CustomEqPlot* p)
 {
     p->replot();
-    return p->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage image = p->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    image.setDevicePixelRatio(p->devicePixelRatioF());
+    return image;
 }
 
-// The pixels of area where two pictures differ.
-QVector<QPoint> changedPixels(const QImage& a, const QImage& b, const QRect& area)
+// The pixels of the plot's area where two of its pictures differ, as points
+// of the plot: the centres of the pictures' pixels (at a device pixel ratio
+// above 1 several to a plot pixel).
+QVector<QPointF> changedPixels(const QImage& a, const QImage& b, const QRect& area)
 {
-    QVector<QPoint> changed;
-    const QRect inside = area & a.rect();
+    const qreal ratio = a.devicePixelRatio();
+    QVector<QPointF> changed;
+    const QRect inside = QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toAlignedRect() & a.rect();
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x)
             if (a.pixel(x, y) != b.pixel(x, y))
-                changed.append(QPoint(x, y));
+                changed.append(QPointF(x + 0.5, y + 0.5) / ratio);
     return changed;
 }
 
-// A pixel the arrow paints: the first of its middle row, or the last.
-QPoint arrowPixel(const QValueItem* arrow, bool outerEnd)
+QPoint pixelOf(const QPointF& at)
+{
+    return QPoint(int(std::floor(at.x())), int(std::floor(at.y())));
+}
+
+QByteArray where(const QPointF& at)
+{
+    return QByteArray::number(at.x()) + ", " + QByteArray::number(at.y());
+}
+
+// The centre of a device pixel of the plot, in the plot's pixels.
+QPointF plotPoint(const QCustomPlot* p, const QPoint& devicePixel)
+{
+    return QPointF(devicePixel.x() + 0.5, devicePixel.y() + 0.5) / p->bufferDevicePixelRatio();
+}
+
+// A pixel the arrow paints: the first of its middle row, or the last; or
+// the first of its top row.
+QPointF arrowPixel(const QValueItem* arrow, bool outerEnd, bool top = false)
 {
     const QRegion drawn = arrow->drawnRegion();
-    const int middle = int(std::floor(arrow->box().center().y()));
+    const qreal ratio = arrow->parentPlot()->bufferDevicePixelRatio();
+    const int row = top ? drawn.boundingRect().top() : int(std::floor(arrow->box().center().y() * ratio));
     // The tip points away from the band: the right arrow's outer end is its
     // right end.
     const bool rightEnd = (arrow->direction == 1) == outerEnd;
     QPoint best(-1, -1);
     for (const QRect& r : drawn) {
-        if (middle < r.top() || middle > r.bottom()) continue;
+        if (row < r.top() || row > r.bottom()) continue;
         const int x = rightEnd ? r.right() : r.left();
         if (best.x() < 0 || (rightEnd ? x > best.x() : x < best.x()))
-            best = QPoint(x, middle);
+            best = QPoint(x, row);
     }
-    return best;
+    return plotPoint(arrow->parentPlot(), best);
 }
 
 } // namespace
@@ -90,6 +118,9 @@ private slots:
     void editorEditKeepsTheTuning();
     void pressGoesToWhatIsDrawnOnTop_data();
     void pressGoesToWhatIsDrawnOnTop();
+    void arrowDragKeepsThePressOffset_data();
+    void arrowDragKeepsThePressOffset();
+    void labelPressLeavesHiddenBandsAlone();
     void straightDragKeepsTheOtherValue_data();
     void straightDragKeepsTheOtherValue();
     void stackedCrossoversFollowTheDrag_data();
@@ -194,10 +225,10 @@ void PlotGesturesTest::qChangeKeepsTheTuning()
         QValueItem* arrow = gesture.startsWith(QLatin1Char('l')) ? p->leftQArrow : p->rightQArrow;
         p->replot();
         QVERIFY(arrow->visible());
-        const QPoint at = arrowPixel(arrow, true);
+        const QPointF at = arrowPixel(arrow, true);
         QCOMPARE(p->pressTarget(at), arrow);
         // Outward: a wider band.
-        drag(p, at, at + QPoint(arrow->direction == 1 ? 12 : -12, 0));
+        drag(p, at, at + QPointF(arrow->direction == 1 ? 12 : -12, 0));
     }
     settle();
 
@@ -323,10 +354,12 @@ void PlotGesturesTest::pressGoesToWhatIsDrawnOnTop_data()
                                                                         << m.second << selected;
 }
 
-// At the default width the selected band's arrows reach under its
-// neighbours' handles, which are drawn above them: a press on a neighbour's
-// disc goes to the neighbour, a press on any pixel an arrow paints to the
-// arrow, and bands 1 to 9 are hit on their whole disc.
+// At the default width the selected band's arrows reach over its
+// neighbours' handles, and they are drawn above them, whole: a press on any
+// pixel an arrow paints goes to the arrow, a press elsewhere on a
+// neighbour's disc to the neighbour, and bands 1 to 9 are hit on their whole
+// disc. Every band starts on the row of handles: there the arrows paint as
+// much as they do clear of it.
 void PlotGesturesTest::pressGoesToWhatIsDrawnOnTop()
 {
     QFETCH(QString, model);
@@ -336,9 +369,10 @@ void PlotGesturesTest::pressGoesToWhatIsDrawnOnTop()
     if (QTest::currentTestFailed()) return;
     CustomEqPlot* p = plot();
 
-    // Every pixel each arrow paints goes to it, and no other pixel does:
-    // with the band flat its arrows lie in the row of handles, which cover
-    // them; with a gain they stand clear of it.
+    // Every pixel each arrow paints goes to it, and (at one picture pixel to
+    // a plot pixel) no other pixel does.
+    QVector<QPointF> arrowPixels[2];
+    int paintedRaised[2] = {};
     for (float gain : {6.0f, 0.0f}) {
         setBand(selected, 1, gain);
         QCOMPARE(xdsp_audio_output_eq_set_enable(0, 1), 0);
@@ -351,42 +385,58 @@ void PlotGesturesTest::pressGoesToWhatIsDrawnOnTop()
             const QImage without = shot(p);
             arrow->setVisible(true);
             const QRect area = arrow->box().toAlignedRect().adjusted(-3, -3, 3, 3);
-            const QVector<QPoint> painted = changedPixels(base, without, area);
-            QVERIFY2(painted.size() > (gain != 0.0f ? 150 : 10), qPrintable(QString::number(painted.size())));
-            for (const QPoint& px : painted)
-                QVERIFY2(p->pressTarget(px) == arrow, qPrintable(QStringLiteral("%1, %2").arg(px.x()).arg(px.y())));
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                for (int x = area.left(); x <= area.right(); ++x)
-                    if (p->pressTarget(QPoint(x, y)) == arrow)
-                        QVERIFY2(painted.contains(QPoint(x, y)), qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+            const QVector<QPointF> painted = changedPixels(base, without, area);
+            const QByteArray count = QByteArray::number(gain) + " dB: " + QByteArray::number(painted.size());
+            if (gain != 0.0f)
+                paintedRaised[arrow->direction] = painted.size();
+            else
+                QVERIFY2(painted.size() == paintedRaised[arrow->direction], count.constData());
+            QVERIFY2(painted.size() > 150 * base.devicePixelRatio() * base.devicePixelRatio(), count.constData());
+            for (const QPointF& at : painted)
+                QVERIFY2(p->pressTarget(at) == arrow, where(at).constData());
+            if (base.devicePixelRatio() == 1.0) {
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    for (int x = area.left(); x <= area.right(); ++x)
+                        if (p->pressTarget(QPoint(x, y)) == arrow)
+                            QVERIFY2(painted.contains(QPointF(x + 0.5, y + 0.5)), where(QPoint(x, y)).constData());
+            }
             QVERIFY(p->pressTarget(arrowPixel(arrow, true)) == arrow);
+            arrowPixels[arrow->direction] = painted;
         }
     }
     const QImage base = shot(p);
 
-    // The neighbours' discs, drawn with a brush, and their centres.
+    // The neighbours' discs, drawn with a brush: under the arrow the arrow
+    // is hit, elsewhere the neighbour.
+    QMap<int, QPointF> onNeighbour;  // its pixel nearest its centre
     for (int n : {selected - 1, selected + 1}) {
         BqfItem* h = handle(n);
+        QValueItem* arrow = n < selected ? p->leftQArrow : p->rightQArrow;
         const QRect reach = h->discBounds();
-        QVERIFY2(reach.intersects((n < selected ? p->leftQArrow : p->rightQArrow)->box().toAlignedRect()),
-                 "the arrow does not reach under the neighbour");
+        QVERIFY2(reach.intersects(arrow->box().toAlignedRect()), "the arrow does not reach over the neighbour");
         h->setBrush(QColor(QStringLiteral("#005BAC")));
         const QImage disc = shot(p);
         h->setBrush(Qt::NoBrush);
-        const QVector<QPoint> painted = changedPixels(base, disc, reach);
+        const QVector<QPointF> painted = changedPixels(base, disc, reach);
         QVERIFY(painted.size() > 300);
-        for (const QPoint& px : painted)
-            QVERIFY2(p->pressTarget(px) == h, qPrintable(QStringLiteral("band %1 at %2, %3").arg(n + 1).arg(px.x()).arg(px.y())));
-        QCOMPARE(p->pressTarget(centre(n)), h);
+        for (const QPointF& at : painted) {
+            const bool covered = arrowPixels[arrow->direction].contains(at);
+            QVERIFY2(p->pressTarget(at) == (covered ? static_cast<QCPAbstractItem*>(arrow) : h),
+                     qPrintable(QStringLiteral("band %1 at %2").arg(n + 1).arg(QString::fromLatin1(where(at)))));
+            if (!covered && (!onNeighbour.contains(n) ||
+                             QLineF(at, centre(n)).length() < QLineF(onNeighbour[n], centre(n)).length()))
+                onNeighbour[n] = at;
+        }
+        QVERIFY(QLineF(onNeighbour[n], centre(n)).length() < 8);
     }
 
-    // Pressed on its number, a neighbour is picked and dragged, and the
+    // Pressed beside the arrow, a neighbour is picked and dragged, and the
     // selected band keeps its Q.
     for (int n : {selected - 1, selected + 1}) {
         p->sl_bqfItem_selected(0, selected);
         const HeldBand selectedBefore = heldBand(0, selected);
         proc->clear_log();
-        const QPointF at = centre(n);
+        const QPointF at = onNeighbour[n];
         press(p, at);
         release(p, at);
         settle();
@@ -411,14 +461,129 @@ void PlotGesturesTest::pressGoesToWhatIsDrawnOnTop()
         h->setBrush(QColor(QStringLiteral("#005BAC")));
         const QImage disc = shot(p);
         h->setBrush(Qt::NoBrush);
-        const QVector<QPoint> painted = changedPixels(plain, disc, h->discBounds());
-        QRect extent;
-        for (const QPoint& px : painted) {
-            extent |= QRect(px, QSize(1, 1));
-            QVERIFY2(p->pressTarget(px) == h, qPrintable(QStringLiteral("band %1 at %2, %3").arg(id + 1).arg(px.x()).arg(px.y())));
+        const QVector<QPointF> painted = changedPixels(plain, disc, h->discBounds());
+        QRectF extent;
+        for (const QPointF& at : painted) {
+            extent |= QRectF(at, QSizeF(0.01, 0.01));
+            QVERIFY2(p->pressTarget(at) == h, qPrintable(QStringLiteral("band %1 at %2").arg(id + 1).arg(QString::fromLatin1(where(at)))));
         }
-        QVERIFY2(extent.width() >= 22, qPrintable(QString::number(extent.width())));
+        QVERIFY2(extent.width() >= 21, qPrintable(QString::number(extent.width())));
     }
+}
+
+void PlotGesturesTest::arrowDragKeepsThePressOffset_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("modelIndex");
+    QTest::addColumn<bool>("right");
+    for (const auto& m : {std::make_pair("KRVA524", 0), std::make_pair("KRVA615", 1)})
+        for (bool right : {false, true})
+            QTest::addRow("%s, %s arrow", m.first, right ? "right" : "left") << QString::fromLatin1(m.first)
+                                                                             << m.second << right;
+}
+
+// Band 9 flat, its arrows on the row of handles. Wherever the arrow is
+// pressed (its tip, the top of its head, its inner end), a drag straight up
+// or down, or out and back to the pressed column, writes no Q; a sideways
+// one gives the Q whose edge lies as far from the edge at the press as the
+// pointer moved (outward a wider band), on the step ladder.
+void PlotGesturesTest::arrowDragKeepsThePressOffset()
+{
+    QFETCH(QString, model);
+    QFETCH(int, modelIndex);
+    QFETCH(bool, right);
+    openWindow(model.toStdString(), modelIndex);
+    if (QTest::currentTestFailed()) return;
+    constexpr int kBand = 8;
+    CustomEqPlot* p = plot();
+    QValueItem* arrow = right ? p->rightQArrow : p->leftQArrow;
+    const int outward = right ? 1 : -1;
+    struct Motion {
+        const char* name;
+        QPoint step;   // then, if back, to the pressed column on the same row
+        bool back;
+    };
+    const Motion motions[] = {{"down", {0, 6}, false},          {"up", {0, -6}, false},
+                              {"out and back", {10 * outward, 4}, true}, {"out", {12 * outward, 0}, false},
+                              {"in", {-5 * outward, 3}, false}};
+    const QString parts[] = {QStringLiteral("tip"), QStringLiteral("top"), QStringLiteral("inner end")};
+    for (const QString& part : parts) {
+        for (const Motion& m : motions) {
+            p->sl_bqfItem_selected(0, kBand);
+            p->replot();
+            const QByteArray what = (part + QLatin1String(", ") + QLatin1String(m.name)).toLatin1();
+            const QPointF at = arrowPixel(arrow, part != QLatin1String("inner end"), part == QLatin1String("top"));
+            QVERIFY2(p->pressTarget(at) == arrow, what.constData());
+            const HeldBand before = heldBand(0, kBand);
+            const double f = before.freq;
+            // The band's upper edge at the press.
+            const double edge = p->xAxis->coordToPixel(f + f / (2.0 * before.q()));
+            proc->clear_log();
+            press(p, at);
+            QVERIFY2(arrow->pressed, what.constData());
+            move(p, at + m.step);
+            const QPointF end = m.back ? at + QPointF(0, m.step.y()) : at + m.step;
+            move(p, end);
+            release(p, end);
+            settle();
+            const HeldBand now = heldBand(0, kBand);
+            QVERIFY2(now.freq == before.freq && now.gainTenths == before.gainTenths, what.constData());
+            if (end.x() == at.x()) {
+                QVERIFY2(writes(cmd_id::kBandEq) == 0, what.constData());
+                QVERIFY2(now.qMilli == before.qMilli, what.constData());
+                QVERIFY2(handle(kBand)->q * 1000.0f == float(before.qMilli), what.constData());
+                continue;
+            }
+            const double fe = p->xAxis->pixelToCoord(edge + (end.x() - at.x()) * outward);
+            const double q = std::clamp(f / (2.0 * (fe - f)), 0.404, 28.852);
+            QVERIFY2(now.qMilli == qRound(snapQ(float(q)) * 1000.0f),
+                     qPrintable(QStringLiteral("%1: %2 for %3").arg(QString::fromLatin1(what)).arg(now.qMilli).arg(q)));
+            QVERIFY2((now.qMilli < before.qMilli) == (m.step.x() * outward > 0), what.constData());
+        }
+    }
+}
+
+// Band 17 raised to +4.1 dB: its label lands on the row of handles over
+// bands 16 and 18. The label takes every press on its pixels and does
+// nothing with it: a drag there writes no band, and band 17 stays selected.
+void PlotGesturesTest::labelPressLeavesHiddenBandsAlone()
+{
+    openWindow("KRVA524", 0);
+    if (QTest::currentTestFailed()) return;
+    constexpr int kBand = 16;
+    setBand(kBand, 1, 4.1f);
+    QCOMPARE(xdsp_audio_output_eq_set_enable(0, 1), 0);
+    reshow(0);
+    settle();
+    CustomEqPlot* p = plot();
+    p->sl_bqfItem_selected(0, kBand);
+    QCOMPARE(p->valueLabel->text(), QStringLiteral("F:%1Q:4.320G:4.1").arg(heldBand(0, kBand).freq));
+    const QRect box = p->valueLabel->filledBox();
+    for (int hidden : {kBand - 1, kBand + 1})
+        QVERIFY(box.contains(pixelOf(centre(hidden))));
+
+    const QImage base = shot(p);
+    p->valueLabel->setVisible(false);
+    const QImage without = shot(p);
+    p->valueLabel->setVisible(true);
+    const QVector<QPointF> painted = changedPixels(base, without, box.adjusted(-3, -3, 3, 3));
+    QVERIFY(painted.size() > 300);
+    for (const QPointF& at : painted)
+        QVERIFY2(p->pressTarget(at) == p->valueLabel, where(at).constData());
+
+    const dsp_sim::State before = state();
+    for (int hidden : {kBand - 1, kBand + 1}) {
+        for (const QPointF& at : {centre(hidden), centre(hidden) + QPointF(4, 2)}) {
+            proc->clear_log();
+            drag(p, at, at + QPointF(0, 25));
+            settle();
+            QVERIFY2(writes(cmd_id::kBandEq) == 0, where(at).constData());
+            QCOMPARE(p->selectedItem, handle(kBand));
+            QVERIFY(!handle(hidden)->dragging);
+        }
+    }
+    for (int b = 0; b < 31; ++b)
+        QVERIFY2(state().outputs[0].bands[b] == before.outputs[0].bands[b], qPrintable(QString::number(b + 1)));
 }
 
 void PlotGesturesTest::straightDragKeepsTheOtherValue_data()

@@ -150,7 +150,15 @@ private:
     std::unique_ptr<QWidget> host;
     CustomEqPlot* plot = nullptr;
 
-    QImage picture() const { return plot->grab().toImage(); }
+    // The plot's whole device pixels: where a fractional device pixel ratio
+    // makes its width or height end inside a pixel, the grab's last column
+    // or row is only partly the plot's, the rest never painted.
+    QImage picture() const
+    {
+        const QImage grabbed = plot->grab().toImage();
+        const QSizeF pixels = QSizeF(plot->size()) * plot->devicePixelRatioF();
+        return grabbed.copy(0, 0, int(std::floor(pixels.width())), int(std::floor(pixels.height())));
+    }
     // The whole plot replotted the plain way: curves as one polyline, texts
     // laid out afresh.
     QImage plainPicture()
@@ -325,7 +333,7 @@ void TestPlotLayers::gestureDrawsWhatAFullReplotDraws()
     else
         QVERIFY(fullReplots.count() > 0);
     QVERIFY(stepped != before);
-    QCOMPARE(stepped.size(), plot->size() * plot->devicePixelRatioF());
+    QCOMPARE(plot->grab().size(), plot->size() * plot->devicePixelRatioF());
 
     plot->replot();
     QCOMPARE(stepped, picture());
@@ -441,6 +449,8 @@ void TestPlotLayers::valueLabelHidesWhatLiesBelow()
                      plot->valueLabel->bottomRight->pixelPosition());
     QVERIFY(box.intersects(plot->findBandItem(15)->discBounds()));
     QVERIFY(box.intersects(plot->findBandItem(17)->discBounds()));
+    // Where a press on the label lands: all of its box.
+    QVERIFY(QRectF(plot->valueLabel->filledBox()).contains(box));
     const qreal ratio = plot->devicePixelRatioF();
     const QRect inside = QRectF(box.topLeft() * ratio, box.size() * ratio)
                              .toAlignedRect()
@@ -458,13 +468,14 @@ void TestPlotLayers::valueLabelHidesWhatLiesBelow()
     const QImage alone = picture().copy(inside);
     QCOMPARE(shown, alone);
 
-    // The label takes no press: the handle below it does.
+    // A press on the label leaves the handle below it alone.
     for (QCPLayerable* l : hidden) l->setVisible(true);
     plot->replot();
     QVERIFY(box.contains(handleAt(15)));
     press(plot, handleAt(15));
     QVERIFY(plot->selectedItem);
-    QCOMPARE(plot->selectedItem->bandId, 15);
+    QCOMPARE(plot->selectedItem->bandId, 16);
+    QVERIFY(!plot->findBandItem(15)->dragging);
 }
 
 // A handle's bounds are measured once per font: a new font, or the selected
