@@ -387,9 +387,8 @@ int libraryJoint()
     return joint;
 }
 
-// Whether switching the joint on copies the partner over output: from left
-// to right the left output (odd position) leads, from right to left the
-// right one.
+// Whether switching the joint on copies the partner over output: the
+// partner leads.
 bool copiedOver(int output, int joint)
 {
     if (joint != XDSP_JOINT_LEFT_TO_RIGHT && joint != XDSP_JOINT_RIGHT_TO_LEFT)
@@ -398,8 +397,7 @@ bool copiedOver(int output, int joint)
     int band = 0;
     if (xdsp_audio_output_speaker_get(output, &position, &band) != XDSP_OK)
         return false;
-    const bool left = position % 2 == 1;
-    return left != (joint == XDSP_JOINT_LEFT_TO_RIGHT);
+    return !AppData::leadsJoint(position, joint);
 }
 
 // Writes that the processor (and the library's model) apply to the partner
