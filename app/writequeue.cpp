@@ -161,6 +161,8 @@ int send(const MatrixWrite& w)
 // Targets whose writes depend on each other's order.
 enum class Family {
     Own,      // only on writes to the same target
+    Gain,     // an output's gain, mute and phase invert: every write of them
+              // carries the gain, which the processor gives the partner too
     Eq,       // an output's bands, equaliser switch, mode and reset
     Xover,    // an output's filters
     Delays,   // the delays and delay groups
@@ -172,6 +174,8 @@ enum class Family {
 Family familyOf(WriteTarget::Kind kind)
 {
     switch (kind) {
+    case WriteTarget::OutputState:
+        return Family::Gain;
     case WriteTarget::Band:
     case WriteTarget::EqSwitch:
     case WriteTarget::EqMode:
