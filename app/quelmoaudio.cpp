@@ -72,6 +72,13 @@ QuelmoAudio::NotifierFactory& configuredNotifierFactory()
 
 std::atomic<QuelmoAudio*> theInstance{nullptr};
 
+// The writes of queue that went out unanswered, for the message that tells
+// what a link did not carry.
+MayHaveLanded landedThrough(const WriteQueue* queue)
+{
+    return [queue](const DeviceWrite& w) { return queue->mayHaveLanded(w); };
+}
+
 } // namespace
 
 // What a lost or closed link leaves to be told of.
@@ -319,7 +326,8 @@ QString QuelmoAudio::shutdownLink()
     LinkEnd& e = *linkEnd;
     const QVector<DeviceWrite> unsent = e.unsent + sendPendingWrites();
     const QString text = unsentMessage(unsent, e.lossPending ? UnsentCause::LinkLost : UnsentCause::LinkClosedEarly,
-                                       e.lossPending ? e.closedWindows : QStringList(), libraryHeldValue);
+                                       e.lossPending ? e.closedWindows : QStringList(), libraryHeldValue,
+                                       landedThrough(writes));
     e.unsent.clear();
     e.closedWindows.clear();
     e.lossPending = false;
@@ -377,7 +385,8 @@ void QuelmoAudio::setLinkState(LinkState state, bool changeDue)
             linkEnd->unsent += left;
         } else if (!left.isEmpty()) {
             showHeldState();
-            boxes->postOperationBox(unsentMessage(left, UnsentCause::LinkLost, QStringList(), libraryHeldValue));
+            boxes->postOperationBox(
+                unsentMessage(left, UnsentCause::LinkLost, QStringList(), libraryHeldValue, landedThrough(writes)));
         }
     }
     switch (state) {
@@ -732,7 +741,8 @@ void QuelmoAudio::tellLinkLoss()
 {
     LinkEnd& e = *linkEnd;
     e.unsent += writes->takeUnsent();
-    const QString text = unsentMessage(e.unsent, UnsentCause::LinkLost, e.closedWindows, libraryHeldValue);
+    const QString text =
+        unsentMessage(e.unsent, UnsentCause::LinkLost, e.closedWindows, libraryHeldValue, landedThrough(writes));
     // Writes told since the loss was noticed (failures that came back, edits
     // made while it was taken down) are no longer shown either.
     if (!e.unsent.isEmpty())
@@ -767,7 +777,8 @@ void QuelmoAudio::finishWrites()
     then();
     if (unsent.isEmpty())
         return;
-    const QString text = unsentMessage(unsent, UnsentCause::LinkClosedEarly, QStringList(), libraryHeldValue);
+    const QString text =
+        unsentMessage(unsent, UnsentCause::LinkClosedEarly, QStringList(), libraryHeldValue, landedThrough(writes));
     if (text.isEmpty())
         return;
     if (closing()) {

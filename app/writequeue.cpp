@@ -629,6 +629,8 @@ void WriteQueue::bindToLink(bool bound)
 {
     QMutexLocker lock(&mutex);
     linkBound = bound;
+    if (bound)
+        unanswered.clear();
 }
 
 QVector<DeviceWrite> WriteQueue::takeUnsent()
@@ -638,6 +640,7 @@ QVector<DeviceWrite> WriteQueue::takeUnsent()
     keptBack.clear();
     if (inFlight && !inFlightTakenBack) {
         unsent.append(*inFlight);
+        unanswered.append(*inFlight);
         inFlightTakenBack = true;
     }
     for (const DeviceWrite& w : waiting)
@@ -647,6 +650,12 @@ QVector<DeviceWrite> WriteQueue::takeUnsent()
     refused.clear();
     drained.wakeAll();
     return unsent;
+}
+
+bool WriteQueue::mayHaveLanded(const DeviceWrite& write) const
+{
+    QMutexLocker lock(&mutex);
+    return unanswered.contains(write);
 }
 
 std::optional<DeviceWrite> WriteQueue::failedWrite(const WriteTarget& target) const
@@ -752,6 +761,8 @@ void WriteQueue::sendNext()
             // the wait at once): kept back in its turn, with the value set
             // last, like the writes that come to their turn after it.
             keptBack.append(takeLatestFor(write));
+            if (keptBack.last() == write)
+                unanswered.append(write);
             if (waiting.empty())
                 drained.wakeAll();
             return;
@@ -760,6 +771,8 @@ void WriteQueue::sendNext()
             // The value waiting behind the failed write is dropped with it:
             // the one the user set last, and never sent.
             failed.append(takeLatestFor(write));
+            if (status == XDSP_ERR_TIMEOUT && failed.last() == write)
+                unanswered.append(write);
             refused.append(target);
         }
         if (waiting.empty())

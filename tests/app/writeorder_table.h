@@ -757,7 +757,11 @@ inline void Bench::runRow()
         xdsp_keepalive_manual(0);
         QTRY_COMPARE(window->currentLinkState(), 0);
         QTRY_VERIFY(user->boxes.size() > boxesBefore);
-        QCOMPARE(sortedLines(user->boxes.last().text), sortedLines(unsentMessage(unsent, UnsentCause::LinkLost, closed)));
+        // The write in flight may have landed: it is told apart.
+        WriteQueue* q = window->writeQueue();
+        const MayHaveLanded landed = [q](const DeviceWrite& w) { return q->mayHaveLanded(w); };
+        QCOMPARE(sortedLines(user->boxes.last().text),
+                 sortedLines(unsentMessage(unsent, UnsentCause::LinkLost, closed, HeldValue(), landed)));
 
         proc->set_silent(false);
         mainwindowsim::linkWindow(window);
