@@ -357,10 +357,7 @@ void QuelmoAudio::setLinkState(LinkState state, bool changeDue)
     if (state == LinkState::NotLinked)
         AppData::deviceLinked = false;
     const bool reading = state == LinkState::Reading;
-    for (QAction* action : qAsConst(linkBoundActions))
-        action->setEnabled(!reading);
-    ui->DelayBtn->setEnabled(!reading);
-    ui->matrixBtn->setEnabled(!reading);
+    linkbound::enableOpeners(!reading);
     if (changed) {
         linkEnd->awaitingSettings.clear();
         for (const QPointer<QWidget>& w : linkbound::windows()) {

@@ -352,9 +352,6 @@ private:
     QList<QAction*> carbackActions;
     QList<QAction*> voiceActions;
     QAction* lockAction = nullptr;
-    // The entries that open a window bound to the link: disabled while a
-    // link is being read.
-    QList<QAction*> linkBoundActions;
     // Lock overlay (quelmoaudio_lock.cpp).
     void toggleLock();
     void clearLockedData();
