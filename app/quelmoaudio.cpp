@@ -207,6 +207,7 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     connect(this, &QuelmoAudio::si_load_wholescene_preset, worker, &MsgWorker::sl_load_wholeScene);
     connect(this, &QuelmoAudio::si_save_wholescene_preset, worker, &MsgWorker::sl_save_wholeScene);
     connect(this, &QuelmoAudio::si_xdsp_dev_link, worker, &MsgWorker::sl_xdsp_dev_link);
+    connect(worker, &MsgWorker::si_link_done, this, &QuelmoAudio::onLinkCallDone);
     connect(this, &QuelmoAudio::si_dev_write, worker, &MsgWorker::sl_Hid_write);
     connect(writes, &WriteQueue::si_written, this, &QuelmoAudio::onWriteDone);
     // A link the user closes waits for the last writes only while they are
@@ -409,6 +410,13 @@ void QuelmoAudio::sl_open_hid()
 {
     if (shuttingDown())
         return;
+    if (linkCallRunning) {
+        // The library still reads the last attempt's link: a second link
+        // call behind it would find the processor linked and fail.
+        qCDebug(lcWindow) << "open put off: the last link call still runs";
+        openWhenLinkCallEnds = true;
+        return;
+    }
     ++linkAttempts;
     qCDebug(lcWindow) << "link attempt" << linkAttempts << "starts (a box of the previous attempt is closed)";
     // What the last attempt said is out of date once the next one starts;
@@ -444,6 +452,7 @@ void QuelmoAudio::sl_hid_linkRes(bool res)
             linkProgressDlg = dlg;
         }
         qCDebug(lcWindow) << "si_xdsp_dev_link";
+        linkCallRunning = true;
         emit si_xdsp_dev_link(1);
         linkProgressDlg->setProgress(0);
         linkProgressDlg->show();
@@ -486,6 +495,11 @@ void QuelmoAudio::onHidLinkResult(int ret)
         emit si_DelayReadData();
         sl_xdsp_dev_link_ret(1);
         highlightCurrentChannel();
+    } else if (linkCallRunning) {
+        // The stall rule gave up on a link the library still reads: its
+        // call decides the attempt (onLinkCallDone).
+        qCDebug(lcWindow) << "link progress stalled: waiting for the link call";
+        stalledAttemptWaits = true;
     } else if (linkAttempts < kMaxLinkAttempts) {
         retryTimer->start();
     } else {
@@ -496,6 +510,20 @@ void QuelmoAudio::onHidLinkResult(int ret)
         linkAttempts = 0;
         boxes->showLinkBox(failuretexts::linkErrorText(ret));
     }
+}
+
+void QuelmoAudio::onLinkCallDone(int result)
+{
+    linkCallRunning = false;
+    const bool stalled = std::exchange(stalledAttemptWaits, false);
+    if (std::exchange(openWhenLinkCallEnds, false)) {
+        sl_open_hid();
+        return;
+    }
+    // A failed call's status follows through the progress window, which
+    // decides on a retry as for any failed attempt.
+    if (stalled && result == XDSP_OK)
+        onHidLinkResult(LinkProcessDlg::kComplete);
 }
 
 void QuelmoAudio::sl_xdsp_dev_link_ret(int ret)
