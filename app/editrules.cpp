@@ -3,7 +3,9 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QWidget>
 
 void writeTypedValuesOnCommit(QWidget* root)
@@ -26,4 +28,13 @@ void endSliderGesture(QAbstractSlider* slider)
     QMouseEvent release(QEvent::MouseButtonRelease, at, slider->mapToGlobal(at.toPoint()), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(slider, &release);
+}
+
+double dropNegativeZero(QDoubleSpinBox* box, double gain)
+{
+    if (box->text() != QLatin1String("-0.0dB"))
+        return gain;
+    const QSignalBlocker block(box);
+    box->setValue(0.0);
+    return 0.0;
 }

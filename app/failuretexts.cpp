@@ -3,10 +3,13 @@
 #include "appdata.h"
 #include "hidlink.h"
 #include "msgworker.h"
+#include "userfile.h"
 #include "xdsp_product_v2.h"
 
 #include <QCoreApplication>
 #include <QDir>
+
+#include <cerrno>
 
 namespace failuretexts {
 
@@ -62,11 +65,30 @@ QString openFailureText(bool listed, bool permissionDenied, const QString& reaso
     return text;
 }
 
+QString systemErrorText(const QString& reason)
+{
+    // The reason arrives as text (a QFile error string, or qt_error_string
+    // of an errno), worded in the locale that is still in force: it is
+    // matched against the same words of each errno.
+    static const struct {
+        int error;
+        const char* text;
+    } kTexts[] = {
+        {EACCES, QT_TRANSLATE_NOOP("QuelmoAudio", "没有访问权限")},
+        {ENOENT, QT_TRANSLATE_NOOP("QuelmoAudio", "没有这个文件或文件夹")},
+        {EISDIR, QT_TRANSLATE_NOOP("QuelmoAudio", "这是一个文件夹")},
+        {ENOSPC, QT_TRANSLATE_NOOP("QuelmoAudio", "磁盘空间不足")},
+        {EROFS, QT_TRANSLATE_NOOP("QuelmoAudio", "文件系统是只读的")},
+    };
+    for (const auto& t : kTexts)
+        if (reason == qt_error_string(t.error))
+            return QCoreApplication::translate("QuelmoAudio", t.text);
+    return reason;
+}
+
 QString sceneFileFailureText(bool writing, const QString& path, const QString& reason)
 {
-    const QString file = QDir::toNativeSeparators(path);
-    return writing ? QCoreApplication::translate("QuelmoAudio", "无法写入文件 %1：%2").arg(file, reason)
-                   : QCoreApplication::translate("QuelmoAudio", "无法读取文件 %1：%2").arg(file, reason);
+    return userfile::failureText(writing, path, reason);
 }
 
 QString sceneFileFailureText(const SceneFileFailure& failure)
@@ -76,12 +98,17 @@ QString sceneFileFailureText(const SceneFileFailure& failure)
     case SceneFileFailure::SystemError:
         break;
     case SceneFileFailure::Folder:
-        return sceneFileFailureText(failure.writing, failure.path,
-                                    QCoreApplication::translate("QuelmoAudio", "这是一个文件夹"));
+    {
+        userfile::Refusal refusal;
+        refusal.cause = userfile::Refusal::Folder;
+        return sceneFileFailureText(failure.writing, failure.path, userfile::refusalText(refusal));
+    }
     case SceneFileFailure::NotRegular:
-        return sceneFileFailureText(
-            failure.writing, failure.path,
-            QCoreApplication::translate("QuelmoAudio", "这不是普通文件（而是管道、设备或套接字）"));
+    {
+        userfile::Refusal refusal;
+        refusal.cause = userfile::Refusal::NotRegular;
+        return sceneFileFailureText(failure.writing, failure.path, userfile::refusalText(refusal));
+    }
     case SceneFileFailure::Empty:
         return QCoreApplication::translate("QuelmoAudio", "场景文件 %1 是空的。").arg(file);
     case SceneFileFailure::TooLarge:
@@ -100,8 +127,11 @@ QString sceneFileFailureText(const SceneFileFailure& failure)
             .arg(file, failure.model.isEmpty() ? QStringLiteral("?") : failure.model, AppData::currentModelName());
     case SceneFileFailure::Damaged:
         return QCoreApplication::translate("QuelmoAudio", "场景文件 %1 已损坏（校验和不符）。").arg(file);
+    case SceneFileFailure::BadPackets:
+        return QCoreApplication::translate("QuelmoAudio", "场景文件 %1 已损坏（数据包无效），未向设备发送任何数据。")
+            .arg(file);
     }
-    return sceneFileFailureText(failure.writing, failure.path, failure.reason);
+    return sceneFileFailureText(failure.writing, failure.path, systemErrorText(failure.reason));
 }
 
 // The rule is written in place rather than copied from a file, so the

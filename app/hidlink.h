@@ -24,6 +24,8 @@
 #ifndef TALVORINE_HIDLINK_H
 #define TALVORINE_HIDLINK_H
 
+#include "hidreport.h"
+
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -38,10 +40,6 @@
 Q_DECLARE_LOGGING_CATEGORY(lcHid)
 
 namespace hidlink {
-
-constexpr int kReportSize = 64;  // [n][piece][padding]
-constexpr int kWriteSize = 65;   // report id 0, then the report
-constexpr int kMaxPiece = 63;
 
 // The 65-byte writes of one frame, in order: report id 0, the piece length,
 // up to 63 frame bytes, zero padding. An empty frame gives none.
@@ -87,34 +85,6 @@ bool isPermissionRefusal(const QString& reason);
 // then not sent).
 int writeFrame(const char* data, int length);
 int writeFrame(const QByteArray& frame);
-
-// Writes the processor's byte stream into the read trace without its
-// passwords. The stream is followed frame by frame across input reports
-// (a frame may start inside a report and span several), so a password is
-// hidden wherever its bytes fall: the bytes of the frames that carry one
-// (the lock record and the Wi-Fi settings; the list is in hidlink.cpp,
-// shared with the write trace) are shown as "**". Fed every report in order, whether or not the trace is on, so it
-// is in step when the trace is switched on.
-class ReadTraceMask
-{
-public:
-    // The bytes in hexadecimal ("AA 55 ** "), each followed by a space.
-    QString trace(const unsigned char* data, int length);
-    // Follows the bytes without tracing them.
-    void follow(const unsigned char* data, int length);
-    // A new handle: the stream starts again with a frame.
-    void reset();
-
-private:
-    // Takes the next byte of the stream; true when it is to be hidden.
-    bool step(unsigned char b);
-    bool secret(int payloadOffset) const;
-
-    int position = 0;  // in the current frame; 0: looking for its sync
-    unsigned char header[8] = {};
-    int payloadLength = 0;
-    int command = 0;
-};
 
 }  // namespace hidlink
 

@@ -12,6 +12,8 @@
 #include <QRect>
 #include <QScreen>
 
+#include <cstdio>
+
 #ifdef TALVORINE_SIM
 #include "appdata.h"
 #include "devicenotifier.h"
@@ -102,8 +104,10 @@ int main(int argc, char* argv[])
 #endif
     QApplication app(argc, argv);
     SingleInstance instance;
-    if (instance.isRunning())
+    if (instance.isRunning()) {
+        std::fprintf(stderr, "%s\n", qPrintable(instance.runningMessage()));
         return 0;
+    }
     const HidApi hidapi;
     // Told to quit, the program still ends through its event loop.
     const QuitSignals quitSignals;

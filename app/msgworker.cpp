@@ -3,6 +3,8 @@
 #include "appdata.h"
 #include "hidlink.h"
 #include "xdsp_product_v2.h"
+#include "imagechecks.h"
+#include "userfile.h"
 #include "xdsp_scene.h"
 
 #include <QCoreApplication>
@@ -10,15 +12,11 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcWorker, "talvorine.worker")
 
@@ -49,34 +47,40 @@ void dropFileFailure()
     pendingFileFailure = SceneFileFailure{};
 }
 
-SceneFileFailure::Cause causeOfMode(mode_t mode)
+SceneFileFailure::Cause causeOfRefusal(userfile::Refusal::Cause cause)
 {
-    return S_ISDIR(mode) ? SceneFileFailure::Folder : SceneFileFailure::NotRegular;
+    switch (cause) {
+    case userfile::Refusal::Folder: return SceneFileFailure::Folder;
+    case userfile::Refusal::NotRegular: return SceneFileFailure::NotRegular;
+    case userfile::Refusal::Empty: return SceneFileFailure::Empty;
+    case userfile::Refusal::TooLarge: return SceneFileFailure::TooLarge;
+    default: return SceneFileFailure::SystemError;
+    }
 }
 
-// Looks at a path the user chose without opening it: opening a named pipe
-// waits for a writer, and opening a device can act on it, so nothing but a
-// regular file is ever opened. A load needs a regular file; a save a
-// regular file or nothing yet, in a folder that is there. Otherwise the
-// failure is filled with the cause and true is returned.
+// A scene file is taken where the name the user chose leads.
+userfile::Rules sceneFileRules()
+{
+    userfile::Rules rules;
+    rules.maxBytes = MsgWorker::kMaxSceneFileSize;
+    return rules;
+}
+
+// Looks at a path the user chose without opening it: a load needs a regular
+// file; a save a regular file or nothing yet, in a folder that is there.
+// Otherwise the failure is filled with the cause and true is returned.
 bool unusableScenePath(const QString& path, bool writing, SceneFileFailure* failure)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-        if (S_ISREG(st.st_mode))
-            return false;
-        failure->cause = causeOfMode(st.st_mode);
-        return true;
+    userfile::Refusal refusal = userfile::checkTarget(path, sceneFileRules());
+    if (!writing && !refusal.refused() && !QFileInfo::exists(path)) {
+        refusal.cause = userfile::Refusal::SystemError;
+        refusal.reason = qt_error_string(ENOENT);
     }
-    int error = errno;
-    if (writing && error == ENOENT) {
-        const QString folder = QFileInfo(path).absolutePath();
-        if (::stat(QFile::encodeName(folder).constData(), &st) == 0)
-            return false;
-        error = errno;
-    }
-    failure->cause = SceneFileFailure::SystemError;
-    failure->reason = qt_error_string(error);
+    if (!refusal.refused())
+        return false;
+    failure->cause = causeOfRefusal(refusal.cause);
+    if (failure->cause == SceneFileFailure::SystemError)
+        failure->reason = userfile::refusalText(refusal);
     return true;
 }
 
@@ -102,23 +106,9 @@ SceneFileFailure::Cause causeOfVerdict(int verdict)
     case XDSP_SCENE_OTHER_MODEL: return SceneFileFailure::OtherModel;
     case XDSP_SCENE_OTHER_KIND: return SceneFileFailure::OtherKind;
     case XDSP_SCENE_DAMAGED: return SceneFileFailure::Damaged;
+    case XDSP_SCENE_BAD_PACKETS: return SceneFileFailure::BadPackets;
     default: return SceneFileFailure::NotScene;
     }
-}
-
-// The model a scene file names in its header, as printable text.
-QString modelOfImage(const std::vector<char>& image)
-{
-    if (image.size() < sizeof(tSceneFileHead))
-        return QString();
-    tSceneFileHead head;
-    std::memcpy(&head, image.data(), sizeof head);
-    QString model = QString::fromLatin1(head.model, int(strnlen(head.model, sizeof head.model)));
-    for (QChar& c : model) {
-        if (!c.isPrint())
-            c = QLatin1Char('?');
-    }
-    return model;
 }
 
 } // namespace
@@ -248,51 +238,21 @@ void MsgWorker::loadScene(const QString& fileName, bool whole)
         reportError(XDSP_ERR_DATA);
         return;
     }
-    // Should the path have turned into a pipe since it was looked at, the
-    // open does not wait for a writer, and what was opened is looked at
-    // again before it is read.
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        refuse(SceneFileFailure::SystemError, qt_error_string(errno));
+    userfile::Refusal refusal;
+    const QByteArray read = userfile::read(fileName, sceneFileRules(), &refusal);
+    if (refusal.refused()) {
+        if (refusal.cause == userfile::Refusal::Empty)
+            qCDebug(lcWorker).noquote() << (whole ? QStringLiteral("file size is 0") : QStringLiteral("文件为空"));
+        else if (refusal.cause == userfile::Refusal::TooLarge)
+            qCDebug(lcWorker).noquote() << "scene file too large:" << refusal.size;
+        else
+            qCDebug(lcWorker).noquote() << "scene file cannot be read:" << fileName << refusal.reason;
+        const SceneFileFailure::Cause cause = causeOfRefusal(refusal.cause);
+        refuse(cause, cause == SceneFileFailure::SystemError ? userfile::refusalText(refusal) : QString());
         return;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        refuse(SceneFileFailure::SystemError, qt_error_string(error));
-        return;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        refuse(causeOfMode(st.st_mode), QString());
-        return;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        refuse(SceneFileFailure::SystemError, file.errorString());
-        return;
-    }
-
-    const qint64 size = st.st_size;
-    if (size == 0) {
-        qCDebug(lcWorker).noquote() << (whole ? QStringLiteral("file size is 0") : QStringLiteral("文件为空"));
-        refuse(SceneFileFailure::Empty, QString());
-        return;
-    }
-    if (size < 0 || size > kMaxSceneFileSize) {
-        qCDebug(lcWorker).noquote() << "scene file too large:" << size;
-        refuse(SceneFileFailure::TooLarge, QString());
-        return;
-    }
-    std::vector<char> image(static_cast<size_t>(size));
-    if (file.read(image.data(), size) != size) {
-        qCDebug(lcWorker).noquote() << "scene file cannot be read:" << fileName << file.errorString();
-        refuse(SceneFileFailure::SystemError, file.errorString());
-        return;
-    }
-    file.close();
+    const std::vector<char> image(read.constBegin(), read.constEnd());
+    const qint64 size = read.size();
 
     // A file that is no scene for this load is named as what it is; the
     // library would refuse it all the same, but only by a status.
@@ -304,7 +264,7 @@ void MsgWorker::loadScene(const QString& fileName, bool whole)
         qCDebug(lcWorker).noquote() << "scene file refused:" << fileName << "verdict" << verdict;
         failure.status = checked;
         if (verdict == XDSP_SCENE_OTHER_MODEL)
-            failure.model = modelOfImage(image);
+            failure.model = imagechecks::sceneModel(image.data(), qint64(image.size()));
         refuse(causeOfVerdict(verdict), QString());
         return;
     }
@@ -337,25 +297,11 @@ int onSceneWrite(const char* data, int length)
     // The target may have changed since the save began; the file is never
     // put in place of anything but a regular file.
     if (refuseScenePath(target, true, false, XDSP_ERR_FAILED)) return -1;
-    QSaveFile file(target);
-    // The library fails the save with XDSP_ERR_FAILED when this returns
-    // anything but length.
-    const auto fail = [&](const char* what) {
-        qCDebug(lcWorker).noquote() << what << target << file.errorString();
-        keepFileFailure(XDSP_ERR_FAILED, true, target, file.errorString());
+    userfile::Refusal refusal;
+    if (!userfile::write(target, QByteArray::fromRawData(data, length), sceneFileRules(), &refusal)) {
+        qCDebug(lcWorker).noquote() << "scene file cannot be written:" << target << refusal.reason;
+        keepFileFailure(XDSP_ERR_FAILED, true, target, userfile::refusalText(refusal));
         return -1;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail("scene file cannot be created:");
-    // The explicit flush matters: a short write while commit() flushes the
-    // buffer is not reported by commit(), and the short file would be renamed
-    // over the target.
-    if (file.write(data, length) != length || !file.flush()) {
-        const int r = fail("scene file cannot be written:");
-        file.cancelWriting();
-        return r;
     }
-    if (!file.commit())
-        return fail("scene file cannot be committed:");
     return length;
 }

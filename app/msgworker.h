@@ -88,6 +88,7 @@ struct SceneFileFailure {
         OtherKind,    // a scene of the other kind than the load's
         OtherModel,   // a scene of the model named in model
         Damaged,      // the body does not match the header's digest
+        BadPackets,   // the digest fits, the packets of the body do not
     };
     int status = 0;
     bool writing = false;  // a save; else a load

@@ -1025,6 +1025,3 @@ NoDevInfoDlg* QuelmoAudio::errorBox() const
     return boxes->heldBox();
 }
 
-// --- Window content ---------------------------------------------------------------
-// The output strip, equaliser, sources, menus and lock overlay fill these in.
-

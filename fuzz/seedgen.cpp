@@ -3,12 +3,16 @@
 // recorded, one segment per frame the library wrote (the form the replies
 // target reads). Scene seeds are scene files the library saved from the
 // simulator; firmware seeds are images laid out as the parser reads them;
-// server seeds are the frames the library itself wrote.
+// server seeds are the frames the library itself wrote. The program's
+// readers get the same traffic as input reports, and the scene files and
+// firmware images to look at.
 //
-//   fuzz_seedgen OUTDIR      writes OUTDIR/{replies,server,scene,ota}/<name>
+//   fuzz_seedgen OUTDIR      writes OUTDIR/{replies,server,scene,ota,hidreports,
+//                            lastpaths,headers}/<name>
 //
 // The handshake seeds match only the fixed challenge the targets use and
 // the link key of this build.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -231,6 +235,76 @@ void replies_seed(const std::string& name, const std::string& model, int scenari
 
 int scene_sink(const char*, int length) { return length; }
 
+// ---- input reports ----------------------------------------------------------
+
+// A byte stream as the HID reader gets it: reports of 64 bytes, each
+// [n][n stream bytes][padding], preceded in the seed by what the read
+// returned (64).
+Buf as_reports(const Buf& stream, std::size_t piece)
+{
+    Buf out;
+    for (std::size_t pos = 0; pos < stream.size(); pos += piece) {
+        const std::size_t n = std::min(piece, stream.size() - pos);
+        Buf report(64, 0);
+        report[0] = static_cast<std::uint8_t>(n);
+        std::copy(stream.begin() + long(pos), stream.begin() + long(pos + n), report.begin() + 1);
+        out.push_back(64);
+        out.insert(out.end(), report.begin(), report.end());
+    }
+    return out;
+}
+
+// The stream without the segment markers.
+Buf unmarked(const Buf& stream)
+{
+    Buf out;
+    for (std::size_t i = 0; i < stream.size();) {
+        if (i + kMarker.size() <= stream.size() && std::equal(kMarker.begin(), kMarker.end(), stream.begin() + long(i))) {
+            i += kMarker.size();
+            continue;
+        }
+        out.push_back(stream[i++]);
+    }
+    return out;
+}
+
+// Seed head: model, flags (bit 0 traces, bit 1 restores the link).
+void make_hid_reports()
+{
+    const auto seed = [](const std::string& name, const std::string& model, const std::function<void(Recorder&)>& run) {
+        Recorder r(model);
+        r.link();
+        r.start();
+        run(r);
+        r.stop();
+        const std::uint8_t m = static_cast<std::uint8_t>(model_index(model));
+        const Buf stream = unmarked(r.unsolicited_stream());
+        write_seed("hidreports", name, with_head({m, 0x03}, as_reports(stream, 63)));
+        write_seed("hidreports", name + "-short-pieces", with_head({m, 0x02}, as_reports(stream, 7)));
+    };
+    seed("reports", "WZ36", [](Recorder& r) {
+        r.sim().push_device_report(1);
+        r.sim().push_limiter_active({0x80, 0x03, 0x85});
+        r.sim().push_swc_report(2, 1, 4);
+        r.sim().set_master_volume_local(500, 1);
+        xdsp_link_clock_advance(10);
+        xdsp_dev_set_beat();
+    });
+    // Frames whose payload the read trace hides: the lock record and the
+    // access point settings.
+    seed("secrets", "KRVA615", [](Recorder& r) {
+        Buf lock(17, 0);
+        lock[0] = 1;
+        std::memcpy(lock.data() + 1, "abc123", 6);
+        r.sim().push_frame(0x0413, lock);
+        Buf ap(64, 0);
+        std::memcpy(ap.data(), "car-ap", 6);
+        std::memcpy(ap.data() + 32, "secret12", 8);
+        r.sim().push_frame(0x0410, ap);
+        r.sim().push_frame(0x030c, {0x00, 0x01, 0x02, 0x03});
+    });
+}
+
 void make_replies()
 {
     for (const char* model : {"KRVA615", "WZ36", "PLW838"}) {
@@ -320,6 +394,17 @@ void make_replies()
         xdsp_dev_set_beat();
         r.cut();
     });
+    // The subwoofer answer (0x030c), which no call of the library asks for:
+    // for output 0, for every output, and for an output the model lacks.
+    replies_seed("subwoofer", "KRVA615", 0, [](Recorder& r) {
+        r.sim().push_frame(0x030c, {0x00, 0x01, 0x02, 0x03});
+        r.cut();
+        r.sim().push_frame(0x030c, {0xFF, 0x00, 0x00, 0x00, 0x00});
+        r.cut();
+        r.sim().push_frame(0x030c, {0x40, 0x01, 0x02, 0x03});
+        r.cut();
+    });
+    make_hid_reports();
 }
 
 // ---- scene files ------------------------------------------------------------
@@ -351,6 +436,11 @@ void make_scenes()
             write_seed("scene", base, with_head({m, kind, 0}, g_scene));
             write_seed("scene", base + "-enciphered", with_head({m, static_cast<std::uint8_t>(kind | 7), 0}, g_scene));
             if (!whole) write_seed("scene", base + "-refused", with_head({m, kind, 3}, g_scene));
+            // For the program's look at a file before a load: as saved, and
+            // resealed over what the fuzzer changes.
+            const std::uint8_t what = whole ? 2 : 0;
+            write_seed("headers", "scene-" + base, with_head({m, what}, g_scene));
+            write_seed("headers", "scene-" + base + "-resealed", with_head({m, static_cast<std::uint8_t>(what | 4)}, g_scene));
         }
     }
 }
@@ -424,6 +514,12 @@ void make_ota()
     write_seed("ota", "four-items-whole-rest", with_head({255, 0x14, 0, 0x03}, four));
     write_seed("ota", "no-items", with_head({151, 0, 0, 0}, empty));
     write_seed("ota", "bad-chunk", with_head({0, 0x10, 0, 0x20}, two));
+    // The program's look at a picked image: of its model, of another, cut short.
+    const auto m = [](const char* model) { return static_cast<std::uint8_t>(model_index(model)); };
+    write_seed("headers", "firmware-two-items", with_head({m("KRVA615"), 1}, two));
+    write_seed("headers", "firmware-other-model", with_head({m("KRVA615"), 1}, four));
+    write_seed("headers", "firmware-cut-short", with_head({m("KRVA615"), 1}, Buf(two.begin(), two.end() - 40)));
+    write_seed("headers", "firmware-no-items", with_head({m("KRVA524"), 1}, empty));
 }
 
 // ---- server -----------------------------------------------------------------
@@ -447,6 +543,22 @@ void make_server()
     write_seed("server", "errors", with_head({4, 0x05, 0x1A, 0x02}, s));
 }
 
+// ---- remembered paths -------------------------------------------------------
+
+void make_last_paths()
+{
+    const auto text = [](const std::string& name, const std::string& t) {
+        write_seed("lastpaths", name, Buf(t.begin(), t.end()));
+    };
+    text("fresh", "upgradeFileName::C:/;\r\nload_local_sceneFileName::C:/;\r\nload_whole_sceneFileName::C:/;\r\n"
+                  "save_local_sceneFileName::C:/;\r\nsave_whole_sceneFileName::C:/;\r\n");
+    text("paths", "upgradeFileName::/home/u/fw/KRVA615 v1.2.bin;\r\nload_local_sceneFileName::/home/u/场景/a.tqc;\r\n"
+                  "load_whole_sceneFileName::/media/usb/b.tqw;\r\nsave_local_sceneFileName::;\r\n"
+                  "save_whole_sceneFileName::/home/u/c::d.tqw;\r\n");
+    text("one-entry", "upgradeFileName::D:/fw.bin;");
+    text("no-separators", "upgradeFileName=D:/fw.bin\nload_local_sceneFileName");
+}
+
 void no_pause(int) {}
 
 } // namespace
@@ -466,5 +578,6 @@ int main(int argc, char** argv)
     make_scenes();
     make_ota();
     make_server();
+    make_last_paths();
     return 0;
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs fuzz targets of the device library for a number of seconds.
+# Runs fuzz targets of the device library and the program for a number of
+# seconds.
 #
 #   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
 #
-# TARGET is replies, server, scene or ota (with or without the fuzz_
-# prefix), or all: the four, $XDSP_JOBS at a time, each for SECONDS (the
+# TARGET is replies, server, scene, ota, hidreports, lastpaths or headers
+# (with or without the fuzz_ prefix), or all: every one, $XDSP_JOBS at a time, each for SECONDS (the
 # log of each is shown when it ends, whole if it failed). The targets are
 # built with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer
 # in $XDSP_FUZZ_BUILD (default build-fuzzers), with $XDSP_JOBS parallel jobs
@@ -19,14 +20,14 @@ if [ $# -lt 2 ]; then
   echo "usage: $0 TARGET|all SECONDS [libFuzzer options...]" >&2
   exit 2
 fi
-all_targets=(replies server scene ota)
+all_targets=(replies server scene ota hidreports lastpaths headers)
 name=${1#fuzz_}
 seconds=$2
 shift 2
 case "$name" in
   all) targets=("${all_targets[@]}") ;;
-  replies|server|scene|ota) targets=("$name") ;;
-  *) echo "unknown fuzz target: $name (replies, server, scene, ota, all)" >&2; exit 2 ;;
+  replies|server|scene|ota|hidreports|lastpaths|headers) targets=("$name") ;;
+  *) echo "unknown fuzz target: $name (${all_targets[*]}, all)" >&2; exit 2 ;;
 esac
 case "$seconds" in
   ''|*[!0-9]*) echo "SECONDS must be a whole number" >&2; exit 2 ;;

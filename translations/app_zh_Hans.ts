@@ -1095,8 +1095,32 @@
         <translation>这是一个文件夹</translation>
     </message>
     <message>
+        <source>没有访问权限</source>
+        <translation>没有访问权限</translation>
+    </message>
+    <message>
+        <source>没有这个文件或文件夹</source>
+        <translation>没有这个文件或文件夹</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>磁盘空间不足</translation>
+    </message>
+    <message>
+        <source>文件系统是只读的</source>
+        <translation>文件系统是只读的</translation>
+    </message>
+    <message>
         <source>这不是普通文件（而是管道、设备或套接字）</source>
         <translation>这不是普通文件（而是管道、设备或套接字）</translation>
+    </message>
+    <message>
+        <source>这是一个符号链接</source>
+        <translation>这是一个符号链接</translation>
+    </message>
+    <message>
+        <source>该文件属于其他用户</source>
+        <translation>该文件属于其他用户</translation>
     </message>
     <message>
         <source>场景文件 %1 是空的。</source>
@@ -1127,8 +1151,14 @@
         <translation>场景文件 %1 已损坏（校验和不符）。</translation>
     </message>
     <message>
+        <source>场景文件 %1 已损坏（数据包无效），未向设备发送任何数据。</source>
+        <translation>场景文件 %1 已损坏（数据包无效），未向设备发送任何数据。</translation>
+    </message>
+    <message>
         <source>场景文件 %1 没有保存：处理器没有应答，未写入任何内容。</source>
         <translation>场景文件 %1 没有保存：处理器没有应答，未写入任何内容。</translation>
+    </message>
+    <message>
         <source>高通已限制在低通频率 %1 Hz</source>
         <translation>高通已限制在低通频率 %1 Hz</translation>
     </message>
@@ -1758,10 +1788,6 @@
     <message>
         <source>重试</source>
         <translation>重试</translation>
-    </message>
-    <message>
-        <source>它不是普通文件，而是文件夹、管道、设备或套接字</source>
-        <translation>它不是普通文件，而是文件夹、管道、设备或套接字</translation>
     </message>
     <message>
         <source>它不是固件文件</source>

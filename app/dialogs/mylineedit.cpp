@@ -8,7 +8,8 @@ MyLineEdit::MyLineEdit(QWidget* parent)
     , expression(QStringLiteral("^[A-Za-z0-9]{0,6}$"))
 {
     setValidator(new QRegularExpressionValidator(expression, this));
-    // Readable, yet kept out of input-method history and prediction.
+    // Masked as typed, and kept out of input-method history and prediction.
+    setEchoMode(QLineEdit::Password);
     setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     connect(this, &QLineEdit::textChanged, this, &MyLineEdit::rememberText);
 }
@@ -28,12 +29,15 @@ void MyLineEdit::rememberText(const QString& text)
 
 void MyLineEdit::showMessage(const QString& message)
 {
+    // A message is read as it is; the password it replaces is kept back.
+    setEchoMode(QLineEdit::Normal);
     setText(message);
     setReadOnly(true);
 }
 
 void MyLineEdit::setEditing()
 {
+    setEchoMode(QLineEdit::Password);
     setText(lastText);
     setReadOnly(false);
     setValidator(new QRegularExpressionValidator(expression, this));

@@ -1,7 +1,8 @@
 // A password field of the lock dialog: up to six ASCII letters and digits,
-// shown as typed, so the user reads the password that will lock the
-// processor. The dialog shows its messages in the field itself (read-only);
-// a click into the field brings back what was typed, editable.
+// masked as they are typed (the lock dialog asks for a new password twice).
+// The dialog shows its messages in the field itself, readable and
+// read-only; a click into the field brings back what was typed, masked and
+// editable.
 #ifndef TALVORINE_MYLINEEDIT_H
 #define TALVORINE_MYLINEEDIT_H
 

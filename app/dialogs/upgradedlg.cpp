@@ -4,6 +4,8 @@
 #include "appdata.h"
 #include "failureboxes.h"
 #include "failuretexts.h"
+#include "imagechecks.h"
+#include "userfile.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -171,7 +173,7 @@ QString UpgradeDlg::rejectionText(const QString& path, Rejection why, const QStr
     QString reason;
     switch (why) {
     case Rejection::NotRegular:
-        reason = tr("它不是普通文件，而是文件夹、管道、设备或套接字");
+        reason = detail;  // worded by userfile::refusalText
         break;
     case Rejection::NotImage:
         reason = tr("它不是固件文件");
@@ -180,7 +182,7 @@ QString UpgradeDlg::rejectionText(const QString& path, Rejection why, const QStr
         reason = tr("文件过大（%1 字节，固件文件最多 %2 字节）").arg(detail).arg(kMaxImageBytes);
         break;
     case Rejection::Unreadable:
-        reason = tr("无法读取该文件（%1）").arg(detail);
+        reason = tr("无法读取该文件（%1）").arg(failuretexts::systemErrorText(detail));
         break;
     case Rejection::Damaged:
         reason = tr("文件已损坏（长度或校验和不符）");
@@ -192,32 +194,6 @@ QString UpgradeDlg::rejectionText(const QString& path, Rejection why, const QStr
     return tr("未采用固件文件 %1：%2。").arg(file, reason);
 }
 
-namespace {
-
-// An image's header as its maker writes it: a model name in the first text
-// field (printable, zero-padded), a payload length that an image can have and
-// at most eight items. A file with such a header that does not parse is a
-// damaged image (cut short, or with a wrong checksum); any other is no image.
-bool looksLikeImageHeader(const QByteArray& bytes)
-{
-    if (bytes.size() < 40 || std::uint8_t(bytes[36]) > XDSP_OTA_MAX_ITEMS) return false;
-    std::uint32_t payload = 0;
-    for (int i = 3; i >= 0; --i) payload = (payload << 8) | std::uint8_t(bytes[32 + i]);
-    if (payload > std::uint32_t(UpgradeDlg::kMaxImageBytes)) return false;
-    int length = 0;
-    while (length < 16 && bytes[length] != '\0') {
-        const char c = bytes[length];
-        if (c < 0x21 || c > 0x7E) return false;
-        ++length;
-    }
-    if (length == 0 || length == 16) return false;
-    for (int i = length; i < 16; ++i)
-        if (bytes[i] != '\0') return false;
-    return true;
-}
-
-} // namespace
-
 bool UpgradeDlg::loadFirmwareFile(const QString& path)
 {
     const auto reject = [&path](Rejection why, const QString& detail = QString()) {
@@ -225,48 +201,29 @@ bool UpgradeDlg::loadFirmwareFile(const QString& path)
         FailureBoxes::exec(tr("错误提示"), rejectionText(path, why, detail));
         return false;
     };
-    // Looked at before it is opened: a pipe or a device would block the
-    // window on open or read, and a huge file would be read whole.
-    const QByteArray name = QFile::encodeName(path);
-    struct stat before {};
-    if (::stat(name.constData(), &before) != 0) return reject(Rejection::Unreadable, qt_error_string(errno));
-    if (!S_ISREG(before.st_mode)) return reject(Rejection::NotRegular);
-    if (before.st_size > kMaxImageBytes) return reject(Rejection::TooLarge, QString::number(qint64(before.st_size)));
-    if (before.st_size == 0) return reject(Rejection::NotImage);
-
-    // Opened without waiting, and checked again: the name may have been
-    // given to another file in between.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return reject(Rejection::Unreadable, qt_error_string(errno));
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size > kMaxImageBytes) {
-        ::close(fd);
-        return reject(S_ISREG(opened.st_mode) ? Rejection::TooLarge : Rejection::NotRegular,
-                      QString::number(qint64(opened.st_size)));
+    userfile::Rules rules;
+    rules.maxBytes = kMaxImageBytes;
+    userfile::Refusal refusal;
+    const QByteArray bytes = userfile::read(path, rules, &refusal);
+    switch (refusal.cause) {
+    case userfile::Refusal::None: break;
+    case userfile::Refusal::Empty: return reject(Rejection::NotImage);
+    case userfile::Refusal::TooLarge: return reject(Rejection::TooLarge, QString::number(refusal.size));
+    case userfile::Refusal::SystemError: return reject(Rejection::Unreadable, userfile::refusalText(refusal));
+    default: return reject(Rejection::NotRegular, userfile::refusalText(refusal));
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return reject(Rejection::Unreadable, file.errorString());
-    }
-    const QByteArray bytes = file.read(qint64(opened.st_size) + 1);
-    const QString readError = file.errorString();
-    const bool readFailed = file.error() != QFileDevice::NoError;
-    file.close();
-    if (readFailed) return reject(Rejection::Unreadable, readError);
-    if (bytes.size() != opened.st_size) return reject(Rejection::Damaged);  // it changed while being read
 
-    tOtaBin bin;
-    std::memset(&bin, 0, sizeof bin);
-    if (xdsp_otaBin_parse(bytes.constData(), bytes.size(), &bin) < 0) {
+    const imagechecks::Firmware checked =
+        imagechecks::checkFirmware(bytes, AppData::currentModelName(), kMaxImageBytes);
+    if (checked.verdict == imagechecks::Firmware::NotImage || checked.verdict == imagechecks::Firmware::Damaged)
         qDebug() << "xdsp bin parse failed\n";
-        return reject(looksLikeImageHeader(bytes) ? Rejection::Damaged : Rejection::NotImage);
+    switch (checked.verdict) {
+    case imagechecks::Firmware::Fits: break;
+    case imagechecks::Firmware::NotImage: return reject(Rejection::NotImage);
+    case imagechecks::Firmware::Damaged: return reject(Rejection::Damaged);
+    case imagechecks::Firmware::OtherModel: return reject(Rejection::OtherModel, checked.model);
     }
-    const QString model = QString::fromLatin1(bin.model, int(qstrnlen(bin.model, sizeof bin.model)));
-    if (model != AppData::currentModelName()) {
-        const QString named = QString::fromLatin1(bin.model, int(qstrnlen(bin.model, 16)));
-        return reject(Rejection::OtherModel, named.isEmpty() ? QStringLiteral("?") : named);
-    }
+    const tOtaBin& bin = checked.bin;
 
     firmware = bytes;
     otaBin = bin;

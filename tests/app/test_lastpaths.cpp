@@ -6,7 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTextCodec>
+
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,7 +71,9 @@ private slots:
     void saveWritesFiveEntries();
     void roundTrip();
     void localCodePage();
-    void folderInPlaceOfFile();
+    void notAFileOfTheUsersOwn_data();
+    void notAFileOfTheUsersOwn();
+    void anotherUsersFile();
 
 private:
     QString m_startDir;
@@ -131,17 +139,24 @@ void TestLastPaths::load_data()
     QTest::newRow("one entry, no line break")
         << fileBytes("upgradeFileName::D:/fw.bin;") << QStringList{"D:/fw.bin", C, C, C, C};
     // The same entry followed by CR LF: the line break is a field of its own
-    // without "::", which empties the second path.
+    // without "::", which holds no path.
     QTest::newRow("one entry, CR LF after the ;")
-        << fileBytes("upgradeFileName::D:/fw.bin;\r\n") << QStringList{"D:/fw.bin", "", C, C, C};
+        << fileBytes("upgradeFileName::D:/fw.bin;\r\n") << QStringList{"D:/fw.bin", C, C, C, C};
     // A ";" inside a path cuts it and shifts the fields after it.
     QTest::newRow("path with ;")
         << fileBytes("upgradeFileName::A;\r\nload_local_sceneFileName::B1;B2;\r\n"
                      "load_whole_sceneFileName::C;\r\nsave_local_sceneFileName::D;\r\n"
                      "save_whole_sceneFileName::E;\r\n")
-        << QStringList{"A", "B1", "", "C", "D"};
+        << QStringList{"A", "B1", C, "C", "D"};
     QTest::newRow("field without ::")
-        << fileBytes("upgradeFileName=D:/fw.bin;\r\n") << QStringList{"", "", C, C, C};
+        << fileBytes("upgradeFileName=D:/fw.bin;\r\n") << QStringList{C, C, C, C, C};
+    QTest::newRow("field without :: before a good one")
+        << fileBytes("upgradeFileName=D:/fw.bin;load_local_sceneFileName::B;")
+        << QStringList{C, "B", C, C, C};
+    // Bytes no file dialog gives, with separators among them: no path.
+    QTest::newRow("binary garbage")
+        << QByteArray("\x01\x9c::\xff\xfe;\x80::\x1b[2J;k::\xc3(;k::a\x07" "b;k::\xed\xa0\x80;")
+        << QStringList{C, C, C, C, C};
     QTest::newRow("empty field keeps the path")
         << fileBytes("upgradeFileName::A;;load_whole_sceneFileName::C;")
         << QStringList{"A", C, "C", C, C};
@@ -226,16 +241,151 @@ void TestLastPaths::localCodePage()
     QCOMPARE(lastLoadLocalScenePath, QStringLiteral("/?" "?/a.tqc"));
 }
 
-void TestLastPaths::folderInPlaceOfFile()
+namespace {
+
+// What the code under test writes to standard error meanwhile.
+class StderrCapture
 {
-    QVERIFY(QDir::current().mkdir(QStringLiteral("info.txt")));
-    loadLastPaths();
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        m_file.open();
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { release(); }
+    QByteArray text()
+    {
+        release();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void release()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+} // namespace
+
+// Whatever another user or a mistake puts at ./info.txt: the paths keep
+// their defaults, it is said in one line, nothing is read through a link or
+// waited on, and a save leaves it and what it leads to as they were; only
+// a regular file of the user's own is replaced, as any such file is.
+void TestLastPaths::notAFileOfTheUsersOwn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("replaced");  // by the save
+    QTest::newRow("symlink to the user's file") << "link to file" << false;
+    QTest::newRow("symlink to /dev/zero") << "link to zero" << false;
+    QTest::newRow("dangling symlink") << "dangling link" << false;
+    QTest::newRow("named pipe") << "fifo" << false;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("200 MB file") << "large" << true;
+}
+
+void TestLastPaths::notAFileOfTheUsersOwn()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, replaced);
+    // The user's file elsewhere, holding what would be start paths.
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString victim = elsewhere.filePath(QStringLiteral("notes.txt"));
+    const QByteArray victimText = "upgradeFileName::/etc;load_local_sceneFileName::/root;";
+    {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(victimText);
+    }
+    const QByteArray info = "info.txt";
+    if (kind == QLatin1String("link to file"))
+        QCOMPARE(::symlink(QFile::encodeName(victim).constData(), info.constData()), 0);
+    else if (kind == QLatin1String("link to zero"))
+        QCOMPARE(::symlink("/dev/zero", info.constData()), 0);
+    else if (kind == QLatin1String("dangling link"))
+        QCOMPARE(::symlink(QFile::encodeName(elsewhere.filePath(QStringLiteral("none"))).constData(),
+                           info.constData()), 0);
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(info.constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir::current().mkdir(QStringLiteral("info.txt")));
+    else if (kind == QLatin1String("large")) {
+        QFile big(QStringLiteral("info.txt"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        big.write("upgradeFileName::/fw/a.bin;");
+        QVERIFY(big.resize(200LL * 1024 * 1024));  // sparse
+    }
+    struct stat before;
+    QCOMPARE(::lstat(info.constData(), &before), 0);
+
+    {
+        StderrCapture err;
+        loadLastPaths();
+        const QList<QByteArray> lines = err.text().split('\n');
+        QCOMPARE(lines.size(), 2);  // one line and its end
+        QVERIFY2(lines[0].contains("./info.txt"), lines[0].constData());
+    }
     QCOMPARE(currentPaths(), (QStringList{C, C, C, C, C}));
-    lastUpgradePath = QStringLiteral("/fw/a.bin");
+
+    lastUpgradePath = QStringLiteral("/fw/new.bin");
     saveLastPaths();
-    QVERIFY(QFileInfo(QStringLiteral("info.txt")).isDir());
-    QCOMPARE(QDir::current().entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList());
+    struct stat after;
+    QCOMPARE(::lstat(info.constData(), &after), 0);
+    if (replaced) {
+        QVERIFY(readInfo().startsWith("upgradeFileName::/fw/new.bin;\r\n"));
+    } else {
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_size, before.st_size);
+    }
+    QFile f(victim);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), victimText);
+    QVERIFY(!QFile::exists(elsewhere.filePath(QStringLiteral("none"))));
+    // No temporary file is left behind.
+    QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"info.txt"});
+}
+
+// A file of another owner, as another user of a shared folder leaves it:
+// only root can make one, so elsewhere the case is not run.
+void TestLastPaths::anotherUsersFile()
+{
+    if (::geteuid() != 0)
+        QSKIP("making a file of another owner needs root");
+    const QByteArray text = "upgradeFileName::/elsewhere/fw.bin;";
+    {
+        QFile f(QStringLiteral("info.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QCOMPARE(::chown("info.txt", 65534, 65534), 0);
+    QCOMPARE(::chmod("info.txt", 0666), 0);
+    {
+        StderrCapture err;
+        loadLastPaths();
+        QVERIFY(err.text().contains("./info.txt"));
+    }
+    QCOMPARE(currentPaths(), (QStringList{C, C, C, C, C}));
+    lastUpgradePath = QStringLiteral("/fw/new.bin");
+    saveLastPaths();
+    QFile f(QStringLiteral("info.txt"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), text);
+    struct stat st;
+    QCOMPARE(::stat("info.txt", &st), 0);
+    QCOMPARE(st.st_uid, uid_t(65534));
 }
 
 QTEST_GUILESS_MAIN(TestLastPaths)

@@ -96,10 +96,16 @@ void TestLockDlg::fieldTakesSixLettersAndDigits()
     Lock l(0);
     l.type(QStringLiteral("aB3-x_9Zq"));
     QCOMPARE(l.field->text(), QStringLiteral("aB3x9Z"));
-    // Shown as typed: the password that will lock the processor is read once.
-    QCOMPARE(l.field->echoMode(), QLineEdit::Normal);
-    QCOMPARE(l.field->displayText(), QStringLiteral("aB3x9Z"));
-    QVERIFY(l.field->inputMethodHints() & Qt::ImhSensitiveData);
+    // Masked as typed, in both entries.
+    for (MyLineEdit* entry : {l.field, l.again}) {
+        QCOMPARE(entry->echoMode(), QLineEdit::Password);
+        QVERIFY(entry->inputMethodHints() & Qt::ImhSensitiveData);
+    }
+    QVERIFY(!l.field->displayText().contains(QLatin1Char('a')));
+    QCOMPARE(l.field->displayText().size(), 6);
+    l.typeAgain(QStringLiteral("abc"));
+    QCOMPARE(l.again->text(), QStringLiteral("abc"));
+    QVERIFY(!l.again->displayText().contains(QLatin1Char('a')));
 }
 
 void TestLockDlg::shortPasswordNeverReachesTheDevice()
@@ -118,7 +124,8 @@ void TestLockDlg::shortPasswordNeverReachesTheDevice()
     QTest::mouseClick(l.field, Qt::LeftButton);
     QCOMPARE(l.field->text(), QStringLiteral("abc12"));
     QVERIFY(!l.field->isReadOnly());
-    QCOMPARE(l.field->displayText(), QStringLiteral("abc12"));  // back, still readable
+    QCOMPARE(l.field->echoMode(), QLineEdit::Password);  // back, masked again
+    QVERIFY(!l.field->displayText().contains(QLatin1Char('a')));
     l.type(QStringLiteral("3x"));
     QCOMPARE(l.field->text(), QStringLiteral("abc123"));  // the validator is back
 }
@@ -160,6 +167,7 @@ void TestLockDlg::lockTakesThePasswordTwice()
     l.typeAgain(second);
     l.confirm()->click();
     QCOMPARE(l.again->text(), QStringLiteral("两次输入的密码不一致"));
+    QCOMPARE(l.again->displayText(), QStringLiteral("两次输入的密码不一致"));  // a message is read
     QVERIFY(l.again->isReadOnly());
     QCOMPARE(l.field->text(), QStringLiteral("abc123"));
     l.confirm()->click();  // the message is not an entry
@@ -169,8 +177,9 @@ void TestLockDlg::lockTakesThePasswordTwice()
     QVERIFY(!simLocked(device));
 
     QTest::mouseClick(l.again, Qt::LeftButton);
-    QCOMPARE(l.again->text(), second);  // back, editable
+    QCOMPARE(l.again->text(), second);  // back, editable, masked
     QVERIFY(!l.again->isReadOnly());
+    QCOMPARE(l.again->echoMode(), QLineEdit::Password);
     l.again->clear();
     l.typeAgain(QStringLiteral("abc123"));
     l.confirm()->click();

@@ -21,6 +21,8 @@
 
 #include <QtTest>
 
+#include <QCryptographicHash>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -646,17 +648,17 @@ void TestMsgWorker::refusedFilesAreNamed_data()
         << false << "whole scene"
         << "%1 is a scene file of the whole device. Load it with \"Load All Presets from PC\"."
         << "%1 是整机场景文件，请用“加载 整机场景”加载。"
-        << "%1 是整機場景檔案，請用「加載 整機場景」加載。";
+        << "%1 是整機場景檔案，請用「載入 整機場景」載入。";
     QTest::newRow("current-settings scene, whole-device load")
         << true << "client scene"
         << "%1 is a scene file of the current settings. Load it with \"Load All Presets File from PC\"."
         << "%1 是当前设置的场景文件，请用“加载 电脑上场景文件”加载。"
-        << "%1 是當前設定的場景檔案，請用「加載 電腦上場景文件」加載。";
+        << "%1 是目前設定的場景檔案，請用「載入 電腦上場景檔案」載入。";
     QTest::newRow("scene of another model")
         << false << "other model"
         << "%1 is a scene file of the model KRVA524 and cannot be loaded into the KRVA615."
         << "%1 是型号 KRVA524 的场景文件，不能加载到 KRVA615。"
-        << "%1 是型號 KRVA524 的場景檔案，不能加載到 KRVA615。";
+        << "%1 是型號 KRVA524 的場景檔案，不能載入到 KRVA615。";
     QTest::newRow("text file")
         << false << "text"
         << "The file %1 is not a scene file."
@@ -672,6 +674,13 @@ void TestMsgWorker::refusedFilesAreNamed_data()
         << "The scene file %1 is damaged: its checksum does not match."
         << "场景文件 %1 已损坏（校验和不符）。"
         << "場景檔案 %1 已損壞（校驗和不符）。";
+    // Packet 3's marker spoiled and the digest written again over the body:
+    // the file is refused whole, before its first packet.
+    QTest::newRow("bad packet under a good digest")
+        << false << "bad packet"
+        << "The scene file %1 is damaged (its packets are not valid); nothing was sent to the device."
+        << "场景文件 %1 已损坏（数据包无效），未向设备发送任何数据。"
+        << "場景檔案 %1 已損壞（資料包無效），未向裝置傳送任何資料。";
     QTest::newRow("empty")
         << false << "empty"
         << "The scene file %1 is empty."
@@ -717,6 +726,18 @@ void TestMsgWorker::refusedFilesAreNamed()
         bytes = savedImage(false);
         QVERIFY(bytes.size() > XDSP_SCENE_HEAD_SIZE);
         if (file == QLatin1String("other model")) bytes.replace(56, 48, QByteArray("KRVA524").leftJustified(48, '\0'));
+    } else if (file == QLatin1String("bad packet")) {
+        bytes = savedImage(false);
+        // Packet 0 (8 bytes), then packets 1 and 2 of their own lengths.
+        int at = XDSP_SCENE_HEAD_SIZE + 8;
+        for (int packet = 1; packet < 3; ++packet) {
+            QVERIFY(at + 6 < bytes.size());
+            at += 6 + (uchar(bytes[at + 2]) | uchar(bytes[at + 3]) << 8);
+        }
+        QVERIFY(at + 6 < bytes.size());
+        QCOMPARE(uchar(bytes[at]), uchar(0xB0));
+        bytes[at + 1] = char(0xB1);
+        bytes.replace(8, 16, QCryptographicHash::hash(bytes.mid(XDSP_SCENE_HEAD_SIZE), QCryptographicHash::Md5));
     } else if (file == QLatin1String("text")) {
         bytes = QByteArray("upgradeFileName::C:/;\r\nload_local_sceneFileName::C:/;\r\n").repeated(4);
     } else if (file == QLatin1String("short")) {

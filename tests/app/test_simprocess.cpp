@@ -84,6 +84,7 @@ void SimProcessTest::controlsDriveTheLink()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TMPDIR"), tmp.path());  // the single-instance lock and the FIFO
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));     // else the lock would live there
     env.insert(QStringLiteral("TALVORINE_SIM_MODEL"), QStringLiteral("KRVA524"));  // no model dialog
     // The processor answers late from the first request of the first link
     // on, so that link is still being read when the unplug comes, however

@@ -203,7 +203,7 @@ void TestUpgradeDlg::pickedAfterAValidImage_data()
                                << QStringLiteral("文件过大（%1 字节，固件文件最多 %2 字节）")
                                       .arg(UpgradeDlg::kMaxImageBytes + 1)
                                       .arg(UpgradeDlg::kMaxImageBytes);
-    QTest::newRow("a FIFO") << "fifo" << "它不是普通文件，而是文件夹、管道、设备或套接字";
+    QTest::newRow("a FIFO") << "fifo" << "这不是普通文件（而是管道、设备或套接字）";
 }
 
 // Picked through the file dialog after a valid image: the field, the table,

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "audiomsg.h"
 #include "dsp_sim.h"
 #include "dsp_sim_scene.h"
 #include "support/linked_sim.h"
@@ -323,19 +324,61 @@ TEST_F(SceneTest, DamagedOrForeignImagesAreRefused)
          none, XDSP_ERR_MODEL, 0, false, false},
         {"flipped body byte", [](Bytes& i) { i[kHead + 20] ^= 0x01; }, none, XDSP_ERR_VERIFY, 0, false, false},
         {"flipped digest byte", [](Bytes& i) { i[8 + 5] ^= 0x80; }, none, XDSP_ERR_VERIFY, 0, false, false},
-        {"bad marker on packet 2",
+        // A body whose digest fits is still checked whole before the first
+        // packet goes out: the processor never holds part of a bad file.
+        {"bad marker on packet 3",
          [&](Bytes& i) {
-             i[packets[2].offset + 1] = 0xB1;
+             i[packets[3].offset + 1] = 0xB1;
              reseal(i);
          },
-         none, XDSP_ERR_VERIFY, 2, true, false},
+         none, XDSP_ERR_VERIFY, 0, false, false},
         {"last packet longer than the image",
          [&](Bytes& i) {
              const Packet& p = packets.back();
              wr16(i, p.offset + 2, unsigned(i.size() - p.offset - 6 + 1));
              reseal(i);
          },
-         none, XDSP_ERR_VERIFY, all - 1, true, false},
+         none, XDSP_ERR_VERIFY, 0, false, false},
+        {"packets 1 and 2 in the other order",
+         [&](Bytes& i) {
+             wr16(i, packets[1].offset + 4, 2);
+             wr16(i, packets[2].offset + 4, 1);
+             reseal(i);
+         },
+         none, XDSP_ERR_VERIFY, 0, false, false},
+        {"an index missing",
+         [&](Bytes& i) {
+             i.erase(i.begin() + long(packets[2].offset), i.begin() + long(packets[3].offset));
+             reseal(i);
+         },
+         none, XDSP_ERR_VERIFY, 0, false, false},
+        {"no packet 0",
+         [&](Bytes& i) {
+             i.erase(i.begin() + long(kHead), i.begin() + long(packets[1].offset));
+             reseal(i);
+         },
+         none, XDSP_ERR_VERIFY, 0, false, false},
+        {"no packets at all",
+         [](Bytes& i) {
+             i.resize(kHead + 3);
+             reseal(i);
+         },
+         none, XDSP_ERR_VERIFY, 0, false, false},
+        {"last packet too long for one write request",
+         [&](Bytes& i) {
+             const Packet& p = packets.back();
+             const std::size_t grow = std::size_t(AMSG_MAX_PAYLOAD - 1 - p.length);
+             i.insert(i.end(), grow, 0x5A);
+             wr16(i, p.offset + 2, unsigned(p.length + grow));
+             reseal(i);
+         },
+         none, XDSP_ERR_VERIFY, 0, false, false},
+        {"plain body marked enciphered",
+         [](Bytes& i) {
+             i[4] = 1;
+             reseal(i);
+         },
+         none, XDSP_ERR_VERIFY, 0, false, false},
         {"packet 0 shorter than its count",
          [&](Bytes& i) {
              i.resize(kHead + 7);
@@ -475,6 +518,12 @@ TEST_F(SceneTest, CheckNamesWhatTheImageIs)
         XDSP_ERR_VERIFY);
     add("the other kind and a flipped body byte", client, 1, [](Bytes& i) { i[kHead + 20] ^= 0x01; },
         XDSP_SCENE_OTHER_KIND, XDSP_ERR_MODEL);
+    add("a bad marker under a good digest", client, 0,
+        [](Bytes& i) {
+            i[kHead + 8 + 1] = 0xB1;  // packet 1's marker
+            reseal(i);
+        },
+        XDSP_SCENE_BAD_PACKETS, XDSP_ERR_VERIFY);
     add("enciphered body", client, 0,
         [](Bytes& i) {
             aes_ecb_encrypt_blocks(i.data() + kHead, (i.size() - kHead) / 16 * 16);

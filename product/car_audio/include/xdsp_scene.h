@@ -58,18 +58,21 @@ typedef enum XDSP_SCENE_VERDICT {
                                    another vendor or customer, or a kind that is neither */
     XDSP_SCENE_OTHER_MODEL = 2, /* a scene of this family made for another model (header's model field) */
     XDSP_SCENE_OTHER_KIND = 3,  /* a scene of this model, of the other kind */
-    XDSP_SCENE_DAMAGED = 4      /* the header fits, the body does not match its digest */
+    XDSP_SCENE_DAMAGED = 4,     /* the header fits, the body does not match its digest */
+    XDSP_SCENE_BAD_PACKETS = 5  /* the digest fits, but the body (deciphered when the header says it is
+                                   enciphered) is no run of packets 0, 1, 2 ... with good heads, each
+                                   small enough for one write request */
 } XDSP_SCENE_VERDICT;
 
 /* Checks an image of size bytes the way xdsp_client_scence_load (kind
  * XDSP_SCENE_CLIENT) or xdsp_client_wholeScence_load (XDSP_SCENE_WHOLE)
- * checks it before it sends anything, without the processor. Returns the
- * status that load gives such an image: 0 for XDSP_SCENE_FIT, -4 for
- * XDSP_SCENE_DAMAGED or an image shorter than the header, -13 for the other
+ * checks it, whole, before it sends anything, without the processor. Returns
+ * the status that load gives such an image: 0 for XDSP_SCENE_FIT, -4 for
+ * XDSP_SCENE_DAMAGED, XDSP_SCENE_BAD_PACKETS or an image shorter than the header, -13 for the other
  * verdicts; -2 when the library is not open and -6 for a kind that is
  * neither (the verdict is then XDSP_SCENE_FIT: nothing was compared). *verdict (when not NULL) receives
  * the verdict; when several apply, the first in the order foreign, other
- * model, other kind, damaged. Sends nothing and writes no log. */
+ * model, other kind, damaged, bad packets. Sends nothing and writes no log. */
 int xdsp_scene_check(const void* image, int size, int kind, int* verdict);
 
 /* Reads the current settings of the processor into a client-scene image and
@@ -82,10 +85,10 @@ int xdsp_client_scence_save(tSceneWriteCallback cb);
 /* The same for a whole-device scene image. */
 int xdsp_client_wholeScence_save(tSceneWriteCallback cb);
 
-/* Checks a client-scene image of size bytes, writes its packets to the
- * processor in file order and reads the whole processor again. 0 on success;
- * -4 for an image shorter than the header, a digest mismatch or a bad packet
- * head; -13 for another kind or a vendor, customer or model that differs
+/* Checks a client-scene image of size bytes, whole (xdsp_scene_check), then
+ * writes its packets to the processor in file order and reads the whole
+ * processor again. 0 on success; -4 for an image shorter than the header, a
+ * digest mismatch or a bad packet anywhere in the body (nothing is sent); -13 for another kind or a vendor, customer or model that differs
  * from the library's; -2 without a link (also when not open); the mapped
  * status of a refused packet; or the status of the read. A load that fails
  * after packets were written reads the processor again before it returns the

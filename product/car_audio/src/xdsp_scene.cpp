@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "audiomsg.h"
 #include "qzt_log.h"
 #include "xcrypt.h"
 #include "xds_cmd.h"
@@ -148,11 +149,51 @@ int scene_save(const SceneKind& k, tSceneWriteCallback cb, const char* func, int
 
 // ---- load ---------------------------------------------------------------------
 
+// The body as the load sends it: deciphered when the header says it is
+// enciphered (whole 16-byte blocks; a shorter tail as stored).
+bool body_of(const std::uint8_t* img, int size, std::vector<std::uint8_t>& body)
+{
+    const int length = size - kHead;
+    try {
+        body.resize(static_cast<std::size_t>(length));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (xds_rd32(img + 4) == 1)
+        xcrypt_scene_decrypt(img + kHead, length, body.data());
+    else if (length > 0)
+        std::memcpy(body.data(), img + kHead, static_cast<std::size_t>(length));
+    return true;
+}
+
+// Whether a body is a run of packets the processor can take, every one of
+// them, so that a load never stops half-way on its own file: packet 0 first
+// with the count, then the others with consecutive indices, each head with
+// its marker and a length that fits in the body and in one write request.
+// 1 to 6 bytes after the last packet are ignored, as the load ignores them.
+bool packets_fit(const std::uint8_t* body, int length)
+{
+    int pos = 0;
+    int expected = 0;
+    while (length - pos > kPacketHead) {
+        const std::uint8_t* p = body + pos;
+        const int data = xds_rd16(p + 2);
+        if (xds_rd16(p) != XDSP_SCENE_PACKET_MARKER || data > length - pos - kPacketHead ||
+            xds_rd16(p + 4) != expected || data + 2 > AMSG_MAX_PAYLOAD || (expected == 0 && data < 2))
+            return false;
+        ++expected;
+        pos += kPacketHead + data;
+    }
+    return expected > 0;
+}
+
 // The checks of an image that come before anything is sent. A file of
 // another family says nothing trustworthy about its model or kind, so that
 // is looked at first; a wrong model outranks a wrong kind, which the other
-// load would only refuse in turn.
-XDSP_SCENE_VERDICT verdict_of(const SceneKind& k, const std::uint8_t* img, int size)
+// load would only refuse in turn. The packets are looked at last, in the
+// body the load would send (*body, when given, receives it).
+XDSP_SCENE_VERDICT verdict_of(const SceneKind& k, const std::uint8_t* img, int size,
+                              std::vector<std::uint8_t>* body = nullptr)
 {
     if (!img || size < kHead) return XDSP_SCENE_FOREIGN;
     const XdspLibState& st = xdsp_state();
@@ -168,6 +209,9 @@ XDSP_SCENE_VERDICT verdict_of(const SceneKind& k, const std::uint8_t* img, int s
     std::uint8_t digest[kXcryptDigestSize];
     xcrypt_md5(img + kHead, size - kHead, digest);
     if (std::memcmp(digest, head.md5, sizeof digest) != 0) return XDSP_SCENE_DAMAGED;
+    std::vector<std::uint8_t> own;
+    std::vector<std::uint8_t>& plain = body ? *body : own;
+    if (!body_of(img, size, plain) || !packets_fit(plain.data(), size - kHead)) return XDSP_SCENE_BAD_PACKETS;
     return XDSP_SCENE_FIT;
 }
 
@@ -177,7 +221,8 @@ int status_of(XDSP_SCENE_VERDICT verdict, int size)
 {
     switch (verdict) {
     case XDSP_SCENE_FIT: return XDSP_OK;
-    case XDSP_SCENE_DAMAGED: return XDSP_ERR_VERIFY;
+    case XDSP_SCENE_DAMAGED:
+    case XDSP_SCENE_BAD_PACKETS: return XDSP_ERR_VERIFY;
     case XDSP_SCENE_FOREIGN: return size < kHead ? XDSP_ERR_VERIFY : XDSP_ERR_MODEL;
     default: return XDSP_ERR_MODEL;
     }
@@ -252,23 +297,16 @@ int scene_load(const SceneKind& k, const void* image, int size, const char* func
         return XDSP_ERR_VERIFY;
     }
     const auto* img = static_cast<const std::uint8_t*>(image);
-    const int checked = status_of(verdict_of(k, img, size), size);
+    // The whole image is checked before the first packet goes out.
+    std::vector<std::uint8_t> body;
+    const XDSP_SCENE_VERDICT verdict = verdict_of(k, img, size, &body);
+    if (verdict == XDSP_SCENE_BAD_PACKETS) qzt_log_printf(1, "scene load quit, bad packets: nothing sent\n\r");
+    const int checked = status_of(verdict, size);
     if (checked != XDSP_OK) return checked;
 
     XdspKeepAliveSuspension suspension;
 
     const int length = size - kHead;
-
-    std::vector<std::uint8_t> body;
-    try {
-        body.resize(static_cast<std::size_t>(length));
-    } catch (const std::bad_alloc&) {
-        return XDSP_ERR_FAILED;
-    }
-    if (xds_rd32(img + 4) == 1)
-        xcrypt_scene_decrypt(img + kHead, length, body.data());
-    else if (length > 0)
-        std::memcpy(body.data(), img + kHead, static_cast<std::size_t>(length));
 
     bool sent_any = false;
     int rc = write_packets(k, m, body.data(), length, sent_any);
