@@ -200,6 +200,16 @@ int AppData::partnerOutput(int output)
     return -1;
 }
 
+bool AppData::leadsJoint(int position, int joint)
+{
+    const bool left = position % 2 == 1;
+    if (joint == XDSP_JOINT_LEFT_TO_RIGHT)
+        return left;
+    if (joint == XDSP_JOINT_RIGHT_TO_LEFT)
+        return !left;
+    return false;
+}
+
 int AppData::outputCount()
 {
     int inputs = 0;

@@ -87,6 +87,11 @@ public:
     // rule of the program: writes, highlights and the joint all ask it. Reads
     // the library's model only, so any thread may ask.
     static int partnerOutput(int output);
+    // Whether the output at position leads under joint (XDSP_JOINT): its
+    // settings are copied over its partner's when the joint is switched on.
+    // From left to right the left output (odd position) leads, from right to
+    // left the right one; with the joint off none does.
+    static bool leadsJoint(int position, int joint);
     static int outputCount();
     // Outputs the window lays out for a model index (0 for an unknown one).
     static int outputsForModel(int model);

@@ -22,6 +22,12 @@ void trackWindow(QWidget* window);
 // The progress window of an operation that waits on the processor: a lost
 // link ends it with its failure.
 void trackOperation(LinkProcessDlg* progress);
+// What opens a tracked window (a menu entry, a button): disabled while a
+// link is being read, so that nothing the link's change closes can open
+// over values that are being replaced.
+void trackOpener(QObject* opener);
+// Enables every tracked opener, or disables them all (GUI thread only).
+void enableOpeners(bool enabled);
 
 // What is tracked and still there (GUI thread only).
 QList<QPointer<QWidget>> windows();

@@ -175,6 +175,7 @@ void MsgWorker::sl_xdsp_dev_link(int link)
     reportStart();
     const int r = xdsp_dev_link(link, 0);
     qCDebug(lcWorker) << "xdsp_dev_link";
+    emit si_link_done(r);
     if (r != XDSP_OK) reportError(r);
 }
 

@@ -36,6 +36,10 @@ public:
 signals:
     void si_process_error(int errorid);
     void si_process_start();
+    // sl_xdsp_dev_link's library call returned with result (emitted on the
+    // worker thread, before a failure's si_process_error reaches the GUI
+    // thread).
+    void si_link_done(int result);
 
 public slots:
     // Writes one frame through the HID link's writer; dropped when no device

@@ -72,6 +72,13 @@ QuelmoAudio::NotifierFactory& configuredNotifierFactory()
 
 std::atomic<QuelmoAudio*> theInstance{nullptr};
 
+// The writes of queue that went out unanswered, for the message that tells
+// what a link did not carry.
+MayHaveLanded landedThrough(const WriteQueue* queue)
+{
+    return [queue](const DeviceWrite& w) { return queue->mayHaveLanded(w); };
+}
+
 } // namespace
 
 // What a lost or closed link leaves to be told of.
@@ -200,6 +207,7 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
     connect(this, &QuelmoAudio::si_load_wholescene_preset, worker, &MsgWorker::sl_load_wholeScene);
     connect(this, &QuelmoAudio::si_save_wholescene_preset, worker, &MsgWorker::sl_save_wholeScene);
     connect(this, &QuelmoAudio::si_xdsp_dev_link, worker, &MsgWorker::sl_xdsp_dev_link);
+    connect(worker, &MsgWorker::si_link_done, this, &QuelmoAudio::onLinkCallDone);
     connect(this, &QuelmoAudio::si_dev_write, worker, &MsgWorker::sl_Hid_write);
     connect(writes, &WriteQueue::si_written, this, &QuelmoAudio::onWriteDone);
     // A link the user closes waits for the last writes only while they are
@@ -319,7 +327,8 @@ QString QuelmoAudio::shutdownLink()
     LinkEnd& e = *linkEnd;
     const QVector<DeviceWrite> unsent = e.unsent + sendPendingWrites();
     const QString text = unsentMessage(unsent, e.lossPending ? UnsentCause::LinkLost : UnsentCause::LinkClosedEarly,
-                                       e.lossPending ? e.closedWindows : QStringList(), libraryHeldValue);
+                                       e.lossPending ? e.closedWindows : QStringList(), libraryHeldValue,
+                                       landedThrough(writes));
     e.unsent.clear();
     e.closedWindows.clear();
     e.lossPending = false;
@@ -349,10 +358,7 @@ void QuelmoAudio::setLinkState(LinkState state, bool changeDue)
     if (state == LinkState::NotLinked)
         AppData::deviceLinked = false;
     const bool reading = state == LinkState::Reading;
-    for (QAction* action : qAsConst(linkBoundActions))
-        action->setEnabled(!reading);
-    ui->DelayBtn->setEnabled(!reading);
-    ui->matrixBtn->setEnabled(!reading);
+    linkbound::enableOpeners(!reading);
     if (changed) {
         linkEnd->awaitingSettings.clear();
         for (const QPointer<QWidget>& w : linkbound::windows()) {
@@ -377,7 +383,8 @@ void QuelmoAudio::setLinkState(LinkState state, bool changeDue)
             linkEnd->unsent += left;
         } else if (!left.isEmpty()) {
             showHeldState();
-            boxes->postOperationBox(unsentMessage(left, UnsentCause::LinkLost, QStringList(), libraryHeldValue));
+            boxes->postOperationBox(
+                unsentMessage(left, UnsentCause::LinkLost, QStringList(), libraryHeldValue, landedThrough(writes)));
         }
     }
     switch (state) {
@@ -403,6 +410,13 @@ void QuelmoAudio::sl_open_hid()
 {
     if (shuttingDown())
         return;
+    if (linkCallRunning) {
+        // The library still reads the last attempt's link: a second link
+        // call behind it would find the processor linked and fail.
+        qCDebug(lcWindow) << "open put off: the last link call still runs";
+        openWhenLinkCallEnds = true;
+        return;
+    }
     ++linkAttempts;
     qCDebug(lcWindow) << "link attempt" << linkAttempts << "starts (a box of the previous attempt is closed)";
     // What the last attempt said is out of date once the next one starts;
@@ -438,6 +452,7 @@ void QuelmoAudio::sl_hid_linkRes(bool res)
             linkProgressDlg = dlg;
         }
         qCDebug(lcWindow) << "si_xdsp_dev_link";
+        linkCallRunning = true;
         emit si_xdsp_dev_link(1);
         linkProgressDlg->setProgress(0);
         linkProgressDlg->show();
@@ -480,6 +495,11 @@ void QuelmoAudio::onHidLinkResult(int ret)
         emit si_DelayReadData();
         sl_xdsp_dev_link_ret(1);
         highlightCurrentChannel();
+    } else if (linkCallRunning) {
+        // The stall rule gave up on a link the library still reads: its
+        // call decides the attempt (onLinkCallDone).
+        qCDebug(lcWindow) << "link progress stalled: waiting for the link call";
+        stalledAttemptWaits = true;
     } else if (linkAttempts < kMaxLinkAttempts) {
         retryTimer->start();
     } else {
@@ -490,6 +510,20 @@ void QuelmoAudio::onHidLinkResult(int ret)
         linkAttempts = 0;
         boxes->showLinkBox(failuretexts::linkErrorText(ret));
     }
+}
+
+void QuelmoAudio::onLinkCallDone(int result)
+{
+    linkCallRunning = false;
+    const bool stalled = std::exchange(stalledAttemptWaits, false);
+    if (std::exchange(openWhenLinkCallEnds, false)) {
+        sl_open_hid();
+        return;
+    }
+    // A failed call's status follows through the progress window, which
+    // decides on a retry as for any failed attempt.
+    if (stalled && result == XDSP_OK)
+        onHidLinkResult(LinkProcessDlg::kComplete);
 }
 
 void QuelmoAudio::sl_xdsp_dev_link_ret(int ret)
@@ -732,7 +766,8 @@ void QuelmoAudio::tellLinkLoss()
 {
     LinkEnd& e = *linkEnd;
     e.unsent += writes->takeUnsent();
-    const QString text = unsentMessage(e.unsent, UnsentCause::LinkLost, e.closedWindows, libraryHeldValue);
+    const QString text =
+        unsentMessage(e.unsent, UnsentCause::LinkLost, e.closedWindows, libraryHeldValue, landedThrough(writes));
     // Writes told since the loss was noticed (failures that came back, edits
     // made while it was taken down) are no longer shown either.
     if (!e.unsent.isEmpty())
@@ -767,7 +802,8 @@ void QuelmoAudio::finishWrites()
     then();
     if (unsent.isEmpty())
         return;
-    const QString text = unsentMessage(unsent, UnsentCause::LinkClosedEarly, QStringList(), libraryHeldValue);
+    const QString text =
+        unsentMessage(unsent, UnsentCause::LinkClosedEarly, QStringList(), libraryHeldValue, landedThrough(writes));
     if (text.isEmpty())
         return;
     if (closing()) {

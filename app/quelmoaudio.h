@@ -269,6 +269,10 @@ private:
     // follows after the retry delay.
     void onLinkLost();
     void dropLostLink();
+    // The worker's link call has returned with result: an attempt the
+    // progress window's stall rule ended ends with it (a link it completed
+    // is kept), and an open put off for it runs now.
+    void onLinkCallDone(int result);
     // Drops the link for good: timers stopped, dialogs hidden, the writes on
     // their way given Timings::pendingWritesMs, goodbye sent and the HID
     // device closed. Used when the window closes. Returns the message that
@@ -355,9 +359,6 @@ private:
     QList<QAction*> carbackActions;
     QList<QAction*> voiceActions;
     QAction* lockAction = nullptr;
-    // The entries that open a window bound to the link: disabled while a
-    // link is being read.
-    QList<QAction*> linkBoundActions;
     // Lock overlay (quelmoaudio_lock.cpp).
     void toggleLock();
     void clearLockedData();
@@ -377,6 +378,11 @@ private:
     Ui::QuelmoAudioClass* ui;
 
     int linkAttempts = 0;
+    // The worker's link call runs (from the request to si_link_done): a
+    // stalled attempt waits for it, and no attempt starts beside it.
+    bool linkCallRunning = false;
+    bool stalledAttemptWaits = false;
+    bool openWhenLinkCallEnds = false;
     int deviceLocked = 0;
     bool windowNormal = true;
     // The maximised layout is in force; the size of the normal window.

@@ -56,10 +56,12 @@ void QuelmoAudio::execSettingsDialog(Dialog* dialog)
 void QuelmoAudio::buildMenus()
 {
     // An entry whose window is bound to the link (setLinkState).
-    auto linkBound = [this](QAction* action) {
-        linkBoundActions << action;
+    auto linkBound = [](QAction* action) {
+        linkbound::trackOpener(action);
         return action;
     };
+    linkbound::trackOpener(ui->DelayBtn);
+    linkbound::trackOpener(ui->matrixBtn);
     // Owned by the window, so they go with it; as pop-ups they stay windows of their own.
     sceneMenu = new QMenu(this);
     connect(linkBound(sceneMenu->addAction(tr("加载 机器预置场景"))), &QAction::triggered, this,
@@ -131,10 +133,10 @@ void QuelmoAudio::buildMenus()
             &QuelmoAudio::sl_on_off_show);
     connect(linkBound(optionMenu->addAction(tr("省电模式"))), &QAction::triggered, this,
             &QuelmoAudio::sl_powersave_show);
-    lockAction = optionMenu->addAction(tr("加密"));
+    lockAction = linkBound(optionMenu->addAction(tr("加密")));
     connect(lockAction, &QAction::triggered, this, &QuelmoAudio::sl_JMValue_show);
     connect(optionMenu->addAction(tr("固件升级")), &QAction::triggered, this, &QuelmoAudio::sl_upgrade);
-    connect(optionMenu->addAction(tr("关于")), &QAction::triggered, this, &QuelmoAudio::sl_about_show);
+    connect(linkBound(optionMenu->addAction(tr("关于"))), &QAction::triggered, this, &QuelmoAudio::sl_about_show);
     ui->optionToolBtn->setMenu(optionMenu);
 }
 

@@ -643,10 +643,10 @@ void QuelmoAudio::refreshJoint()
     const int joint = heldJoint();
     {
         const QSignalBlocker block(ui->jointTestBtn);
-        ui->jointTestBtn->setChecked(joint != 0);
+        ui->jointTestBtn->setChecked(joint != XDSP_JOINT_OFF);
     }
     ChannelFrame* partner = partnerFrame(c);
-    if (joint != 0) {
+    if (joint != XDSP_JOINT_OFF) {
         if (partner)
             partner->setSelectedStyle(true);
         ui->channelWidget->linkedChannel = partner ? partner->channelIndex : -1;
@@ -716,8 +716,7 @@ void QuelmoAudio::sl_out_reset(int _choose)
             if (!other)
                 continue;
             pair = true;
-            if ((joint == 1 && own->currentIndexType() < other->currentIndexType())
-                || (joint == 2 && own->currentIndexType() > other->currentIndexType()))
+            if (AppData::leadsJoint(own->currentIndexType(), joint))
                 writes->post(JointCopyWrite{out, other->channelIndex});
         }
         if (pair) {

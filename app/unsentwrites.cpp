@@ -71,7 +71,28 @@ struct Describe {
     {
         if (!w.enable)
             return w.highPass ? UnsentWrites::tr("输出%1 高通 关").arg(w.output + 1) : UnsentWrites::tr("输出%1 低通 关").arg(w.output + 1);
-        return (w.highPass ? UnsentWrites::tr("输出%1 高通 %2 Hz") : UnsentWrites::tr("输出%1 低通 %2 Hz")).arg(w.output + 1).arg(qRound(w.freq));
+        return (w.highPass ? UnsentWrites::tr("输出%1 高通 %2 Hz，%3，%4dB/Oct") : UnsentWrites::tr("输出%1 低通 %2 Hz，%3，%4dB/Oct"))
+            .arg(w.output + 1)
+            .arg(qRound(w.freq))
+            .arg(characteristicName(w.characteristic))
+            .arg(6 * (w.slope + 1));
+    }
+    // The filter families of XDSP_XOVER_CHAR, as the crossover's type list
+    // names them.
+    static QString characteristicName(int characteristic)
+    {
+        switch (characteristic) {
+        case 0:
+            return UnsentWrites::tr("巴特沃斯");
+        case 1:
+            return UnsentWrites::tr("贝塞尔");
+        case 2:
+            return UnsentWrites::tr("宁克-锐");
+        case 3:
+            return UnsentWrites::tr("线性相位");
+        default:
+            return QString::number(characteristic);
+        }
     }
     QString operator()(const EqSwitchWrite& w) const
     {
@@ -203,7 +224,7 @@ std::optional<DeviceWrite> libraryHeldValue(const WriteTarget& target)
 }
 
 QString unsentMessage(const QVector<DeviceWrite>& taken, UnsentCause cause, const QStringList& closedWindows,
-                      const HeldValue& held)
+                      const HeldValue& held, const MayHaveLanded& mayHaveLanded)
 {
     // A target is named once, with the value the user set last (a write in
     // flight and the newer one waiting behind it are one edit to the user).
@@ -217,20 +238,37 @@ QString unsentMessage(const QVector<DeviceWrite>& taken, UnsentCause cause, cons
         else
             unsent.append(w);
     }
+    // The writes that went out unanswered first: whether the processor
+    // applied them is unknown.
     QStringList lines;
+    QStringList maybeLines;
     for (const DeviceWrite& w : unsent) {
         const QString line = unsentWriteText(w, held ? held(WriteTarget::of(w)) : std::nullopt);
-        if (!line.isEmpty())
+        if (line.isEmpty())
+            continue;
+        if (mayHaveLanded && mayHaveLanded(w))
+            maybeLines << line;
+        else
             lines << line;
     }
+    const bool lost = cause == UnsentCause::LinkLost;
     QStringList parts;
+    if (maybeLines.size() == 1) {
+        parts << (lost ? UnsentWrites::tr("%1 可能未到达处理器：与处理器的连接已断开。")
+                       : UnsentWrites::tr("%1 可能未到达处理器：断开连接前处理器没有应答。"))
+                     .arg(maybeLines.first());
+    } else if (maybeLines.size() > 1) {
+        parts << (lost ? UnsentWrites::tr("以下设置可能未到达处理器：与处理器的连接已断开。")
+                       : UnsentWrites::tr("以下设置可能未到达处理器：断开连接前处理器没有应答。"))
+                     + QLatin1Char('\n') + maybeLines.join(QLatin1Char('\n'));
+    }
     if (lines.size() == 1) {
-        parts << (cause == UnsentCause::LinkLost ? UnsentWrites::tr("%1 未发送：与处理器的连接已断开。")
-                                                 : UnsentWrites::tr("%1 未发送：断开连接前处理器没有应答。"))
+        parts << (lost ? UnsentWrites::tr("%1 未发送：与处理器的连接已断开。")
+                       : UnsentWrites::tr("%1 未发送：断开连接前处理器没有应答。"))
                      .arg(lines.first());
     } else if (lines.size() > 1) {
-        parts << (cause == UnsentCause::LinkLost ? UnsentWrites::tr("以下设置未发送：与处理器的连接已断开。")
-                                                 : UnsentWrites::tr("以下设置未发送：断开连接前处理器没有应答。"))
+        parts << (lost ? UnsentWrites::tr("以下设置未发送：与处理器的连接已断开。")
+                       : UnsentWrites::tr("以下设置未发送：断开连接前处理器没有应答。"))
                      + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
     }
     if (closedWindows.size() == 1) {

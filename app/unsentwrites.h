@@ -33,11 +33,18 @@ enum class UnsentCause {
     LinkClosedEarly  // the user closed the link while the processor had not answered
 };
 
+// Whether a write went out to the processor without an answer
+// (WriteQueue::mayHaveLanded).
+using MayHaveLanded = std::function<bool(const DeviceWrite&)>;
+
 // The one message for writes that were not sent and windows that a lost link
 // closed (their titles); empty when there is nothing to say. With held, each
 // write names only what it would have changed (unsentWriteText), and one
-// that would have changed nothing is left out.
+// that would have changed nothing is left out. With mayHaveLanded, the
+// writes it names are told apart as ones that may not have reached the
+// processor.
 QString unsentMessage(const QVector<DeviceWrite>& unsent, UnsentCause cause,
-                      const QStringList& closedWindows = QStringList(), const HeldValue& held = HeldValue());
+                      const QStringList& closedWindows = QStringList(), const HeldValue& held = HeldValue(),
+                      const MayHaveLanded& mayHaveLanded = MayHaveLanded());
 
 #endif // TALVORINE_UNSENTWRITES_H

@@ -166,6 +166,8 @@ int send(const SettingWrite& w)
 // Targets whose writes depend on each other's order.
 enum class Family {
     Own,      // only on writes to the same target
+    Gain,     // an output's gain, mute and phase invert: every write of them
+              // carries the gain, which the processor gives the partner too
     Eq,       // an output's bands, equaliser switch, mode and reset
     Xover,    // an output's filters
     Delays,   // the delays and delay groups
@@ -177,6 +179,8 @@ enum class Family {
 Family familyOf(WriteTarget::Kind kind)
 {
     switch (kind) {
+    case WriteTarget::OutputState:
+        return Family::Gain;
     case WriteTarget::Band:
     case WriteTarget::EqSwitch:
     case WriteTarget::EqMode:
@@ -422,9 +426,8 @@ int libraryJoint()
     return joint;
 }
 
-// Whether switching the joint on copies the partner over output: from left
-// to right the left output (odd position) leads, from right to left the
-// right one.
+// Whether switching the joint on copies the partner over output: the
+// partner leads.
 bool copiedOver(int output, int joint)
 {
     if (joint != XDSP_JOINT_LEFT_TO_RIGHT && joint != XDSP_JOINT_RIGHT_TO_LEFT)
@@ -433,8 +436,7 @@ bool copiedOver(int output, int joint)
     int band = 0;
     if (xdsp_audio_output_speaker_get(output, &position, &band) != XDSP_OK)
         return false;
-    const bool left = position % 2 == 1;
-    return left != (joint == XDSP_JOINT_LEFT_TO_RIGHT);
+    return !AppData::leadsJoint(position, joint);
 }
 
 // Writes that the processor (and the library's model) apply to the partner
@@ -662,6 +664,8 @@ void WriteQueue::bindToLink(bool bound)
 {
     QMutexLocker lock(&mutex);
     linkBound = bound;
+    if (bound)
+        unanswered.clear();
 }
 
 QVector<DeviceWrite> WriteQueue::takeUnsent()
@@ -671,6 +675,7 @@ QVector<DeviceWrite> WriteQueue::takeUnsent()
     keptBack.clear();
     if (inFlight && !inFlightTakenBack) {
         unsent.append(*inFlight);
+        unanswered.append(*inFlight);
         inFlightTakenBack = true;
     }
     for (const DeviceWrite& w : waiting)
@@ -680,6 +685,12 @@ QVector<DeviceWrite> WriteQueue::takeUnsent()
     refused.clear();
     drained.wakeAll();
     return unsent;
+}
+
+bool WriteQueue::mayHaveLanded(const DeviceWrite& write) const
+{
+    QMutexLocker lock(&mutex);
+    return unanswered.contains(write);
 }
 
 std::optional<DeviceWrite> WriteQueue::failedWrite(const WriteTarget& target) const
@@ -785,6 +796,8 @@ void WriteQueue::sendNext()
             // the wait at once): kept back in its turn, with the value set
             // last, like the writes that come to their turn after it.
             keptBack.append(takeLatestFor(write));
+            if (keptBack.last() == write)
+                unanswered.append(write);
             if (waiting.empty())
                 drained.wakeAll();
             return;
@@ -793,6 +806,8 @@ void WriteQueue::sendNext()
             // The value waiting behind the failed write is dropped with it:
             // the one the user set last, and never sent.
             failed.append(takeLatestFor(write));
+            if (status == XDSP_ERR_TIMEOUT && failed.last() == write)
+                unanswered.append(write);
             refused.append(target);
         }
         if (waiting.empty())

@@ -397,6 +397,12 @@ public:
     // What the user last set for a target whose write failed, until
     // resume(): the failed value, or a newer one dropped behind it.
     std::optional<DeviceWrite> failedWrite(const WriteTarget& target) const;
+    // Whether write, as takeUnsent() or failedWrite() gave it, went out to
+    // the processor and got no answer (it was in flight when it was taken
+    // back, or the link's end or a time-out cut its wait short): the
+    // processor may or may not have applied it. A newer value that waited
+    // behind it never went out. Until the queue is bound to a link again.
+    bool mayHaveLanded(const DeviceWrite& write) const;
 
 signals:
     // After each write, on the queue's thread: 0, or the status of the
@@ -430,6 +436,7 @@ private:
     bool linkBound = false;
     bool inFlightTakenBack = false;
     QVector<DeviceWrite> keptBack;  // came to their turn after the link had gone
+    QVector<DeviceWrite> unanswered;  // went out, no answer; see mayHaveLanded()
 };
 
 #endif // TALVORINE_WRITEQUEUE_H

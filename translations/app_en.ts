@@ -1603,12 +1603,28 @@
         <translation>Output %1 low-pass off</translation>
     </message>
     <message>
-        <source>输出%1 高通 %2 Hz</source>
-        <translation>Output %1 high-pass %2 Hz</translation>
+        <source>输出%1 高通 %2 Hz，%3，%4dB/Oct</source>
+        <translation>Output %1 high-pass %2 Hz, %3, %4dB/Oct</translation>
     </message>
     <message>
-        <source>输出%1 低通 %2 Hz</source>
-        <translation>Output %1 low-pass %2 Hz</translation>
+        <source>输出%1 低通 %2 Hz，%3，%4dB/Oct</source>
+        <translation>Output %1 low-pass %2 Hz, %3, %4dB/Oct</translation>
+    </message>
+    <message>
+        <source>巴特沃斯</source>
+        <translation>Butterworth</translation>
+    </message>
+    <message>
+        <source>贝塞尔</source>
+        <translation>Bessel</translation>
+    </message>
+    <message>
+        <source>宁克-锐</source>
+        <translation>Linkwitz-Riley</translation>
+    </message>
+    <message>
+        <source>线性相位</source>
+        <translation>Linear Phase</translation>
     </message>
     <message>
         <source>输出%1 均衡开</source>
@@ -1633,6 +1649,22 @@
     <message>
         <source>以下设置未发送：断开连接前处理器没有应答。</source>
         <translation>These settings were not sent: the processor did not answer before the link was closed.</translation>
+    </message>
+    <message>
+        <source>%1 可能未到达处理器：与处理器的连接已断开。</source>
+        <translation>%1 may not have reached the processor: the link to the processor was lost.</translation>
+    </message>
+    <message>
+        <source>%1 可能未到达处理器：断开连接前处理器没有应答。</source>
+        <translation>%1 may not have reached the processor: the processor did not answer before the link was closed.</translation>
+    </message>
+    <message>
+        <source>以下设置可能未到达处理器：与处理器的连接已断开。</source>
+        <translation>These settings may not have reached the processor: the link to the processor was lost.</translation>
+    </message>
+    <message>
+        <source>以下设置可能未到达处理器：断开连接前处理器没有应答。</source>
+        <translation>These settings may not have reached the processor: the processor did not answer before the link was closed.</translation>
     </message>
     <message>
         <source>“%1”窗口已关闭，因为与处理器的连接已断开。</source>

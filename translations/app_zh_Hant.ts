@@ -1603,12 +1603,28 @@
         <translation>輸出%1 低通 關</translation>
     </message>
     <message>
-        <source>输出%1 高通 %2 Hz</source>
-        <translation>輸出%1 高通 %2 Hz</translation>
+        <source>输出%1 高通 %2 Hz，%3，%4dB/Oct</source>
+        <translation>輸出%1 高通 %2 Hz，%3，%4dB/Oct</translation>
     </message>
     <message>
-        <source>输出%1 低通 %2 Hz</source>
-        <translation>輸出%1 低通 %2 Hz</translation>
+        <source>输出%1 低通 %2 Hz，%3，%4dB/Oct</source>
+        <translation>輸出%1 低通 %2 Hz，%3，%4dB/Oct</translation>
+    </message>
+    <message>
+        <source>巴特沃斯</source>
+        <translation>巴特沃斯</translation>
+    </message>
+    <message>
+        <source>贝塞尔</source>
+        <translation>貝塞爾</translation>
+    </message>
+    <message>
+        <source>宁克-锐</source>
+        <translation>寧克-銳</translation>
+    </message>
+    <message>
+        <source>线性相位</source>
+        <translation>線性相位</translation>
     </message>
     <message>
         <source>输出%1 均衡开</source>
@@ -1633,6 +1649,22 @@
     <message>
         <source>以下设置未发送：断开连接前处理器没有应答。</source>
         <translation>以下設定未傳送：斷開連線前處理器沒有應答。</translation>
+    </message>
+    <message>
+        <source>%1 可能未到达处理器：与处理器的连接已断开。</source>
+        <translation>%1 可能未到達處理器：與處理器的連接已斷開。</translation>
+    </message>
+    <message>
+        <source>%1 可能未到达处理器：断开连接前处理器没有应答。</source>
+        <translation>%1 可能未到達處理器：斷開連接前處理器沒有應答。</translation>
+    </message>
+    <message>
+        <source>以下设置可能未到达处理器：与处理器的连接已断开。</source>
+        <translation>以下設置可能未到達處理器：與處理器的連接已斷開。</translation>
+    </message>
+    <message>
+        <source>以下设置可能未到达处理器：断开连接前处理器没有应答。</source>
+        <translation>以下設置可能未到達處理器：斷開連接前處理器沒有應答。</translation>
     </message>
     <message>
         <source>“%1”窗口已关闭，因为与处理器的连接已断开。</source>

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -181,6 +182,9 @@ void EqCtrlWidget::setBand(int eqEnable, int channel, int band, int enable, int 
         const QSignalBlocker block(ui->qDoublespin);
         showValue(ui->qDoublespin, snapQIndex(Q));
     }
+    // The band may now hold another Q than the one the box reported last
+    // (the plot, the wheel or a reload set it): a typed Q is new again.
+    lastQ = std::numeric_limits<double>::quiet_NaN();
     setTypeUi(type);
     updateEnableFromGain(shown);
 }

@@ -27,7 +27,7 @@ public:
     bool gainCommitted = true;      // false while the slider is held with the mouse
     bool bandEnabled = false;       // the enable button's state as last set
     QTimer* gainTimer = nullptr;    // 300 ms while the slider is held
-    double lastQ = 0.0;             // last Q reported from the Q box
+    double lastQ = 0.0;             // last Q reported from the Q box since setBand
     int qIndex = -1;                // the Q box's rung on the Q step ladder
     bool sliderGestureEnded = false; // until the held slider is let go
     bool endingSliderGesture = false; // a release sent by endGesture, not the user's

@@ -633,7 +633,8 @@ void LinkFailuresTest::linkBoundWindowsWaitForTheLink()
                             QStringLiteral("option:恢复出厂设置"), QStringLiteral("option:输入音量"),
                             QStringLiteral("option:开机默认音源"), QStringLiteral("option:主音源衰减比例"),
                             QStringLiteral("option:开关机延时"), QStringLiteral("option:省电模式"),
-                            QStringLiteral("scene:加载 机器预置场景"), QStringLiteral("scene:另存为 机器预置场景")};
+                            QStringLiteral("scene:加载 机器预置场景"), QStringLiteral("scene:另存为 机器预置场景"),
+                            QStringLiteral("option:加密")};
     QList<QAction*> entries;
     for (const QString& opener : bound) {
         entries << menuEntry(opener);
@@ -685,7 +686,7 @@ void LinkFailuresTest::linkBoundWindowsWaitForTheLink()
     QList<bool> none;
     for (int i = 0; i <= entries.size(); ++i)
         none << false;
-    QCOMPARE(openable->value(1), none << true);  // the About box is not bound to the link
+    QCOMPARE(openable->value(1), none << false);  // the About box closes with the link too
     QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 10000);
     QList<bool> all;
     for (int i = 0; i <= entries.size() + 1; ++i)

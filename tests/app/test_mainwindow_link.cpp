@@ -16,6 +16,7 @@
 
 #include <QtTest>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <memory>
 
@@ -74,6 +76,7 @@ private slots:
     void linkScenarios_data();
     void linkScenarios();
     void linkButtonStartsANewCount();
+    void stalledLinkThatCompletesIsKept();
     void libraryNotOpen();
 
     void noticesOfOtherDevicesAreIgnored();
@@ -126,6 +129,7 @@ void MainWindowTest::cleanup()
 {
     delete window;
     window = nullptr;
+    xdsp_link_set_reply_timeout_ms(0);  // the library's own again
     gNotifier = nullptr;
     boxes.reset();
     fakehid::unplug();
@@ -245,6 +249,57 @@ void MainWindowTest::linkScenarios()
     QCOMPARE(boxes->texts.size(), errorCode ? 1 : 0);
     QVERIFY(!window->linkRetryTimer()->isActive());
     QCOMPARE(window->currentLinkState(), state);
+}
+
+// The processor answers the link's last three reads 3.5 s late each: the
+// progress stands still far past the stall rule while the library still
+// reads. The attempt waits for that read, which completes: the link is
+// made once and kept, and no box is shown. While it is read, nothing that
+// closes with the link can be opened.
+void MainWindowTest::stalledLinkThatCompletesIsKept()
+{
+    xdsp_link_set_reply_timeout_ms(30000);
+    for (const std::uint16_t id : {std::uint16_t(0x0413), std::uint16_t(0x0108), std::uint16_t(0x0418)})
+        proc->add_fault(id, dsp_sim::Fault::delay_by(std::chrono::milliseconds(3500)));
+    proc->clear_log();
+    makeWindow();
+    window->sl_open_hid();
+    QCOMPARE(window->currentLinkState(), 1);
+    QVERIFY(window->linkProgressDialog());
+    QSignalSpy results(window->linkProgressDialog(), &LinkProcessDlg::si_xdsp_dev_link_ret);
+
+    const QStringList boundEntries{QStringLiteral("加密"), QStringLiteral("关于"), QStringLiteral("噪声门")};
+    auto boundOpenersEnabled = [&] {
+        QStringList enabled;
+        int seen = 0;
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (!boundEntries.contains(action->text()))
+                continue;
+            ++seen;
+            if (action->isEnabled())
+                enabled << action->text();
+        }
+        for (const char* name : {"DelayBtn", "matrixBtn"}) {
+            ++seen;
+            if (button(name)->isEnabled())
+                enabled << QLatin1String(name);
+        }
+        return seen == boundEntries.size() + 2 ? enabled : QStringList{QStringLiteral("missing openers")};
+    };
+    QCOMPARE(boundOpenersEnabled(), QStringList());
+
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentLinkState(), 2, 60000);
+    QVERIFY2(results.count() >= 1 && results.first().at(0).toInt() == XDSP_ERR_TIMEOUT,
+             "the stall rule ended the attempt while the link was read");
+    QCOMPARE(boundOpenersEnabled().size(), boundEntries.size() + 2);
+
+    QTest::qWait(4 * QuelmoAudio::timings().retryMs + 500);
+    QCOMPARE(window->currentLinkState(), 2);
+    QCOMPARE(xdsp_check_connecting(), 1);
+    QCOMPARE(countOf(proc->requests(), cmd_id::kLink), 1);
+    QCOMPARE(countOf(proc->requests(), cmd_id::kGoodbye), 0);
+    QCOMPARE(int(fakehid::counters().opens), 1);
+    QVERIFY(boxes->texts.isEmpty());
 }
 
 void MainWindowTest::linkButtonStartsANewCount()

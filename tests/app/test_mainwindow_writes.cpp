@@ -135,6 +135,8 @@ private slots:
     void failedWriteIsToldWithTheLoss_data();
     void failedWriteIsToldWithTheLoss();
     void lossShowsWhatTheProcessorHolds();
+    void writeInFlightIsToldApart_data();
+    void writeInFlightIsToldApart();
     void systemCloseTellsWhatWasNotSent_data();
     void systemCloseTellsWhatWasNotSent();
 
@@ -469,6 +471,48 @@ void MainWindowWritesTest::lossShowsWhatTheProcessorHolds()
     QTRY_COMPARE(boxes.texts.size(), 1);
     QCOMPARE(shownRolesAndStrip(window), held);
     QCOMPARE(boxes.texts[0], unsentMessage({OutputStateWrite{0, 0, -5.0f, 0, true}, *role}, UnsentCause::LinkLost));
+}
+
+void MainWindowWritesTest::writeInFlightIsToldApart_data()
+{
+    QTest::addColumn<bool>("lost");  // else the user presses the link button
+    QTest::newRow("link button") << false;
+    QTest::newRow("link lost") << true;
+}
+
+// A mute in flight, never answered, and a band drag waiting behind it when
+// the link ends: the processor may have applied the mute, so the box tells
+// it as one that may not have reached the processor, and the band as not
+// sent.
+void MainWindowWritesTest::writeInFlightIsToldApart()
+{
+    QFETCH(bool, lost);
+    xdsp_link_set_reply_timeout_ms(lost ? 2000 : 1000);
+    mainwindowsim::BoxWatcher boxes;
+    OutputStateWrite mute{0};
+    QCOMPARE(xdsp_audio_output_gain_get(0, &mute.invert, &mute.gain, &mute.mute), 0);
+    QCOMPARE(mute.mute, 0);
+    mute.mute = 1;
+    proc->set_silent(true);
+    child<QPushButton>(window, "channelMuteBtn")->click();
+    QTRY_COMPARE(writelog::requests(*proc).size(), 1);  // in flight, unanswered
+    bandDrag(window, 4);
+    if (lost) {
+        xdsp_keepalive_manual(1);
+        xdsp_keepalive_step(60);
+        xdsp_keepalive_manual(0);
+    } else {
+        child<QPushButton>(window, "linkBtn")->click();
+    }
+    QTRY_COMPARE(window->currentLinkState(), 0);
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    const DeviceWrite inFlight = mute;
+    const DeviceWrite band = BandWrite{0, 3, 1, XDSP_BQF_PEAK, 1000.0f, 1.414f, 3.0f};
+    QCOMPARE(boxes.texts[0], unsentMessage({inFlight, band}, lost ? UnsentCause::LinkLost : UnsentCause::LinkClosedEarly,
+                                           QStringList(), libraryHeldValue,
+                                           [inFlight](const DeviceWrite& w) { return w == inFlight; }));
+    QVERIFY(boxes.texts[0] != unsentMessage({inFlight, band}, lost ? UnsentCause::LinkLost : UnsentCause::LinkClosedEarly,
+                                            QStringList(), libraryHeldValue));
 }
 
 void MainWindowWritesTest::systemCloseTellsWhatWasNotSent_data()

@@ -14,6 +14,7 @@
 
 #include "fakehid.h"
 #include "mainwindow_sim.h"
+#include "writeorder_table.h"
 #include "xdsp_link_internal.h"
 
 #include <QtTest>
@@ -26,6 +27,8 @@
 #include <memory>
 
 namespace {
+
+using writeorder::wireGain;
 
 int requestsOf(const dsp_sim::Processor& proc, std::uint16_t command)
 {
@@ -70,8 +73,23 @@ double bandValue(bool frequency)
 
 }  // namespace
 
+// A change of the setting made elsewhere than in the box: another view of
+// the window, or the processor itself with a new link.
+using OtherView = std::function<void(QuelmoAudio*, dsp_sim::Processor&)>;
+// The edited setting as the processor holds it.
+using ProcessorValue = std::function<double(const dsp_sim::State&)>;
+
+double band4(const dsp_sim::State& st, std::size_t field)
+{
+    const dsp_sim::BandRecord& r = st.outputs.at(0).bands.at(3);
+    const std::uint16_t wire = dsp_sim::wire::u16(r, field);
+    return field == dsp_sim::band_rec::kQ ? wire / 1000.0 : field == dsp_sim::band_rec::kGain ? wireGain(wire) : wire;
+}
+
 Q_DECLARE_METATYPE(Opener)
 Q_DECLARE_METATYPE(Reader)
+Q_DECLARE_METATYPE(OtherView)
+Q_DECLARE_METATYPE(ProcessorValue)
 
 class TypedValuesTest : public QObject
 {
@@ -84,6 +102,8 @@ private slots:
 
     void typedValueIsWrittenOnCommit_data();
     void typedValueIsWrittenOnCommit();
+    void typedAgainAfterAnotherViewIsWritten_data();
+    void typedAgainAfterAnotherViewIsWritten();
     void refusedGroovePressStops_data();
     void refusedGroovePressStops();
 
@@ -219,6 +239,102 @@ void TypedValuesTest::typedValueIsWrittenOnCommit()
     QCOMPARE(qRound(box->property("value").toDouble() * 10), qRound(committed * 10));
 }
 
+void TypedValuesTest::typedAgainAfterAnotherViewIsWritten_data()
+{
+    using namespace writeorder;
+    using dsp_sim::band_rec::kFreq;
+    using dsp_sim::band_rec::kGain;
+    using dsp_sim::band_rec::kQ;
+    QTest::addColumn<Opener>("opener");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<OtherView>("other");
+    QTest::addColumn<ProcessorValue>("held");
+
+    const ProcessorValue q = [](const dsp_sim::State& st) { return band4(st, kQ); };
+    // The processor's band 4 Q set to 2.272, taken by a new link.
+    const OtherView relinked = [](QuelmoAudio* w, dsp_sim::Processor& proc) {
+        w->findChild<QPushButton*>(QStringLiteral("linkBtn"))->click();
+        QTRY_COMPARE(w->currentLinkState(), 0);
+        dsp_sim::State st = proc.state();
+        dsp_sim::wire::put_u16(st.outputs.at(0).bands.at(3), kQ, 2272);
+        proc.load_state(st);
+        mainwindowsim::linkWindow(w);
+    };
+    QTest::newRow("band Q, Ctrl+wheel on the plot")
+        << inWindow("eqWidget4", "qDoublespin") << "2"
+        << OtherView([](QuelmoAudio* w, dsp_sim::Processor&) { ctrlWheel(w, 1); }) << q;
+    QTest::newRow("band Q, arrow drag") << inWindow("eqWidget4", "qDoublespin") << "2"
+                                        << OtherView([](QuelmoAudio* w, dsp_sim::Processor&) { dragQArrow(w, 1400.0); })
+                                        << q;
+    QTest::newRow("band Q, new link") << inWindow("eqWidget4", "qDoublespin") << "2" << relinked << q;
+    QTest::newRow("band gain, handle drag")
+        << inWindow("eqWidget4", "gainDoublespin") << "2.5"
+        << OtherView([](QuelmoAudio* w, dsp_sim::Processor&) { dragBand(w, -4.0f); })
+        << ProcessorValue([](const dsp_sim::State& st) { return band4(st, kGain); });
+    QTest::newRow("band frequency, handle drag")
+        << inWindow("eqWidget4", "freqSpin") << "1250"
+        << OtherView([](QuelmoAudio* w, dsp_sim::Processor&) { dragHandle(w, 3, 800.0f, 3.0f); })
+        << ProcessorValue([](const dsp_sim::State& st) { return band4(st, kFreq); });
+    QTest::newRow("output gain, slider")
+        << inWindow(nullptr, "channelGainDSB") << "-7.5"
+        << OtherView([](QuelmoAudio* w, dsp_sim::Processor&) {
+               w->findChild<QSlider*>(QStringLiteral("channelVolumeHSlider"))->setValue(-123);
+           })
+        << ProcessorValue([](const dsp_sim::State& st) {
+               return wireGain(dsp_sim::wire::u16(st.outputs.at(0).channel, dsp_sim::channel_rec::kGain));
+           });
+    QTest::newRow("high-pass frequency, handle drag")
+        << inWindow(nullptr, "hFreqSpin") << "150"
+        << OtherView([](QuelmoAudio* w, dsp_sim::Processor&) { dragHandle(w, CustomEqPlot::kHighPassId, 180.0f, 0.0f); })
+        << ProcessorValue([](const dsp_sim::State& st) {
+               return double(dsp_sim::wire::u16(st.outputs.at(0).channel, dsp_sim::channel_rec::kHpFreq));
+           });
+    QTest::newRow("low-pass frequency, handle drag")
+        << inWindow(nullptr, "lFreqSpin") << "9000"
+        << OtherView([](QuelmoAudio* w, dsp_sim::Processor&) { dragHandle(w, CustomEqPlot::kLowPassId, 12000.0f, 0.0f); })
+        << ProcessorValue([](const dsp_sim::State& st) {
+               return double(dsp_sim::wire::u16(st.outputs.at(0).channel, dsp_sim::channel_rec::kLpFreq));
+           });
+}
+
+// A value typed, changed by another view, and typed again: the box shows
+// what the other view set, so the value typed again is an edit of its own
+// and reaches the processor.
+void TypedValuesTest::typedAgainAfterAnotherViewIsWritten()
+{
+    QFETCH(Opener, opener);
+    QFETCH(QString, typed);
+    QFETCH(OtherView, other);
+    QFETCH(ProcessorValue, held);
+
+    std::unique_ptr<QWidget> dialog;
+    auto typeAndEnter = [&] {
+        QAbstractSpinBox* box = focusedBox(opener, dialog);
+        QVERIFY(box);
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        mainwindowsim::waitForWrites(window);
+        QVERIFY(proc->wait_idle());
+    };
+    typeAndEnter();
+    if (QTest::currentTestFailed())
+        return;
+    const double first = held(proc->state());
+
+    other(window, *proc);
+    if (QTest::currentTestFailed())
+        return;
+    mainwindowsim::waitForWrites(window);
+    QVERIFY(proc->wait_idle());
+    QVERIFY2(std::fabs(held(proc->state()) - first) > 0.0005, "the other view changed nothing");
+
+    typeAndEnter();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(held(proc->state()), first);
+}
+
 QAbstractSpinBox* TypedValuesTest::focusedBox(const Opener& opener, std::unique_ptr<QWidget>& dialog)
 {
     QAbstractSpinBox* box = opener(window, dialog);
@@ -263,7 +379,7 @@ void TypedValuesTest::refusedGroovePressStops()
     const QPoint groove(s->width() / 10, s->height() / 2);
     QTest::mousePress(s, Qt::LeftButton, {}, groove);
     QTRY_COMPARE(boxes.texts.size(), 1);
-    // Held well past the slider's repeat delay (500 ms, then a step every 50 ms).
+    // ProcessorValue well past the slider's repeat delay (500 ms, then a step every 50 ms).
     QTest::qWait(1200);
     QTest::mouseRelease(s, Qt::LeftButton, {}, groove);
     QTRY_VERIFY(window->writeQueue()->idle());

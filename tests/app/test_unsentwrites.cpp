@@ -26,6 +26,7 @@ private slots:
     void oneMessage_data();
     void oneMessage();
     void writeThatChangesNothingIsLeftOut();
+    void unansweredWritesAreToldApart();
 
 private:
     QTranslator english;
@@ -51,7 +52,10 @@ void UnsentWritesTest::eachKindNamesItsValue_data()
     QTest::newRow("gain only") << DeviceWrite(OutputStateWrite{0, 0, 0.0f, 0, true}) << "Output 1 gain 0.0 dB";
     QTest::newRow("band") << DeviceWrite(BandWrite{0, 3, 1, XDSP_BQF_PEAK, 1000.0f, 1.414f, 3.0f})
                           << "Output 1 EQ band 4: 1000 Hz, Q 1.414, 3.0 dB";
-    QTest::newRow("high-pass") << DeviceWrite(CrossoverWrite{1, true, 1, 0, 80.0f, 3}) << "Output 2 high-pass 80 Hz";
+    QTest::newRow("high-pass") << DeviceWrite(CrossoverWrite{1, true, 1, 0, 80.0f, 3})
+                               << "Output 2 high-pass 80 Hz, Butterworth, 24dB/Oct";
+    QTest::newRow("low-pass, linear phase") << DeviceWrite(CrossoverWrite{0, false, 1, 3, 5000.0f, 7})
+                                            << "Output 1 low-pass 5000 Hz, Linear Phase, 48dB/Oct";
     QTest::newRow("low-pass off") << DeviceWrite(CrossoverWrite{1, false, 0, 0, 8000.0f, 3}) << "Output 2 low-pass off";
     QTest::newRow("equaliser bypassed") << DeviceWrite(EqSwitchWrite{0, false, false}) << "Output 1 equaliser bypassed";
     QTest::newRow("equaliser on") << DeviceWrite(EqSwitchWrite{4, true, true}) << "Output 5 equaliser on";
@@ -154,6 +158,29 @@ void UnsentWritesTest::writeThatChangesNothingIsLeftOut()
     QCOMPARE(unsentMessage({OutputStateWrite{0, 0, -5.0f, 1, true}, MasterVolumeWrite{-21.8f, 0}},
                            UnsentCause::LinkLost, QStringList(), held),
              QString::fromUtf8("Master volume \u221221.8 dB was not sent: the link to the processor was lost."));
+}
+
+// The write in flight when the link went may have reached the processor:
+// it is told apart from the writes that never left, for either cause.
+void UnsentWritesTest::unansweredWritesAreToldApart()
+{
+    const DeviceWrite mute = OutputStateWrite{0, 0, -5.0f, 1, false};
+    const DeviceWrite band = BandWrite{0, 3, 1, XDSP_BQF_PEAK, 1000.0f, 1.414f, 3.0f};
+    const DeviceWrite master = MasterVolumeWrite{-21.8f, 0};
+    const MayHaveLanded inFlight = [mute](const DeviceWrite& w) { return w == mute; };
+    QCOMPARE(unsentMessage({mute, band}, UnsentCause::LinkLost, QStringList(), HeldValue(), inFlight),
+             QString::fromUtf8("Output 1 gain \u22125.0 dB, muted may not have reached the processor: the link to the "
+                               "processor was lost.\n\nOutput 1 EQ band 4: 1000 Hz, Q 1.414, 3.0 dB was not sent: the "
+                               "link to the processor was lost."));
+    QCOMPARE(unsentMessage({mute, band, master}, UnsentCause::LinkClosedEarly, QStringList(), HeldValue(), inFlight),
+             QString::fromUtf8("Output 1 gain \u22125.0 dB, muted may not have reached the processor: the processor did "
+                               "not answer before the link was closed.\n\nThese settings were not sent: the processor "
+                               "did not answer before the link was closed.\nOutput 1 EQ band 4: 1000 Hz, Q 1.414, 3.0 "
+                               "dB\nMaster volume \u221221.8 dB"));
+    // A newer value of the target that waited behind it never went out.
+    const DeviceWrite unmuted = OutputStateWrite{0, 0, -5.0f, 0, false};
+    QCOMPARE(unsentMessage({mute, unmuted}, UnsentCause::LinkLost, QStringList(), HeldValue(), inFlight),
+             QString::fromUtf8("Output 1 gain \u22125.0 dB was not sent: the link to the processor was lost."));
 }
 
 QTEST_MAIN(UnsentWritesTest)

@@ -44,6 +44,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -330,6 +331,7 @@ struct Row {
     Edit edit;
     bool joined = false;    // on a model with partners, Link Output on
     Held held = {};         // beyond a change of the processor's state
+    bool oneGesture = true; // else edits of several targets, each refused on its own
 };
 
 inline Edit none()
@@ -422,6 +424,32 @@ inline void linkOutputs(QuelmoAudio* w)
 {
     child<QPushButton>(w, "jointTestBtn")->click();  // answered left to right
     QTRY_VERIFY(child<QPushButton>(w, "jointTestBtn")->isChecked());
+}
+
+// Output 1 set to values[0], its partner (output 2) to values[1], output 1
+// to values[2], each on its own output's controls.
+inline Edit bothPartnersInTurn(std::function<void(QuelmoAudio*, double)> set, std::array<double, 3> values)
+{
+    return [set, values](QuelmoAudio* w) {
+        for (int i = 0; i < 3; ++i) {
+            w->sl_channelFrame_pressed(i == 1 ? 1 : 0);
+            set(w, values[std::size_t(i)]);
+        }
+    };
+}
+
+// Outputs 1 and 2 both hold want, as value() reads it from the processor.
+inline Held onBothPartners(const char* what, double want, std::function<double(const Output&)> value)
+{
+    return [what, want, value](const State& st) {
+        QStringList out;
+        for (int o : {0, 1}) {
+            const double got = value(st.outputs.at(std::size_t(o)));
+            if (std::fabs(got - want) > 0.05)
+                out << QStringLiteral("output %1 %2 %3, not %4").arg(o + 1).arg(QLatin1String(what)).arg(got).arg(want);
+        }
+        return out.join(QStringLiteral(", "));
+    };
 }
 
 inline QList<Row> rows()
@@ -560,6 +588,23 @@ inline QList<Row> rows()
         {"band handle, joined", cmd_id::kBandEq, joined, [](QuelmoAudio* w) { dragBand(w, -4.5f); }, true},
         {"crossover handle, joined", cmd_id::kChannelRecord, joined,
          [](QuelmoAudio* w) { dragHandle(w, CustomEqPlot::kHighPassId, 180.0f, 0.0f); }, true},
+        // Output 1, its partner, and output 1 again: the processor carries
+        // each value to the partner, so the last one set must land last.
+        {"gain boxes of both partners in turn, joined", cmd_id::kChannelRecord, joined,
+         bothPartnersInTurn([](QuelmoAudio* w, double v) { child<QDoubleSpinBox>(w, "channelGainDSB")->setValue(v); },
+                            {-12.0, -7.0, -22.0}),
+         true,
+         onBothPartners("gain", -22.0, [](const Output& o) { return wireGain(wire::u16(o.channel, channel_rec::kGain)); }),
+         false},
+        {"band handles of both partners in turn, joined", cmd_id::kBandEq, joined,
+         bothPartnersInTurn([](QuelmoAudio* w, double v) { dragBand(w, float(v)); }, {-4.5, 2.0, -6.0}), true,
+         onBothPartners("band 4 gain", -6.0, [](const Output& o) { return wireGain(wire::u16(o.bands.at(3), band_rec::kGain)); }),
+         false},
+        {"high-pass handles of both partners in turn, joined", cmd_id::kChannelRecord, joined,
+         bothPartnersInTurn([](QuelmoAudio* w, double v) { dragHandle(w, CustomEqPlot::kHighPassId, float(v), 0.0f); },
+                            {180.0, 250.0, 120.0}),
+         true, onBothPartners("high-pass", 120.0, [](const Output& o) { return double(wire::u16(o.channel, channel_rec::kHpFreq)); }),
+         false},
     };
 }
 
@@ -639,7 +684,8 @@ inline void Bench::addRows(const QVector<Answer>& wanted)
                                                           {Answer::Refusing, "refusing"},
                                                           {Answer::Silent, "falling silent"}};
         for (const auto& [answer, label] : answers) {
-            if (!wanted.contains(answer) || (answer == Answer::Silent && !silentRows.contains(QLatin1String(row.name))))
+            if (!wanted.contains(answer) || (answer == Answer::Silent && !silentRows.contains(QLatin1String(row.name)))
+                || (answer == Answer::Refusing && !row.oneGesture))
                 continue;
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(row.name), QLatin1String(label))))
                 << row.prepare << row.edit << int(row.command) << row.joined << row.held << answer;
@@ -711,7 +757,11 @@ inline void Bench::runRow()
         xdsp_keepalive_manual(0);
         QTRY_COMPARE(window->currentLinkState(), 0);
         QTRY_VERIFY(user->boxes.size() > boxesBefore);
-        QCOMPARE(sortedLines(user->boxes.last().text), sortedLines(unsentMessage(unsent, UnsentCause::LinkLost, closed)));
+        // The write in flight may have landed: it is told apart.
+        WriteQueue* q = window->writeQueue();
+        const MayHaveLanded landed = [q](const DeviceWrite& w) { return q->mayHaveLanded(w); };
+        QCOMPARE(sortedLines(user->boxes.last().text),
+                 sortedLines(unsentMessage(unsent, UnsentCause::LinkLost, closed, HeldValue(), landed)));
 
         proc->set_silent(false);
         mainwindowsim::linkWindow(window);

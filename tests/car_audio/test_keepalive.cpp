@@ -12,11 +12,13 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dsp_sim.h"
 #include "support/linked_sim.h"
 #include "xds_data.h"
+#include "xdsp_call.h"
 #include "xdsp_internal.h"
 #include "xdsp_link_internal.h"
 #include "xdsp_product_v2.h"
@@ -264,6 +266,50 @@ TEST_P(RequestAtLinkEnd, EndsAtOnceUnanswered)
     ASSERT_EQ(xdsp_audio_output_delay_set(0, 0.004f), 0);
     ASSERT_EQ(xdsp_audio_output_delay_get(0, &after), 0);
     EXPECT_NE(after, before);
+}
+
+// A second setter that passed the link check while the first held the turn
+// stands behind it when the link goes: its turn comes after the end, so it
+// returns as the first does, at once, and its frame never reaches the
+// processor.
+TEST_P(RequestAtLinkEnd, ASetterWaitingItsTurnEndsUnsent)
+{
+    xdsp_link_set_reply_timeout_ms(60000);
+    float gain_before = 0.0f;
+    int invert = 0, mute = 0;
+    ASSERT_EQ(xdsp_audio_output_gain_get(2, &invert, &gain_before, &mute), 0);
+
+    auto taken = std::make_shared<std::promise<void>>();
+    auto once = std::make_shared<std::atomic<bool>>(false);
+    dsp_sim::Processor* p = &sim();
+    sim().set_request_hook([p, taken, once](const dsp_sim::LogEntry& r) {
+        if (r.command == 0x0103 || once->exchange(true)) return;
+        p->set_silent(true);
+        taken->set_value();
+    });
+    auto first = std::async(std::launch::async, [] { return xdsp_audio_output_delay_set(0, 0.004f); });
+    ASSERT_EQ(taken->get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    auto second = std::async(std::launch::async, [] { return xdsp_audio_output_gain_set(2, 0, -7.0f, 0); });
+    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (xdsp_call_turns_waiting() == 0 && std::chrono::steady_clock::now() < by)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(xdsp_call_turns_waiting(), 1) << "the second setter waits for its turn";
+
+    const auto ended = std::chrono::steady_clock::now();
+    GetParam().end();
+    // The reply time-out is a minute: a bound of a sixth of it tells an
+    // ended wait from one run out, however loaded the machine.
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::seconds(10));
+    EXPECT_EQ(second.get(), XDSP_ERR_TIMEOUT);
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(first.get(), XDSP_ERR_TIMEOUT);
+    EXPECT_EQ(count_of(sim().requests(), 0x0201), 1) << "only the first setter's frame was written";
+    if (!GetParam().relinks) return;
+
+    float gain_after = 0.0f;
+    ASSERT_EQ(xdsp_audio_output_gain_get(2, &invert, &gain_after, &mute), 0);
+    EXPECT_EQ(gain_after, gain_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

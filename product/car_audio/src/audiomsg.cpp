@@ -77,6 +77,7 @@ struct tAmsgInstance {
     bool replyArrived = false;
     std::uint16_t replyStatus = 0;
     bool waitEnded = false;  // ended by amsg_end_wait: no reply will come
+    unsigned endedLinks = 0; // calls of amsg_end_wait so far
 
     // Receive side: touched only by the feeding thread.
     std::uint8_t* rx = nullptr;
@@ -186,8 +187,10 @@ int wait_reply(tAmsgInstance* inst, int command)
     return status;
 }
 
-// One awaited request; the caller holds the request lock.
-int request(tAmsgInstance* inst, int command, const void* payload, int length)
+// One awaited request; the caller holds the request lock. A link that ended
+// since endedLinks was read ends the request here, before its frame is
+// written: it is answered as a wait the link's end cut short.
+int request(tAmsgInstance* inst, unsigned endedLinks, int command, const void* payload, int length)
 {
     {
         std::lock_guard<std::mutex> lock(inst->mutex);
@@ -197,6 +200,11 @@ int request(tAmsgInstance* inst, int command, const void* payload, int length)
         // Armed before the writer runs: the reply may come back from inside it.
         {
             std::lock_guard<std::mutex> wait(inst->waitMutex);
+            if (inst->endedLinks != endedLinks) {
+                qzt_log_printf(1, "cmd[0x%04x] not sent, link lost\n\r", command);
+                qzt_log_printf(1, " amsg wait response failed, ret:%d\n\n\r", AMSG_ST_TIMEOUT);
+                return AMSG_ST_TIMEOUT;
+            }
             inst->waiting = true;
             inst->awaitedId = static_cast<std::uint16_t>(command);
             inst->replyArrived = false;
@@ -411,10 +419,36 @@ void amsg_end_wait(tAmsgInstance* inst)
 {
     if (!inst) return;
     std::lock_guard<std::mutex> lock(inst->waitMutex);
+    ++inst->endedLinks;
     if (inst->waiting && !inst->replyArrived) {
         inst->waitEnded = true;
         inst->waitCv.notify_one();
     }
+}
+
+unsigned amsg_ended_links(tAmsgInstance* inst)
+{
+    if (!inst) return 0;
+    std::lock_guard<std::mutex> lock(inst->waitMutex);
+    return inst->endedLinks;
+}
+
+int amsg_cmd_since(tAmsgInstance* inst, unsigned endedLinks, int command, const void* payload, int length)
+{
+    if (!inst) {
+        log_null_instance();
+        return AMSG_ST_FAIL;
+    }
+    int result;
+    {
+        std::lock_guard<std::mutex> serial(inst->requestMutex);
+        result = request(inst, endedLinks, command, payload, length);
+    }
+    const tAmsgSynCmdCB syn = inst->synCb.fn.load(std::memory_order_acquire);
+    if (syn) {
+        syn(inst->synCb.user.load(std::memory_order_relaxed), 1);
+    }
+    return result;
 }
 
 void amsg_set_test_hooks(tAmsgInstance* inst, const AmsgTestHooks* hooks)
@@ -509,20 +543,9 @@ int audiomsg_regist_cmdCB(tAmsgInstance* inst, tAmsgCmdCB cb, void* user)
 
 int audiomsg_cmd(tAmsgInstance* inst, int command, const void* payload, int length)
 {
-    if (!inst) {
-        log_null_instance();
-        return AMSG_ST_FAIL;
-    }
-    int result;
-    {
-        std::lock_guard<std::mutex> serial(inst->requestMutex);
-        result = request(inst, command, payload, length);
-    }
-    const tAmsgSynCmdCB syn = inst->synCb.fn.load(std::memory_order_acquire);
-    if (syn) {
-        syn(inst->synCb.user.load(std::memory_order_relaxed), 1);
-    }
-    return result;
+    // Read before the request waits for its turn: a link that ends while
+    // another request holds the turn ends this one too.
+    return amsg_cmd_since(inst, amsg_ended_links(inst), command, payload, length);
 }
 
 int audiomsg_cmd_noWait(tAmsgInstance* inst, int wantReply, int command, const void* payload, int length)

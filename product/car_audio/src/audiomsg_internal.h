@@ -34,9 +34,20 @@ void amsg_wipe_tx(tAmsgInstance* inst);
 // Ends the wait of the request armed on the instance now, if one is armed
 // and its reply has not come: that request returns 65 (AMSG_ST_TIMEOUT) at
 // once instead of at its time-out, logged as "cmd[0x%04x] no reply, link
-// lost". For a link that is gone, whose reply can no longer come. A request
-// armed later waits as usual. Nothing happens without an instance.
+// lost". For a link that is gone, whose reply can no longer come. Every
+// call is counted (amsg_ended_links); a request that began before the call
+// and whose turn comes after it returns 65 without writing its frame. A
+// request begun later waits as usual. Nothing happens without an instance.
 void amsg_end_wait(tAmsgInstance* inst);
+
+// How many times amsg_end_wait was called on the instance (0 without one).
+unsigned amsg_ended_links(tAmsgInstance* inst);
+
+// audiomsg_cmd for a request that began when amsg_ended_links read
+// endedLinks (its caller read that before looking at the link): when a link
+// ended since, the request returns 65 at its turn, logged as
+// "cmd[0x%04x] not sent, link lost", and writes nothing.
+int amsg_cmd_since(tAmsgInstance* inst, unsigned endedLinks, int command, const void* payload, int length);
 
 // Test hooks. Each hook is called on the requesting thread, with no lock of
 // the instance held, so it may feed bytes to the instance.

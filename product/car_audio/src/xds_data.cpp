@@ -322,6 +322,19 @@ int xds_cmd(int command, const void* payload, int length)
     return audiomsg_cmd(t.get(), command, payload, length);
 }
 
+XdsLinkTicket xds_link_ticket(void)
+{
+    XdsLinkTicket ticket;
+    ticket.transport = xds_transport();
+    ticket.ended_links = amsg_ended_links(ticket.transport.get());
+    return ticket;
+}
+
+int xds_cmd_on(const XdsLinkTicket& ticket, int command, const void* payload, int length)
+{
+    return amsg_cmd_since(ticket.transport.get(), ticket.ended_links, command, payload, length);
+}
+
 int xds_cmd_noWait(int wantReply, int command, const void* payload, int length)
 {
     XdsTransportRef t = xds_transport();

@@ -460,6 +460,17 @@ XdsTransportRef xds_transport(void);
  * awaits one command id at a time); never call it from the feeding thread,
  * whose bytes carry the reply. */
 int xds_cmd(int command, const void* payload, int length);
+/* Where a request stands against the ends of its link: taken before the
+ * request looks at the link-valid flag, so that a link lost after the look
+ * ends the request (xds_cmd_on) even if it has not been sent yet. */
+struct XdsLinkTicket {
+    XdsTransportRef transport;
+    unsigned ended_links = 0;
+};
+XdsLinkTicket xds_link_ticket(void);
+/* xds_cmd on the ticket's transport: when the link ended since the ticket
+ * was taken, 65 at the request's turn and nothing is written. */
+int xds_cmd_on(const XdsLinkTicket& ticket, int command, const void* payload, int length);
 /* Request without waiting (flag 0x80 when wantReply is 1): 0, or 1. */
 int xds_cmd_noWait(int wantReply, int command, const void* payload, int length);
 /* Asks the transport to empty its receive buffer before the next bytes. */

@@ -3,6 +3,8 @@
 
 #include "qzt_log.h"
 
+#include <atomic>
+
 void xdsp_log_not_open(const char* func, int line)
 {
     qzt_log_printf(4, "[%s] <%d>...xdsp not open\n\r", func ? func : "", line);
@@ -20,3 +22,18 @@ std::mutex& xdsp_call_setter_turn()
     static std::mutex* const turn = new std::mutex();
     return *turn;
 }
+
+namespace {
+std::atomic<int> g_turns_waiting{0};
+}
+
+XdspCallTurn::XdspCallTurn()
+{
+    g_turns_waiting.fetch_add(1);
+    xdsp_call_setter_turn().lock();
+    g_turns_waiting.fetch_sub(1);
+}
+
+XdspCallTurn::~XdspCallTurn() { xdsp_call_setter_turn().unlock(); }
+
+int xdsp_call_turns_waiting() { return g_turns_waiting.load(); }

@@ -86,6 +86,19 @@ auto xdsp_call_model(Work&& work) -> decltype(work())
  * to the end of its model update. */
 std::mutex& xdsp_call_setter_turn();
 
+/* Takes the setters' turn; counted while it waits, so that the library's
+ * tests can tell when a setter stands behind another. */
+class XdspCallTurn {
+public:
+    XdspCallTurn();
+    ~XdspCallTurn();
+    XdspCallTurn(const XdspCallTurn&) = delete;
+    XdspCallTurn& operator=(const XdspCallTurn&) = delete;
+};
+
+/* The number of setters waiting for their turn now. */
+int xdsp_call_turns_waiting();
+
 /* Step 2 for output indexes: 0 .. outputs - 1 of the model. */
 inline bool xdsp_call_output_ok(const tXdsData* m, int ch)
 {
@@ -111,11 +124,14 @@ template <typename Update>
 int xdsp_call_set(const tXdsData* m, int command, const void* payload, int length,
                   Update&& update)
 {
+    // Taken before the link check: a loss while this setter waits for its
+    // turn ends it unsent, as it ends a request already waiting.
+    const XdsLinkTicket ticket = xds_link_ticket();
     if (xdsp_call_link_valid(m)) {
         // The transport sends one awaited request at a time anyway; the turn
         // also covers the update, which is short.
-        const std::lock_guard<std::mutex> turn(xdsp_call_setter_turn());
-        const int st = xds_cmd(command, payload, length);
+        const XdspCallTurn turn;
+        const int st = xds_cmd_on(ticket, command, payload, length);
         if (st != AMSG_ST_OK) return xdsp_status_to_error(st);
         const XdsModelGuard guard;
         std::forward<Update>(update)();
@@ -130,8 +146,9 @@ int xdsp_call_set(const tXdsData* m, int command, const void* payload, int lengt
  * otherwise the mapped status of one awaited request. */
 inline int xdsp_call_request(const tXdsData* m, int command, const void* payload, int length)
 {
+    const XdsLinkTicket ticket = xds_link_ticket();
     if (!xdsp_call_link_valid(m)) return xdsp_status_to_error(AMSG_ST_NO_LINK);
-    return xdsp_call_send(command, payload, length);
+    return xdsp_status_to_error(xds_cmd_on(ticket, command, payload, length));
 }
 
 #endif /* XDSP_CALL_H */
