@@ -2,6 +2,7 @@
 #include "ui_delaychild.h"
 
 #include "appdata.h"
+#include "editrules.h"
 #include "writequeue.h"
 #include "xdsp_product_v2.h"
 
@@ -43,6 +44,7 @@ DelayChildWidget::DelayChildWidget(QWidget* parent)
     ui->delay_cm->installEventFilter(this);
     ui->delay_inch->installEventFilter(this);
     ui->horizontalSlider->installEventFilter(this);
+    boundTypedValues(this);
 }
 
 DelayChildWidget::~DelayChildWidget()
