@@ -31,10 +31,15 @@ constexpr int kCarbackVolumes[] = {0, 25, 33, 50, 75};
 } // namespace
 
 // A dialog of processor-wide settings: it closes with the link, and each of
-// its writes that fails is told as a refused edit of the window is.
+// its writes that fails is told as a refused edit of the window is. Without a
+// link it does not open: what it would set could not reach the processor.
 template <class Dialog>
 void QuelmoAudio::execSettingsDialog(Dialog* dialog)
 {
+    if (refuseWithoutLink()) {
+        delete dialog;
+        return;
+    }
     linkbound::track(dialog);
     connect(dialog, &Dialog::si_refused, this, &QuelmoAudio::reportSettingsRefusal);
     dialog->exec();
@@ -75,7 +80,8 @@ void QuelmoAudio::buildMenus()
         carbackGroup->addAction(action);
         const int volume = kCarbackVolumes[i];
         connect(action, &QAction::triggered, this, [this, volume] {
-            reportRefusedEdit(xdsp_carback_set(0, volume));
+            if (!refuseWithoutLink())
+                reportRefusedEdit(xdsp_carback_set(0, volume));
             showCarbackVolume();
         });
         carbackActions << action;
@@ -92,7 +98,8 @@ void QuelmoAudio::buildMenus()
         action->setChecked(level == 0);
         voiceGroup->addAction(action);
         connect(action, &QAction::triggered, this, [this, level] {
-            reportRefusedEdit(xdsp_voiceEnhance_set(level));
+            if (!refuseWithoutLink())
+                reportRefusedEdit(xdsp_voiceEnhance_set(level));
             showVoiceEnhanceLevel();
         });
         voiceActions << action;
@@ -174,10 +181,8 @@ void QuelmoAudio::sl_noisegate_show()
 
 void QuelmoAudio::sl_Steering_Wheel_Control()
 {
-    if (!AppData::deviceLinked) {
-        showErrorDialog(tr("未连接到设备！"));
+    if (refuseWithoutLink())
         return;
-    }
     auto* dlg = linkbound::track(new SteeringWheelControlDlg(this));
     connect(this, &QuelmoAudio::si_SteeringWheelControl, dlg, &SteeringWheelControlDlg::update_SteeringWheelControl);
     dlg->exec();
@@ -185,10 +190,8 @@ void QuelmoAudio::sl_Steering_Wheel_Control()
 
 void QuelmoAudio::sl_reset_show()
 {
-    if (!AppData::deviceLinked) {
-        showErrorDialog(tr("未连接到设备！"));
+    if (refuseWithoutLink())
         return;
-    }
     auto* dlg = linkbound::track(new FactorySettingDlg(nullptr));
     connect(dlg, &FactorySettingDlg::si_factory_reset, worker, &MsgWorker::sl_factory_reset);
     connect(dlg, &FactorySettingDlg::si_sure, this, [this, dlg] {

@@ -668,6 +668,8 @@ void QuelmoAudio::on_outResetBtn_clicked()
         showErrorDialog(AppData::errorText(XDSP_ERR_ENCRYPTED));
         return;
     }
+    if (refuseWithoutLink())
+        return;
     // The dialog deletes itself when it closes; exec() hands back nothing
     // that is read afterwards.
     // The window shows the roles once the processor has taken the reset

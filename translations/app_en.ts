@@ -1136,6 +1136,30 @@
         <source>低通已限制在高通频率 %1 Hz</source>
         <translation>Low-pass held at the high-pass frequency, %1 Hz</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>切换到图示均衡将替换当前输出的参量均衡频段，是否继续？</source>
+        <translation>Switching to GEQ replaces the parametric EQ bands of this output. Continue?</translation>
+    </message>
+    <message>
+        <source>超出范围，已取最大值 %1</source>
+        <translation>Beyond the range: set to the maximum, %1</translation>
+    </message>
+    <message>
+        <source>超出范围，已取最小值 %1</source>
+        <translation>Beyond the range: set to the minimum, %1</translation>
+    </message>
 </context>
 <context>
     <name>QuelmoAudioClass</name>

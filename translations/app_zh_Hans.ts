@@ -1136,6 +1136,30 @@
         <source>低通已限制在高通频率 %1 Hz</source>
         <translation>低通已限制在高通频率 %1 Hz</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>否</translation>
+    </message>
+    <message>
+        <source>切换到图示均衡将替换当前输出的参量均衡频段，是否继续？</source>
+        <translation>切换到图示均衡将替换当前输出的参量均衡频段，是否继续？</translation>
+    </message>
+    <message>
+        <source>超出范围，已取最大值 %1</source>
+        <translation>超出范围，已取最大值 %1</translation>
+    </message>
+    <message>
+        <source>超出范围，已取最小值 %1</source>
+        <translation>超出范围，已取最小值 %1</translation>
+    </message>
 </context>
 <context>
     <name>QuelmoAudioClass</name>
