@@ -31,15 +31,10 @@ constexpr int kCarbackVolumes[] = {0, 25, 33, 50, 75};
 } // namespace
 
 // A dialog of processor-wide settings: it closes with the link, and each of
-// its writes that fails is told as a refused edit of the window is. Without a
-// link it does not open: what it would set could not reach the processor.
+// its writes that fails is told as a refused edit of the window is.
 template <class Dialog>
 void QuelmoAudio::execSettingsDialog(Dialog* dialog)
 {
-    if (refuseWithoutLink()) {
-        delete dialog;
-        return;
-    }
     linkbound::track(dialog);
     connect(dialog, &Dialog::si_refused, this, &QuelmoAudio::reportSettingsRefusal);
     dialog->exec();

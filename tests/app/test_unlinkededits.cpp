@@ -93,7 +93,6 @@ private slots:
 
     void editWithoutLinkIsRefused_data();
     void editWithoutLinkIsRefused();
-    void settingsDialogWithoutLinkDoesNotOpen();
 
 private:
     void linkThenLose();
@@ -205,25 +204,6 @@ void UnlinkedEditsTest::editWithoutLinkIsRefused()
     mainwindowsim::linkWindow(window);
     if (gesture.library)
         QTRY_COMPARE(gesture.shown(window), gesture.library());
-}
-
-// A settings dialog of the option menu opens only with a link: without one
-// the user is told, and nothing opens.
-void UnlinkedEditsTest::settingsDialogWithoutLinkDoesNotOpen()
-{
-    linkThenLose();
-    if (QTest::currentTestFailed())
-        return;
-    mainwindowsim::BoxWatcher boxes;
-    QAction* noiseGate = nullptr;
-    for (QAction* action : window->optionMenuForTest()->actions())
-        if (action->text() == QStringLiteral("噪声门"))
-            noiseGate = action;
-    QVERIFY(noiseGate && noiseGate->isEnabled());
-    noiseGate->trigger();
-    QCOMPARE(boxes.texts, QStringList{QStringLiteral("未连接到设备！")});
-    for (QWidget* w : QApplication::topLevelWidgets())
-        QVERIFY(!w->inherits("NoisegateDlg"));
 }
 
 QTEST_MAIN(UnlinkedEditsTest)
