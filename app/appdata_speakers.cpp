@@ -1,9 +1,8 @@
 // Roles of the outputs and the flat test of an output's equaliser.
 #include "appdata.h"
 
+#include "widgets/bandrules.h"
 #include "xdsp_product_v2.h"
-
-#include <cmath>
 
 void AppData::readSpeakerLists(QList<int>& positions, QList<int>& bands)
 {
@@ -23,7 +22,7 @@ void AppData::readSpeakerLists(QList<int>& positions, QList<int>& bands)
 bool AppData::isEqFlat()
 {
     const int channel = currentChannel.load();
-    for (int band = 0; band <= 30; ++band) {
+    for (int band = 0; band < kEqBandCount; ++band) {
         int enable = 0;
         int type = 0;
         float freq = 0.0f;
@@ -31,16 +30,8 @@ bool AppData::isEqFlat()
         float gain = 0.0f;
         if (xdsp_audio_output_eq_get_bqf(channel, band, &enable, &type, &freq, &q, &gain) != XDSP_OK)
             continue;
-        if (!enable)
-            continue;
-        switch (type) {
-        case XDSP_BQF_LS1: case XDSP_BQF_HS1: case XDSP_BQF_LS2: case XDSP_BQF_HS2: case XDSP_BQF_PEAK:
-            if (std::fabs(gain) > 0.01f)
-                return false;
-            break;
-        default:
+        if (bandChangesSound(enable != 0, type, gain))
             return false;
-        }
     }
     return true;
 }

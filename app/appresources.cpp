@@ -36,6 +36,11 @@ QString iconPath(const QString& name)
     return QLatin1String(kIconDir) + name;
 }
 
+QString muteIconPath(bool muted)
+{
+    return iconPath(muted ? QStringLiteral("mute.png") : QStringLiteral("voice.png"));
+}
+
 bool readStyleSheet(QString* sheet)
 {
     sheet->clear();

@@ -30,6 +30,9 @@ void init();
 // ":/QuelmoAudio/resources/icon/<name>".
 QString iconPath(const QString& name);
 
+// The icon of a mute button: "mute.png" while muted, else "voice.png".
+QString muteIconPath(bool muted);
+
 // The style sheet: its lines read one by one and joined with "\n".
 // Returns false (and leaves sheet empty) when the resource cannot be opened.
 bool readStyleSheet(QString* sheet);

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolTip>
 #include <QWidget>
@@ -135,4 +136,13 @@ void endSliderGesture(QAbstractSlider* slider)
     QMouseEvent release(QEvent::MouseButtonRelease, at, slider->mapToGlobal(at.toPoint()), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(slider, &release);
+}
+
+double dropNegativeZero(QDoubleSpinBox* box, double gain)
+{
+    if (box->text() != QLatin1String("-0.0dB"))
+        return gain;
+    const QSignalBlocker block(box);
+    box->setValue(0.0);
+    return 0.0;
 }

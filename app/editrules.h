@@ -3,6 +3,7 @@
 #define TALVORINE_EDITRULES_H
 
 class QAbstractSlider;
+class QDoubleSpinBox;
 class QWidget;
 
 // A typed value is written when the user commits it: Enter, the focus
@@ -21,5 +22,9 @@ void boundTypedValues(QWidget* root);
 // press on the groove stops stepping, as at a release of the button. Nothing
 // happens to a slider that is not pressed.
 void endSliderGesture(QAbstractSlider* slider);
+
+// A gain box that has come to read "-0.0dB" is set to 0 (its signals
+// blocked); returns the gain it holds then.
+double dropNegativeZero(QDoubleSpinBox* box, double gain);
 
 #endif // TALVORINE_EDITRULES_H

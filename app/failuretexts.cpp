@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <cerrno>
+
 namespace failuretexts {
 
 QString deviceErrorText(int code)
@@ -62,6 +64,27 @@ QString openFailureText(bool listed, bool permissionDenied, const QString& reaso
     return text;
 }
 
+QString systemErrorText(const QString& reason)
+{
+    // The reason arrives as text (a QFile error string, or qt_error_string
+    // of an errno), worded in the locale that is still in force: it is
+    // matched against the same words of each errno.
+    static const struct {
+        int error;
+        const char* text;
+    } kTexts[] = {
+        {EACCES, QT_TRANSLATE_NOOP("QuelmoAudio", "没有访问权限")},
+        {ENOENT, QT_TRANSLATE_NOOP("QuelmoAudio", "没有这个文件或文件夹")},
+        {EISDIR, QT_TRANSLATE_NOOP("QuelmoAudio", "这是一个文件夹")},
+        {ENOSPC, QT_TRANSLATE_NOOP("QuelmoAudio", "磁盘空间不足")},
+        {EROFS, QT_TRANSLATE_NOOP("QuelmoAudio", "文件系统是只读的")},
+    };
+    for (const auto& t : kTexts)
+        if (reason == qt_error_string(t.error))
+            return QCoreApplication::translate("QuelmoAudio", t.text);
+    return reason;
+}
+
 QString sceneFileFailureText(bool writing, const QString& path, const QString& reason)
 {
     const QString file = QDir::toNativeSeparators(path);
@@ -101,7 +124,7 @@ QString sceneFileFailureText(const SceneFileFailure& failure)
     case SceneFileFailure::Damaged:
         return QCoreApplication::translate("QuelmoAudio", "场景文件 %1 已损坏（校验和不符）。").arg(file);
     }
-    return sceneFileFailureText(failure.writing, failure.path, failure.reason);
+    return sceneFileFailureText(failure.writing, failure.path, systemErrorText(failure.reason));
 }
 
 // The rule is written in place rather than copied from a file, so the

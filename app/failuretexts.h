@@ -40,6 +40,12 @@ QString linkErrorText(int ret);
 // the reason is a permission refusal).
 QString openFailureText(bool listed, bool permissionDenied, const QString& reason);
 
+// The system's reason for a failed file access, in the user's language: the
+// reasons a file is commonly refused for (no permission, no such file, a
+// folder, a full disk, a read-only file system) have texts of their own; any
+// other is given as the system words it.
+QString systemErrorText(const QString& reason);
+
 // What a scene file that could not be read (load) or written (save)
 // reports: the file and the system's reason.
 QString sceneFileFailureText(bool writing, const QString& path, const QString& reason);

@@ -1008,6 +1008,3 @@ NoDevInfoDlg* QuelmoAudio::errorBox() const
     return boxes->heldBox();
 }
 
-// --- Window content ---------------------------------------------------------------
-// The output strip, equaliser, sources, menus and lock overlay fill these in.
-

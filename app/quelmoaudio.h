@@ -313,6 +313,9 @@ private:
     void setPartnerSelected(int channel, bool selected);
     void setRoleButtonsEnabled(bool enabled);
     void rebuildCurrentPlot();
+    // While the tuning data are locked: tells so with the status text of
+    // encrypted data and returns true.
+    bool refusedWhileLocked();
     // Sources and master volume (quelmoaudio_sources.cpp).
     void fillMixSources(int mainSource);
     void writeMasterVolume(float gain, bool mute);

@@ -125,7 +125,7 @@ bool heldBandsFlat(const WriteQueue& writes, int c)
 {
     for (int band = 0; band < AppData::kEqBandCount; ++band) {
         const std::optional<BandWrite> b = writes.heldBand(c, band);
-        if (b && b->enable && (!isGainCarryingType(b->type) || !isFlatGain(b->gain)))
+        if (b && bandChangesSound(b->enable != 0, b->type, b->gain))
             return false;
     }
     return true;

@@ -4,6 +4,8 @@
 
 #include "appdata.h"
 #include "appresources.h"
+#include "editrules.h"
+#include "sourceoffer.h"
 #include "widgets/bandrules.h"
 #include "writequeue.h"
 
@@ -47,7 +49,7 @@ void QuelmoAudio::fillAudioSources()
     for (int code = 0; code < XDSP_SRC_COUNT; ++code) {
         if (sourceTable[code] != 1)
             continue;
-        if (AppData::deviceLinked && xdsp_get_inSource_option(code) == 0)
+        if (!sourceOffered(code))
             continue;
         ui->audioSourceCom->addItem(AppData::sourceName(code));
         audioSources.append(code);
@@ -69,7 +71,7 @@ void QuelmoAudio::fillMixSources(int mainSource)
     for (int i = 0; i < XDSP_SRC_COUNT; ++i) {
         if (row[i] != 1)
             continue;
-        if (i == 0 || !AppData::deviceLinked || xdsp_get_inSource_option(i) != 0)
+        if (i == 0 || sourceOffered(i))
             codes.append(i);
     }
     if (codes == mixSources)
@@ -183,11 +185,7 @@ void QuelmoAudio::refreshSources(bool refill)
 
 void QuelmoAudio::on_totalVolumeDSB_valueChanged(double gain)
 {
-    if (ui->totalVolumeDSB->text() == QLatin1String("-0.0dB")) {
-        const QSignalBlocker block(ui->totalVolumeDSB);
-        ui->totalVolumeDSB->setValue(0.0);
-        gain = 0.0;
-    }
+    gain = dropNegativeZero(ui->totalVolumeDSB, gain);
     {
         const QSignalBlocker block(ui->totalVlumeHSlider);
         ui->totalVlumeHSlider->setValue(gainTenths(gain));
@@ -215,8 +213,7 @@ void QuelmoAudio::on_totalVlumeHSlider_valueChanged(int value)
 
 void QuelmoAudio::on_totalMuteBtn_toggled(bool checked)
 {
-    ui->totalMuteBtn->setIcon(QIcon(AppResources::iconPath(checked ? QStringLiteral("mute.png")
-                                                                   : QStringLiteral("voice.png"))));
+    ui->totalMuteBtn->setIcon(QIcon(AppResources::muteIconPath(checked)));
     writeMasterVolume(float(ui->totalVolumeDSB->value()), checked);
 }
 
@@ -230,8 +227,7 @@ void QuelmoAudio::refreshMasterVolume()
         gain = w->gain;
         mute = w->mute;
     }
-    ui->totalMuteBtn->setIcon(QIcon(AppResources::iconPath(mute ? QStringLiteral("mute.png")
-                                                                : QStringLiteral("voice.png"))));
+    ui->totalMuteBtn->setIcon(QIcon(AppResources::muteIconPath(mute != 0)));
     const QSignalBlocker b1(ui->totalMuteBtn);
     const QSignalBlocker b2(ui->totalVlumeHSlider);
     const QSignalBlocker b3(ui->totalVolumeDSB);

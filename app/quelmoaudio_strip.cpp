@@ -7,6 +7,7 @@
 
 #include "appdata.h"
 #include "appresources.h"
+#include "editrules.h"
 #include "widgets/bandeditor.h"
 #include "widgets/bandrules.h"
 #include "widgets/carpicture.h"
@@ -44,11 +45,6 @@ void activateLayouts(QLayout* titleBar, QLayout* window)
 {
     titleBar->activate();
     window->activate();
-}
-
-QString muteIcon(bool muted)
-{
-    return AppResources::iconPath(muted ? QStringLiteral("mute.png") : QStringLiteral("voice.png"));
 }
 
 // Keys and wheel of the phase box step the angle by whole processor steps.
@@ -391,11 +387,7 @@ void QuelmoAudio::writeOutputState(bool gainToPartner)
 
 void QuelmoAudio::on_channelGainDSB_valueChanged(double gain)
 {
-    if (ui->channelGainDSB->text() == QLatin1String("-0.0dB")) {
-        const QSignalBlocker block(ui->channelGainDSB);
-        ui->channelGainDSB->setValue(0.0);
-        gain = 0.0;
-    }
+    gain = dropNegativeZero(ui->channelGainDSB, gain);
     {
         const QSignalBlocker block(ui->channelVolumeHSlider);
         ui->channelVolumeHSlider->setValue(gainTenths(gain));
@@ -414,7 +406,7 @@ void QuelmoAudio::on_channelVolumeHSlider_valueChanged(int value)
 
 void QuelmoAudio::on_channelMuteBtn_toggled(bool checked)
 {
-    ui->channelMuteBtn->setIcon(QIcon(muteIcon(checked)));
+    ui->channelMuteBtn->setIcon(QIcon(AppResources::muteIconPath(checked)));
     writeOutputState(false);
 }
 
@@ -441,7 +433,7 @@ void QuelmoAudio::refreshGainStrip(int channel)
     ui->channelVolumeHSlider->setValue(gainTenths(double(gain)));
     ui->phaseBtn->setChecked(invert != 0);
     ui->phaseBtn->setText(invert ? tr("反相") : tr("正相"));
-    ui->channelMuteBtn->setIcon(QIcon(muteIcon(mute != 0)));
+    ui->channelMuteBtn->setIcon(QIcon(AppResources::muteIconPath(mute != 0)));
     ui->channelMuteBtn->setChecked(mute != 0);
 }
 
@@ -545,6 +537,14 @@ void QuelmoAudio::rebuildCurrentPlot()
     ui->eqPlot->refreshOtherChannels();
 }
 
+bool QuelmoAudio::refusedWhileLocked()
+{
+    if (!deviceLocked)
+        return false;
+    showErrorDialog(AppData::errorText(XDSP_ERR_ENCRYPTED));
+    return true;
+}
+
 void QuelmoAudio::refreshSpeakerRoles()
 {
     const int c = AppData::currentChannel.load();
@@ -577,9 +577,9 @@ void QuelmoAudio::on_jointTestBtn_toggled(bool checked)
     if (deviceLocked) {
         const QSignalBlocker block(ui->jointTestBtn);
         ui->jointTestBtn->setChecked(!checked);
-        showErrorDialog(AppData::errorText(XDSP_ERR_ENCRYPTED));
-        return;
     }
+    if (refusedWhileLocked())
+        return;
     if (!checked) {
         // A refusal shows the processor's joint again (onWriteDone).
         writes->post(JointWrite{XDSP_JOINT_OFF});
@@ -664,11 +664,7 @@ void QuelmoAudio::refreshJoint()
 
 void QuelmoAudio::on_outResetBtn_clicked()
 {
-    if (deviceLocked) {
-        showErrorDialog(AppData::errorText(XDSP_ERR_ENCRYPTED));
-        return;
-    }
-    if (refuseWithoutLink())
+    if (refusedWhileLocked() || refuseWithoutLink())
         return;
     // The dialog deletes itself when it closes; exec() hands back nothing
     // that is read afterwards.
@@ -746,12 +742,9 @@ void QuelmoAudio::sl_out_reset(int _choose)
     ui->channelWidget->clearSpeakers();
     ui->channelWidget->applySpeakerMap(positions, bands);
     refreshGainStrip(c);
-    ui->eqPlot->removeChannelGraph(c);
-    ui->eqPlot->removeChannelItems(c);
-    ui->eqPlot->selectChannel(c, deviceLocked != 0);
+    rebuildCurrentPlot();
     if (ChannelLab* lab = channelLab(c))
         lab->setHighlighted(true);
-    ui->eqPlot->refreshOtherChannels();
     ui->channelWidget->highlightChannel(c);
     refreshPhase();
 }
@@ -760,10 +753,8 @@ void QuelmoAudio::sl_out_reset(int _choose)
 
 void QuelmoAudio::on_DelayBtn_clicked()
 {
-    if (deviceLocked) {
-        showErrorDialog(AppData::errorText(XDSP_ERR_ENCRYPTED));
+    if (refusedWhileLocked())
         return;
-    }
     auto* dlg = linkbound::track(new DelayDlg(this));
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setWindowModality(Qt::WindowModal);
@@ -777,10 +768,8 @@ void QuelmoAudio::on_DelayBtn_clicked()
 
 void QuelmoAudio::on_matrixBtn_clicked()
 {
-    if (deviceLocked) {
-        showErrorDialog(AppData::errorText(XDSP_ERR_ENCRYPTED));
+    if (refusedWhileLocked())
         return;
-    }
     auto* dlg = linkbound::track(new MatrixSettingDlg(this));
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &QuelmoAudio::si_writeRefused, dlg, &MatrixSettingDlg::sl_write_refused);

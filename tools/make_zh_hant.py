@@ -3,9 +3,12 @@
 
 The Traditional Chinese file holds the same contexts and messages as the
 Simplified one; each translation is the Simplified translation (or the source
-text where that is still empty) converted by Debian's opencc with its "s2t"
-configuration. Conversions that a reviewer corrected are kept in REVIEWED
-below and win over opencc's output.
+text where that is still empty) converted by Debian's opencc with its "s2twp"
+configuration: Traditional characters with the words of Taiwan usage (檔案,
+韌體, 裝置, 連線, 載入, 儲存), so the whole file speaks one vocabulary. The
+few words that configuration gets wrong for this program, and the quotation
+marks, are mended in WORD_FIXES. Conversions that a reviewer corrected are
+kept in REVIEWED below and win over opencc's output.
 
 Usual round after source texts changed:
     lupdate app -ts translations/app_zh_Hans.ts translations/app_en.ts translations/app_zh_Hant.ts
@@ -27,6 +30,19 @@ HANT = os.path.join(ROOT, "translations", "app_zh_Hant.ts")
 # form 爲, where Taiwan and Hong Kong write 為.
 CHAR_FIXES = {"爲": "為"}
 
+# Words corrected after opencc, in this order. Its Taiwan phrases are made
+# for program code: settings are 參數 there, not function arguments (引數),
+# kinds are 類型, not data types (型別), access rights 權限 (not 許可權)
+# and read-only 唯讀 (not 隻讀). Taiwan also writes 存取 for access, 目前
+# for current, 取得 for get, 藍牙 for Bluetooth, 終端機 for a terminal,
+# 通訊端 for a socket, and quotes with 「」 and 『』.
+WORD_FIXES = [
+    ("引數", "參數"), ("型別", "類型"), ("許可權", "權限"), ("訪問權限", "存取權限"),
+    ("隻讀", "唯讀"), ("藍芽", "藍牙"), ("套接字", "通訊端"), ("終端中", "終端機中"),
+    ("獲取", "取得"), ("當前", "目前"),
+    ("“", "「"), ("”", "」"), ("‘", "『"), ("’", "』"),
+]
+
 # (context, source) -> reviewed Traditional Chinese translation, for whole
 # texts whose conversion a reviewer changed.
 REVIEWED = {
@@ -47,7 +63,7 @@ def s2t(texts):
         return []
     marker = "\u2063"  # invisible separator, not touched by opencc
     joined = "\n".join(t.replace("\n", marker) for t in texts) + "\n"
-    out = subprocess.run(["opencc", "-c", "s2t"], input=joined.encode("utf-8"),
+    out = subprocess.run(["opencc", "-c", "s2twp"], input=joined.encode("utf-8"),
                          stdout=subprocess.PIPE, check=True).stdout.decode("utf-8")
     lines = out.split("\n")[: len(texts)]
     if len(lines) != len(texts):
@@ -55,6 +71,8 @@ def s2t(texts):
     result = []
     for line in lines:
         for old, new in CHAR_FIXES.items():
+            line = line.replace(old, new)
+        for old, new in WORD_FIXES:
             line = line.replace(old, new)
         result.append(line.replace(marker, "\n"))
     return result

@@ -1095,6 +1095,22 @@
         <translation>it is a folder</translation>
     </message>
     <message>
+        <source>没有访问权限</source>
+        <translation>permission is denied</translation>
+    </message>
+    <message>
+        <source>没有这个文件或文件夹</source>
+        <translation>there is no such file or folder</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>there is no space left on the disk</translation>
+    </message>
+    <message>
+        <source>文件系统是只读的</source>
+        <translation>the file system is read-only</translation>
+    </message>
+    <message>
         <source>这不是普通文件（而是管道、设备或套接字）</source>
         <translation>it is not a regular file but a pipe, a device or a socket</translation>
     </message>
@@ -1129,6 +1145,8 @@
     <message>
         <source>场景文件 %1 没有保存：处理器没有应答，未写入任何内容。</source>
         <translation>The scene file %1 was not saved: the processor did not answer, and nothing was written.</translation>
+    </message>
+    <message>
         <source>高通已限制在低通频率 %1 Hz</source>
         <translation>High-pass held at the low-pass frequency, %1 Hz</translation>
     </message>

@@ -1095,6 +1095,22 @@
         <translation>这是一个文件夹</translation>
     </message>
     <message>
+        <source>没有访问权限</source>
+        <translation>没有访问权限</translation>
+    </message>
+    <message>
+        <source>没有这个文件或文件夹</source>
+        <translation>没有这个文件或文件夹</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>磁盘空间不足</translation>
+    </message>
+    <message>
+        <source>文件系统是只读的</source>
+        <translation>文件系统是只读的</translation>
+    </message>
+    <message>
         <source>这不是普通文件（而是管道、设备或套接字）</source>
         <translation>这不是普通文件（而是管道、设备或套接字）</translation>
     </message>
@@ -1129,6 +1145,8 @@
     <message>
         <source>场景文件 %1 没有保存：处理器没有应答，未写入任何内容。</source>
         <translation>场景文件 %1 没有保存：处理器没有应答，未写入任何内容。</translation>
+    </message>
+    <message>
         <source>高通已限制在低通频率 %1 Hz</source>
         <translation>高通已限制在低通频率 %1 Hz</translation>
     </message>

@@ -9,15 +9,15 @@
     </message>
     <message>
         <source>软件版本信息：</source>
-        <translation>軟件版本信息：</translation>
+        <translation>軟體版本資訊：</translation>
     </message>
     <message>
         <source>设备版本信息：</source>
-        <translation>設備版本信息：</translation>
+        <translation>裝置版本資訊：</translation>
     </message>
     <message>
         <source>设备版本信息：获取设备版本失败</source>
-        <translation>設備版本信息：獲取設備版本失敗</translation>
+        <translation>裝置版本資訊：取得裝置版本失敗</translation>
     </message>
 </context>
 <context>
@@ -28,11 +28,11 @@
     </message>
     <message>
         <source>文件型号与设备不匹配！</source>
-        <translation>文件型號與設備不匹配！</translation>
+        <translation>檔案型號與裝置不匹配！</translation>
     </message>
     <message>
         <source>数据已加密！</source>
-        <translation>數據已加密！</translation>
+        <translation>資料已加密！</translation>
     </message>
     <message>
         <source>该型号不可使用！</source>
@@ -40,11 +40,11 @@
     </message>
     <message>
         <source>设备未连接到电脑！</source>
-        <translation>設備未連接到電腦！</translation>
+        <translation>裝置未連線到電腦！</translation>
     </message>
     <message>
         <source>设备被占用！</source>
-        <translation>設備被佔用！</translation>
+        <translation>裝置被佔用！</translation>
     </message>
     <message>
         <source>超时！</source>
@@ -60,15 +60,15 @@
     </message>
     <message>
         <source>数据校验失败！</source>
-        <translation>數據校驗失敗！</translation>
+        <translation>資料校驗失敗！</translation>
     </message>
     <message>
         <source>数据错误！</source>
-        <translation>數據錯誤！</translation>
+        <translation>資料錯誤！</translation>
     </message>
     <message>
         <source>连接失败，error：-1！</source>
-        <translation>連接失敗，error：-1！</translation>
+        <translation>連線失敗，error：-1！</translation>
     </message>
     <message>
         <source>OFF</source>
@@ -100,7 +100,7 @@
     </message>
     <message>
         <source>设备</source>
-        <translation>設備</translation>
+        <translation>裝置</translation>
     </message>
     <message>
         <source>蓝牙</source>
@@ -259,14 +259,14 @@
     <name>BootDefaultSourceDlg</name>
     <message>
         <source>开机默认音源</source>
-        <translation>開機默認音源</translation>
+        <translation>開機預設音源</translation>
     </message>
 </context>
 <context>
     <name>BootDefaultSourceDlgClass</name>
     <message>
         <source>开机默认音源</source>
-        <translation>開機默認音源</translation>
+        <translation>開機預設音源</translation>
     </message>
 </context>
 <context>
@@ -413,7 +413,7 @@
     <name>DevSceneDlg</name>
     <message>
         <source>加载机器预置场景</source>
-        <translation>加載機器預置場景</translation>
+        <translation>載入機器預置場景</translation>
     </message>
     <message>
         <source>另存为机器预置场景</source>
@@ -421,15 +421,15 @@
     </message>
     <message>
         <source>加载</source>
-        <translation>加載</translation>
+        <translation>載入</translation>
     </message>
     <message>
         <source>保存</source>
-        <translation>保存</translation>
+        <translation>儲存</translation>
     </message>
     <message>
         <source>重命名</source>
-        <translation>重命名</translation>
+        <translation>重新命名</translation>
     </message>
     <message>
         <source>删除</source>
@@ -437,7 +437,7 @@
     </message>
     <message>
         <source>当前场景</source>
-        <translation>當前場景</translation>
+        <translation>目前場景</translation>
     </message>
     <message>
         <source>错误提示</source>
@@ -460,7 +460,7 @@
     <name>DevSceneDlgClass</name>
     <message>
         <source>机器场景(鼠标右键弹出菜单)</source>
-        <translation>機器場景(鼠標右鍵彈出菜單)</translation>
+        <translation>機器場景(滑鼠右鍵彈出選單)</translation>
     </message>
     <message>
         <source>场景</source>
@@ -494,7 +494,7 @@
     </message>
     <message>
         <source>清除数据</source>
-        <translation>清除數據</translation>
+        <translation>清除資料</translation>
     </message>
     <message>
         <source>解密</source>
@@ -506,7 +506,7 @@
     </message>
     <message>
         <source>请输入六位字符</source>
-        <translation>請輸入六位字符</translation>
+        <translation>請輸入六位字元</translation>
     </message>
     <message>
         <source>加密失败</source>
@@ -564,14 +564,14 @@
     <name>FactorySettingDlg</name>
     <message>
         <source>恢复出厂设置</source>
-        <translation>恢復出廠設置</translation>
+        <translation>恢復出廠設定</translation>
     </message>
 </context>
 <context>
     <name>FactorySettingDlgClass</name>
     <message>
         <source>是否确认恢复出厂设置！</source>
-        <translation>是否確認恢復出廠設置！</translation>
+        <translation>是否確認恢復出廠設定！</translation>
     </message>
     <message>
         <source>确认</source>
@@ -604,38 +604,38 @@
     </message>
     <message>
         <source>数据已加密</source>
-        <translation>數據已加密</translation>
+        <translation>資料已加密</translation>
     </message>
 </context>
 <context>
     <name>LinkProcessDlg</name>
     <message>
         <source>正在加载设备场景</source>
-        <translation>正在加載設備場景</translation>
+        <translation>正在載入裝置場景</translation>
     </message>
     <message>
         <source>正在加载电脑场景文件</source>
-        <translation>正在加載電腦場景文件</translation>
+        <translation>正在載入電腦場景檔案</translation>
     </message>
     <message>
         <source>正在保存当前场景到电脑</source>
-        <translation>正在保存當前場景到電腦</translation>
+        <translation>正在儲存目前場景到電腦</translation>
     </message>
     <message>
         <source>正在向设备写入场景数据</source>
-        <translation>正在向設備寫入場景數據</translation>
+        <translation>正在向裝置寫入場景資料</translation>
     </message>
     <message>
         <source>正在保存整机场景</source>
-        <translation>正在保存整機場景</translation>
+        <translation>正在儲存整機場景</translation>
     </message>
     <message>
         <source>正在恢复出厂设置</source>
-        <translation>正在恢復出廠設置</translation>
+        <translation>正在恢復出廠設定</translation>
     </message>
     <message>
         <source>正在从设备读取场景数据</source>
-        <translation>正在從設備讀取場景數據</translation>
+        <translation>正在從裝置讀取場景資料</translation>
     </message>
 </context>
 <context>
@@ -646,7 +646,7 @@
     </message>
     <message>
         <source>正在连接设备，请稍侯。</source>
-        <translation>正在連接設備，請稍候。</translation>
+        <translation>正在連線裝置，請稍候。</translation>
     </message>
 </context>
 <context>
@@ -721,14 +721,14 @@
     </message>
     <message>
         <source>配置未保存，是否退出</source>
-        <translation>配置未保存，是否退出</translation>
+        <translation>配置未儲存，是否退出</translation>
     </message>
 </context>
 <context>
     <name>MyLineEdit</name>
     <message>
         <source>请输入六位字符</source>
-        <translation>請輸入六位字符</translation>
+        <translation>請輸入六位字元</translation>
     </message>
     <message>
         <source>加密失败</source>
@@ -754,7 +754,7 @@
     <name>NoDevInfoDlgClass</name>
     <message>
         <source>未连接到设备！</source>
-        <translation>未連接到設備！</translation>
+        <translation>未連線到裝置！</translation>
     </message>
 </context>
 <context>
@@ -816,7 +816,7 @@
     </message>
     <message>
         <source>输出配置清空或恢复默认</source>
-        <translation>輸出配置清空或恢復默認</translation>
+        <translation>輸出配置清空或恢復預設</translation>
     </message>
     <message>
         <source>清空</source>
@@ -824,7 +824,7 @@
     </message>
     <message>
         <source>默认</source>
-        <translation>默認</translation>
+        <translation>預設</translation>
     </message>
     <message>
         <source>取消</source>
@@ -872,15 +872,15 @@
     </message>
     <message>
         <source>正在连接</source>
-        <translation>正在連接</translation>
+        <translation>正在連線</translation>
     </message>
     <message>
         <source>未连接</source>
-        <translation>未連接</translation>
+        <translation>未連線</translation>
     </message>
     <message>
         <source>已连接</source>
-        <translation>已連接</translation>
+        <translation>已連線</translation>
     </message>
     <message>
         <source>错误提示</source>
@@ -896,7 +896,7 @@
     </message>
     <message>
         <source>加载 机器预置场景</source>
-        <translation>加載 機器預置場景</translation>
+        <translation>載入 機器預置場景</translation>
     </message>
     <message>
         <source>另存为 机器预置场景</source>
@@ -904,19 +904,19 @@
     </message>
     <message>
         <source>加载 电脑上场景文件</source>
-        <translation>加載 電腦上場景文件</translation>
+        <translation>載入 電腦上場景檔案</translation>
     </message>
     <message>
         <source>另存为 电脑上场景文件</source>
-        <translation>另存為 電腦上場景文件</translation>
+        <translation>另存為 電腦上場景檔案</translation>
     </message>
     <message>
         <source>加载 整机场景</source>
-        <translation>加載 整機場景</translation>
+        <translation>載入 整機場景</translation>
     </message>
     <message>
         <source>保存 整机场景</source>
-        <translation>保存 整機場景</translation>
+        <translation>儲存 整機場景</translation>
     </message>
     <message>
         <source>倒车音量</source>
@@ -940,7 +940,7 @@
     </message>
     <message>
         <source>恢复出厂设置</source>
-        <translation>恢復出廠設置</translation>
+        <translation>恢復出廠設定</translation>
     </message>
     <message>
         <source>输入音量</source>
@@ -948,7 +948,7 @@
     </message>
     <message>
         <source>开机默认音源</source>
-        <translation>開機默認音源</translation>
+        <translation>開機預設音源</translation>
     </message>
     <message>
         <source>主音源衰减比例</source>
@@ -964,7 +964,7 @@
     </message>
     <message>
         <source>固件升级</source>
-        <translation>固件升級</translation>
+        <translation>韌體升級</translation>
     </message>
     <message>
         <source>关于</source>
@@ -980,35 +980,35 @@
     </message>
     <message>
         <source>未连接到设备！</source>
-        <translation>未連接到設備！</translation>
+        <translation>未連線到裝置！</translation>
     </message>
     <message>
         <source>选择打开的场景文件</source>
-        <translation>選擇打開的場景文件</translation>
+        <translation>選擇開啟的場景檔案</translation>
     </message>
     <message>
         <source>场景文件 (*.tqc)</source>
-        <translation>場景文件 (*.tqc)</translation>
+        <translation>場景檔案 (*.tqc)</translation>
     </message>
     <message>
         <source>保存场景文件</source>
-        <translation>保存場景文件</translation>
+        <translation>儲存場景檔案</translation>
     </message>
     <message>
         <source>选择打开的整机场景文件</source>
-        <translation>選擇打開的整機場景文件</translation>
+        <translation>選擇開啟的整機場景檔案</translation>
     </message>
     <message>
         <source>场景文件 (*.tqw)</source>
-        <translation>場景文件 (*.tqw)</translation>
+        <translation>場景檔案 (*.tqw)</translation>
     </message>
     <message>
         <source>保存整机场景文件</source>
-        <translation>保存整機場景文件</translation>
+        <translation>儲存整機場景檔案</translation>
     </message>
     <message>
         <source>场景文件 (*.tqw);;所有文件(*.*)</source>
-        <translation>場景文件 (*.tqw);;所有文件(*.*)</translation>
+        <translation>場景檔案 (*.tqw);;所有檔案(*.*)</translation>
     </message>
     <message>
         <source>反相</source>
@@ -1052,7 +1052,7 @@
     </message>
     <message>
         <source>未检测到外置蓝牙</source>
-        <translation>未檢測到外置藍牙</translation>
+        <translation>未檢測到外接藍牙</translation>
     </message>
     <message>
         <source>未检测到手机OTG</source>
@@ -1060,15 +1060,15 @@
     </message>
     <message>
         <source>数据已加密</source>
-        <translation>數據已加密</translation>
+        <translation>資料已加密</translation>
     </message>
     <message>
         <source>连接失败，error：%1！</source>
-        <translation>連接失敗，error：%1！</translation>
+        <translation>連線失敗，error：%1！</translation>
     </message>
     <message>
         <source>已找到处理器，但无法打开：%1</source>
-        <translation>已找到處理器，但無法打開：%1</translation>
+        <translation>已找到處理器，但無法開啟：%1</translation>
     </message>
     <message>
         <source>请在终端中运行下面的命令安装 udev 规则，然后重新插入处理器：</source>
@@ -1080,7 +1080,7 @@
     </message>
     <message>
         <source>按“%1”按钮可再次连接。</source>
-        <translation>按「%1」按鈕可再次連接。</translation>
+        <translation>按「%1」按鈕可再次連線。</translation>
     </message>
     <message>
         <source>无法写入文件 %1：%2</source>
@@ -1093,6 +1093,22 @@
     <message>
         <source>这是一个文件夹</source>
         <translation>這是一個資料夾</translation>
+    </message>
+    <message>
+        <source>没有访问权限</source>
+        <translation>沒有存取權限</translation>
+    </message>
+    <message>
+        <source>没有这个文件或文件夹</source>
+        <translation>沒有這個檔案或資料夾</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>磁碟空間不足</translation>
+    </message>
+    <message>
+        <source>文件系统是只读的</source>
+        <translation>檔案系統是唯讀的</translation>
     </message>
     <message>
         <source>这不是普通文件（而是管道、设备或套接字）</source>
@@ -1112,15 +1128,15 @@
     </message>
     <message>
         <source>%1 是当前设置的场景文件，请用“%2”加载。</source>
-        <translation>%1 是當前設定的場景檔案，請用「%2」加載。</translation>
+        <translation>%1 是目前設定的場景檔案，請用「%2」載入。</translation>
     </message>
     <message>
         <source>%1 是整机场景文件，请用“%2”加载。</source>
-        <translation>%1 是整機場景檔案，請用「%2」加載。</translation>
+        <translation>%1 是整機場景檔案，請用「%2」載入。</translation>
     </message>
     <message>
         <source>%1 是型号 %2 的场景文件，不能加载到 %3。</source>
-        <translation>%1 是型號 %2 的場景檔案，不能加載到 %3。</translation>
+        <translation>%1 是型號 %2 的場景檔案，不能載入到 %3。</translation>
     </message>
     <message>
         <source>场景文件 %1 已损坏（校验和不符）。</source>
@@ -1129,6 +1145,8 @@
     <message>
         <source>场景文件 %1 没有保存：处理器没有应答，未写入任何内容。</source>
         <translation>場景檔案 %1 沒有儲存：處理器沒有應答，未寫入任何內容。</translation>
+    </message>
+    <message>
         <source>高通已限制在低通频率 %1 Hz</source>
         <translation>高通已限制在低通頻率 %1 Hz</translation>
     </message>
@@ -1217,7 +1235,7 @@
     </message>
     <message>
         <source>未连接</source>
-        <translation>未連接</translation>
+        <translation>未連線</translation>
     </message>
     <message>
         <source>正相</source>
@@ -1392,7 +1410,7 @@
     <name>RenameDlg</name>
     <message>
         <source>重命名</source>
-        <translation>重命名</translation>
+        <translation>重新命名</translation>
     </message>
     <message>
         <source>名称只能包含字母、数字和汉字，最多 20 个字母或 10 个汉字。</source>
@@ -1571,7 +1589,7 @@
     </message>
     <message>
         <source>保存</source>
-        <translation>保存</translation>
+        <translation>儲存</translation>
     </message>
 </context>
 <context>
@@ -1606,27 +1624,27 @@
     </message>
     <message>
         <source>%1 未发送：与处理器的连接已断开。</source>
-        <translation>%1 未發送：與處理器的連接已斷開。</translation>
+        <translation>%1 未傳送：與處理器的連線已斷開。</translation>
     </message>
     <message>
         <source>%1 未发送：断开连接前处理器没有应答。</source>
-        <translation>%1 未發送：斷開連接前處理器沒有應答。</translation>
+        <translation>%1 未傳送：斷開連線前處理器沒有應答。</translation>
     </message>
     <message>
         <source>以下设置未发送：与处理器的连接已断开。</source>
-        <translation>以下設置未發送：與處理器的連接已斷開。</translation>
+        <translation>以下設定未傳送：與處理器的連線已斷開。</translation>
     </message>
     <message>
         <source>以下设置未发送：断开连接前处理器没有应答。</source>
-        <translation>以下設置未發送：斷開連接前處理器沒有應答。</translation>
+        <translation>以下設定未傳送：斷開連線前處理器沒有應答。</translation>
     </message>
     <message>
         <source>“%1”窗口已关闭，因为与处理器的连接已断开。</source>
-        <translation>“%1”窗口已關閉，因為與處理器的連接已斷開。</translation>
+        <translation>「%1」視窗已關閉，因為與處理器的連線已斷開。</translation>
     </message>
     <message>
         <source>以下窗口已关闭，因为与处理器的连接已断开：%1</source>
-        <translation>以下窗口已關閉，因為與處理器的連接已斷開：%1</translation>
+        <translation>以下視窗已關閉，因為與處理器的連線已斷開：%1</translation>
     </message>
     <message>
         <source>、</source>
@@ -1654,7 +1672,7 @@
     </message>
     <message>
         <source>所有输出恢复默认扬声器</source>
-        <translation>所有輸出恢復默認揚聲器</translation>
+        <translation>所有輸出恢復預設揚聲器</translation>
     </message>
     <message>
         <source>输出联调 关</source>
@@ -1666,7 +1684,7 @@
     </message>
     <message>
         <source>输出%1 的设置复制到输出%2</source>
-        <translation>輸出%1 的設置複製到輸出%2</translation>
+        <translation>輸出%1 的設定複製到輸出%2</translation>
     </message>
     <message>
         <source>混音源 %1</source>
@@ -1729,11 +1747,11 @@
     <name>UpgradeDlg</name>
     <message>
         <source>获取设备版本信息失败</source>
-        <translation>獲取設備版本信息失敗</translation>
+        <translation>取得裝置版本資訊失敗</translation>
     </message>
     <message>
         <source>选择固件文件</source>
-        <translation>選擇固件文件</translation>
+        <translation>選擇韌體檔案</translation>
     </message>
     <message>
         <source>错误提示</source>
@@ -1773,7 +1791,7 @@
     </message>
     <message>
         <source>它是型号 %1 的固件，当前型号为 %2</source>
-        <translation>它是型號 %1 的韌體，當前型號為 %2</translation>
+        <translation>它是型號 %1 的韌體，目前型號為 %2</translation>
     </message>
     <message>
         <source>未采用固件文件 %1：%2。</source>
@@ -1788,11 +1806,11 @@
     </message>
     <message>
         <source>固件升级</source>
-        <translation>固件升級</translation>
+        <translation>韌體升級</translation>
     </message>
     <message>
         <source>选择固件</source>
-        <translation>選擇固件</translation>
+        <translation>選擇韌體</translation>
     </message>
     <message>
         <source>选择</source>
@@ -1816,7 +1834,7 @@
     </message>
     <message>
         <source>升级将清除机器参数，请升级前保存整机场景。</source>
-        <translation>升級將清除機器參數，請升級前保存整機場景。</translation>
+        <translation>升級將清除機器參數，請升級前儲存整機場景。</translation>
     </message>
     <message>
         <source>升级</source>

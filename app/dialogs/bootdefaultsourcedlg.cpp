@@ -2,6 +2,7 @@
 #include "ui_bootdefaultsourcedlg.h"
 
 #include "appdata.h"
+#include "sourceoffer.h"
 #include "xdsp_product_v2.h"
 
 #include <QListView>
@@ -32,7 +33,7 @@ void BootDefaultSourceDlg::fillSources()
     ui->comboBox->clear();
     for (int i = XDSP_SRC_OFF; i < XDSP_SRC_COUNT; ++i) {
         if (i != XDSP_SRC_OFF) {
-            if (AppData::deviceLinked && xdsp_get_inSource_option(i) == 0) continue;
+            if (!sourceOffered(i)) continue;
             if (!present || present[i] == 0) continue;
         }
         ui->comboBox->addItem(AppData::sourceName(i));

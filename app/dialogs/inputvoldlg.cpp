@@ -3,6 +3,7 @@
 
 #include "appdata.h"
 #include "inputvolchildwidget.h"
+#include "sourceoffer.h"
 #include "xdsp_product_v2.h"
 
 #include <QVBoxLayout>
@@ -28,17 +29,16 @@ void InputVolDlg::addRows()
 {
     const unsigned int* present = xdsp_get_sourceTable();  // row 0: sources present
     if (!present) return;
-    const bool linked = AppData::deviceLinked;
 
     QList<int> sources;
     for (int s = XDSP_SRC_OFF; s < XDSP_SRC_COUNT; ++s)
         if (present[s] != 0) sources << s;
     bool combined = present[XDSP_SRC_OPTICAL] != 0 && present[XDSP_SRC_COAXIAL] != 0;
-    if (linked && (xdsp_get_inSource_option(XDSP_SRC_COAXIAL) == 0 || xdsp_get_inSource_option(XDSP_SRC_OPTICAL) == 0))
+    if (!sourceOffered(XDSP_SRC_COAXIAL) || !sourceOffered(XDSP_SRC_OPTICAL))
         combined = false;
 
     for (int s : sources) {
-        if (linked && xdsp_get_inSource_option(s) == 0) continue;
+        if (!sourceOffered(s)) continue;
         if (combined && s == XDSP_SRC_COAXIAL) continue;
         auto* row = new InputVolChildWidget(this);
         row->setupRow(s, combined);

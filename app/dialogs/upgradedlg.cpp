@@ -180,7 +180,7 @@ QString UpgradeDlg::rejectionText(const QString& path, Rejection why, const QStr
         reason = tr("文件过大（%1 字节，固件文件最多 %2 字节）").arg(detail).arg(kMaxImageBytes);
         break;
     case Rejection::Unreadable:
-        reason = tr("无法读取该文件（%1）").arg(detail);
+        reason = tr("无法读取该文件（%1）").arg(failuretexts::systemErrorText(detail));
         break;
     case Rejection::Damaged:
         reason = tr("文件已损坏（长度或校验和不符）");

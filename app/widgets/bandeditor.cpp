@@ -281,7 +281,7 @@ void EqCtrlWidget::on_gainDoublespin_valueChanged(double value)
     }
     bool enable = ui->stateBtn->isChecked();
     if (currentTypeCarriesGain()) {
-        enable = std::fabs(value) > 0.01;
+        enable = gainLightsLamp(value);
         updateEnableFromGain(enable);
     }
     emitCommitted(enable ? 1 : 0, currentType(), ui->freqSpin->value(), ui->qDoublespin->value(),

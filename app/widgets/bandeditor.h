@@ -22,7 +22,6 @@ public:
     ~EqCtrlWidget() override;
 
     bool qEditable = true;          // false in graphic mode
-    Ui::EqCtrlWidget* ui;
     qint16 bandIndex = 1;           // band 0..30 of this editor
     bool bandSelected = false;
     bool gainCommitted = true;      // false while the slider is held with the mouse
@@ -75,6 +74,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Ui::EqCtrlWidget* ui;
     static int indexOfType(int type);
     void setGainUi(double gain);
     void updateEnableFromGain(bool flag);

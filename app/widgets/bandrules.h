@@ -19,6 +19,20 @@ inline bool isFlatGain(double gainDb)
     return std::fabs(gainDb) <= 0.01;
 }
 
+// The gain of a band of a gain-carrying type sets its lamp: on exactly when
+// the gain is not flat.
+inline bool gainLightsLamp(double gainDb)
+{
+    return !isFlatGain(gainDb);
+}
+
+// Whether a band that is on changes the sound: it carries no gain, or a
+// gain that is not flat.
+inline bool bandChangesSound(bool on, int type, double gainDb)
+{
+    return on && (!isGainCarryingType(type) || !isFlatGain(gainDb));
+}
+
 // Tenths of a dB for a slider: x * 10 toward zero, the product first nudged
 // away from zero by far less than a tenth so that values such as 2.3 (whose
 // binary product is 22.99999...) land on their own step.

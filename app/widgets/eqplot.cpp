@@ -322,7 +322,9 @@ bool CustomEqPlot::allBandsFlat() const
     for (QCPLayerable* child : bqfLayer->children()) {
         const BqfItem* item = qobject_cast<BqfItem*>(child);
         if (!item || item->isCrossover()) continue;
-        if (isGainCarryingType(item->filterType) ? !isFlatGain(item->gain) : item->enable != 0)
+        // A shown band of a gain-carrying type counts by its gain alone.
+        if (bandChangesSound(isGainCarryingType(item->filterType) || item->enable != 0, item->filterType,
+                             item->gain))
             return false;
     }
     return true;
@@ -606,11 +608,6 @@ int CustomEqPlot::jointState() const
     return writes->heldJoint();
 }
 
-int CustomEqPlot::writePartner(int channel) const
-{
-    return AppData::partnerOutput(channel);
-}
-
 // Reads a band as the processor holds it once the writes on their way are
 // through, and puts its Q on the step ladder; a Q that moves is written
 // back (to the partner as well while the joint is on). A band the library
@@ -868,23 +865,29 @@ void CustomEqPlot::reloadCrossover(int channel, int passType)
     const CrossoverWrite x = heldCrossover(channel, passType != 0);
     const int enable = x.enable, characteristic = x.characteristic, slope = x.slope;
     const float freq = x.freq;
-    const int id = passType != 0 ? kHighPassId : kLowPassId;
+    if (applyCrossover(channel, passType, enable, characteristic, freq, slope) == selectedItem) placeValueLabel();
+    // The window's crossover boxes belong to the current output.
+    if (channel == AppData::currentChannel) emit si_xover_changed(enable, passType, characteristic, freq, slope);
+    redraw(channel);
+}
+
+BqfItem* CustomEqPlot::applyCrossover(int channel, int passType, int enable, int characteristic, float freq,
+                                      int slope)
+{
     if (passType != 0)
         curves->setHighPass(channel, enable, characteristic, freq, slope);
     else
         curves->setLowPass(channel, enable, characteristic, freq, slope);
-    if (BqfItem* h = findBandItem(id, channel)) {
+    BqfItem* h = findBandItem(passType != 0 ? kHighPassId : kLowPassId, channel);
+    if (h) {
         h->position->setCoords(freq, kXoverHandleGain);
         h->enable = enable;
         h->filterType = passType != 0 ? 1 : 0;
         h->function = characteristic;
         h->freq = freq;
         h->slope = slope;
-        if (h == selectedItem) placeValueLabel();
     }
-    // The window's crossover boxes belong to the current output.
-    if (channel == AppData::currentChannel) emit si_xover_changed(enable, passType, characteristic, freq, slope);
-    redraw(channel);
+    return h;
 }
 
 void CustomEqPlot::refreshOtherChannels()
@@ -1058,20 +1061,8 @@ void CustomEqPlot::sl_update_curv_xover(int channelId, int passType, int enable,
                                         float freq, int slope)
 {
     if (!findChannelGraph(channelId)) return;
-    const int id = passType != 0 ? kHighPassId : kLowPassId;
-    if (passType != 0)
-        curves->setHighPass(channelId, enable, function, freq, slope);
-    else
-        curves->setLowPass(channelId, enable, function, freq, slope);
-    if (BqfItem* h = findBandItem(id, channelId)) {
-        h->position->setCoords(freq, kXoverHandleGain);
-        sl_bqfItem_selected(channelId, id);
-        h->filterType = passType != 0 ? 1 : 0;
-        h->slope = slope;
-        h->freq = freq;
-        h->function = function;
-        h->enable = enable;
-    }
+    if (BqfItem* h = applyCrossover(channelId, passType, enable, function, freq, slope))
+        sl_bqfItem_selected(channelId, h->bandId);
     mirrorXoverToPartner(channelId, passType, enable, function, freq, slope);
     redraw(channelId);
 }
@@ -1182,7 +1173,7 @@ void CustomEqPlot::followHeldBands(int channelId)
     for (int band = 0; band < AppData::eqBandCount() && !anyActive; ++band) {
         Band b;
         if (!heldBand(channelId, band, &b)) continue;
-        anyActive = b.enable == 1 && (!isGainCarryingType(b.type) || !isFlatGain(b.gain));
+        anyActive = bandChangesSound(b.enable == 1, b.type, b.gain);
     }
     const bool on = heldEqState(channelId) != 0;
     if (on != anyActive) {

@@ -209,6 +209,9 @@ private:
     void createBandItems(int channel, bool flat);
     ChannelGraph* createChannelGraph(int channel, int mode);
     void redraw(int channel);
+    // Sets a crossover of the output into its curve set and onto its handle;
+    // returns the handle, when the output has one.
+    BqfItem* applyCrossover(int channel, int passType, int enable, int characteristic, float freq, int slope);
     // editActive: the edit leaves the band active as shown; only such an
     // edit switches a bypassed equaliser on.
     int updateEqEnable(int band, int channel, bool editActive);
@@ -223,7 +226,6 @@ private:
     void mirrorXoverToPartner(int channel, int passType, int enable, int function, float freq,
                               int slope);
     int jointState() const;
-    int writePartner(int channel) const;
 };
 
 #endif // TALVORINE_EQPLOT_H

@@ -257,7 +257,7 @@ void BqfItem::mouseMoveEvent(QMouseEvent* event, const QPointF& startPos)
     if (!isGainCarryingType(filterType)) {
         g = 0.0f;
     } else if (movedVertically(event)) {
-        enable = std::fabs(g) > 0.01f ? 1 : 0;
+        enable = gainLightsLamp(g) ? 1 : 0;
     } else {
         // On the pressed row the band keeps the enable and gain it holds,
         // also where it is shown flat (switched off, or bypassed).

@@ -6,6 +6,7 @@
 #include "appdata.h"
 #include "command_ids.h"
 #include "lastpaths.h"
+#include "msgworker.h"
 #include "quelmoaudio.h"
 #include "failuretexts.h"
 #include "dialogs/devscenedlg.h"
@@ -37,6 +38,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -147,11 +149,11 @@ void FailureMessagesTest::messages_data()
     QTest::newRow("link: no answer three times")
         << "link -10" << QStringLiteral("处理器没有应答。\n按“未连接”按钮可再次连接。")
         << QStringLiteral("The processor did not answer.\nPress the “Unconnected” button to link again.")
-        << QStringLiteral("處理器沒有應答。\n按「未連接」按鈕可再次連接。");
+        << QStringLiteral("處理器沒有應答。\n按「未連線」按鈕可再次連線。");
     QTest::newRow("link: bad handshake three times")
         << "link -2" << QStringLiteral("连接失败，error：-2！\n按“未连接”按钮可再次连接。")
         << QStringLiteral("Connection failed, error: -2!\nPress the “Unconnected” button to link again.")
-        << QStringLiteral("連接失敗，error：-2！\n按「未連接」按鈕可再次連接。");
+        << QStringLiteral("連線失敗，error：-2！\n按「未連線」按鈕可再次連線。");
     QTest::newRow("link: a processor of another model")
         << "link -13" << QStringLiteral("该型号不可使用！") << QStringLiteral("This model is not available!")
         << QStringLiteral("該型號不可使用！");
@@ -160,21 +162,48 @@ void FailureMessagesTest::messages_data()
         << QStringLiteral("超時！");
     QTest::newRow("operation: time-out, link lost")
         << "operation unlinked -10" << QStringLiteral("设备未连接到电脑！")
-        << QStringLiteral("The device is not connected to the computer!") << QStringLiteral("設備未連接到電腦！");
+        << QStringLiteral("The device is not connected to the computer!") << QStringLiteral("裝置未連線到電腦！");
     QTest::newRow("operation: write failed, link lost")
         << "operation unlinked -1" << QStringLiteral("设备未连接到电脑！")
-        << QStringLiteral("The device is not connected to the computer!") << QStringLiteral("設備未連接到電腦！");
+        << QStringLiteral("The device is not connected to the computer!") << QStringLiteral("裝置未連線到電腦！");
     QTest::newRow("operation: no link")
         << "operation linked -2" << QStringLiteral("设备未连接到电脑！")
-        << QStringLiteral("The device is not connected to the computer!") << QStringLiteral("設備未連接到電腦！");
+        << QStringLiteral("The device is not connected to the computer!") << QStringLiteral("裝置未連線到電腦！");
     QTest::newRow("open refused")
         << "open refused" << QStringLiteral("已找到处理器，但无法打开：Permission denied\n"
                                             "请在终端中运行下面的命令安装 udev 规则，然后重新插入处理器：")
         << QStringLiteral("The processor was found but could not be opened: Permission denied\n"
                           "Run the command below in a terminal to install the udev rule, then plug the "
                           "processor in again:")
-        << QStringLiteral("已找到處理器，但無法打開：Permission denied\n"
+        << QStringLiteral("已找到處理器，但無法開啟：Permission denied\n"
                           "請在終端機中執行下面的命令安裝 udev 規則，然後重新插入處理器：");
+    // A scene file the system refused: the reason in the user's language,
+    // or as the system words it when it is none of the common ones.
+    QTest::newRow("scene load: no permission")
+        << QStringLiteral("scene read %1").arg(EACCES) << QStringLiteral("无法读取文件 /scenes/car.tqc：没有访问权限")
+        << QStringLiteral("The file /scenes/car.tqc could not be read: permission is denied")
+        << QStringLiteral("無法讀取檔案 /scenes/car.tqc：沒有存取權限");
+    QTest::newRow("scene load: no such file")
+        << QStringLiteral("scene read %1").arg(ENOENT)
+        << QStringLiteral("无法读取文件 /scenes/car.tqc：没有这个文件或文件夹")
+        << QStringLiteral("The file /scenes/car.tqc could not be read: there is no such file or folder")
+        << QStringLiteral("無法讀取檔案 /scenes/car.tqc：沒有這個檔案或資料夾");
+    QTest::newRow("scene save: a folder")
+        << QStringLiteral("scene write %1").arg(EISDIR) << QStringLiteral("无法写入文件 /scenes/car.tqc：这是一个文件夹")
+        << QStringLiteral("The file /scenes/car.tqc could not be written: it is a folder")
+        << QStringLiteral("無法寫入檔案 /scenes/car.tqc：這是一個資料夾");
+    QTest::newRow("scene save: disk full")
+        << QStringLiteral("scene write %1").arg(ENOSPC) << QStringLiteral("无法写入文件 /scenes/car.tqc：磁盘空间不足")
+        << QStringLiteral("The file /scenes/car.tqc could not be written: there is no space left on the disk")
+        << QStringLiteral("無法寫入檔案 /scenes/car.tqc：磁碟空間不足");
+    QTest::newRow("scene save: read-only file system")
+        << QStringLiteral("scene write %1").arg(EROFS) << QStringLiteral("无法写入文件 /scenes/car.tqc：文件系统是只读的")
+        << QStringLiteral("The file /scenes/car.tqc could not be written: the file system is read-only")
+        << QStringLiteral("無法寫入檔案 /scenes/car.tqc：檔案系統是唯讀的");
+    QTest::newRow("scene save: another system error")
+        << "scene write busy" << QStringLiteral("无法写入文件 /scenes/car.tqc：Device or resource busy")
+        << QStringLiteral("The file /scenes/car.tqc could not be written: Device or resource busy")
+        << QStringLiteral("無法寫入檔案 /scenes/car.tqc：Device or resource busy");
 }
 
 void FailureMessagesTest::messages()
@@ -191,6 +220,15 @@ void FailureMessagesTest::messages()
             return failuretexts::linkErrorText(code);
         if (words[0] == QLatin1String("open"))
             return failuretexts::openFailureText(true, true, QStringLiteral("Permission denied"));
+        if (words[0] == QLatin1String("scene")) {
+            SceneFileFailure failure;  // the system refused
+            failure.writing = words[1] == QLatin1String("write");
+            failure.path = QStringLiteral("/scenes/car.tqc");
+            // As the worker keeps it: the system's words for the errno.
+            failure.reason = words[2] == QLatin1String("busy") ? QStringLiteral("Device or resource busy")
+                                                               : qt_error_string(words[2].toInt());
+            return failuretexts::sceneFileFailureText(failure);
+        }
         AppData::deviceLinked = words[1] == QLatin1String("linked");  // no HID device in use
         const QString t = failuretexts::operationErrorText(code);
         AppData::deviceLinked = false;

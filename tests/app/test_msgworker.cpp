@@ -646,17 +646,17 @@ void TestMsgWorker::refusedFilesAreNamed_data()
         << false << "whole scene"
         << "%1 is a scene file of the whole device. Load it with \"Load All Presets from PC\"."
         << "%1 是整机场景文件，请用“加载 整机场景”加载。"
-        << "%1 是整機場景檔案，請用「加載 整機場景」加載。";
+        << "%1 是整機場景檔案，請用「載入 整機場景」載入。";
     QTest::newRow("current-settings scene, whole-device load")
         << true << "client scene"
         << "%1 is a scene file of the current settings. Load it with \"Load All Presets File from PC\"."
         << "%1 是当前设置的场景文件，请用“加载 电脑上场景文件”加载。"
-        << "%1 是當前設定的場景檔案，請用「加載 電腦上場景文件」加載。";
+        << "%1 是目前設定的場景檔案，請用「載入 電腦上場景檔案」載入。";
     QTest::newRow("scene of another model")
         << false << "other model"
         << "%1 is a scene file of the model KRVA524 and cannot be loaded into the KRVA615."
         << "%1 是型号 KRVA524 的场景文件，不能加载到 KRVA615。"
-        << "%1 是型號 KRVA524 的場景檔案，不能加載到 KRVA615。";
+        << "%1 是型號 KRVA524 的場景檔案，不能載入到 KRVA615。";
     QTest::newRow("text file")
         << false << "text"
         << "The file %1 is not a scene file."

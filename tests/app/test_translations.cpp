@@ -19,12 +19,17 @@ namespace {
 struct TsMessage {
     QString translation;
     QString type;   // "", "unfinished", "vanished" or "obsolete"
+    QString comment;
 };
 
-// (context, source) -> message; duplicates are reported in *error.
-QHash<QPair<QString, QString>, TsMessage> readTs(const QString& path, QString* error)
+using TsKey = QPair<QString, QString>;  // (context, source)
+
+// (context, source) -> message. A message that does not hold exactly one
+// source and one translation, or a second message of the same key, is
+// reported in *error.
+QHash<TsKey, TsMessage> readTs(const QString& path, QString* error)
 {
-    QHash<QPair<QString, QString>, TsMessage> messages;
+    QHash<TsKey, TsMessage> messages;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot open ") + path;
@@ -32,25 +37,44 @@ QHash<QPair<QString, QString>, TsMessage> readTs(const QString& path, QString* e
     }
     QXmlStreamReader xml(&file);
     QString context;
-    QString source;
-    TsMessage message;
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
             continue;
-        const auto name = xml.name();
-        if (name == QLatin1String("name")) {
+        if (xml.name() == QLatin1String("name")) {
             context = xml.readElementText();
-        } else if (name == QLatin1String("source")) {
-            source = xml.readElementText();
-        } else if (name == QLatin1String("translation")) {
-            message.type = xml.attributes().value(QLatin1String("type")).toString();
-            message.translation = xml.readElementText();
-            const auto key = qMakePair(context, source);
-            if (messages.contains(key))
-                *error = QStringLiteral("duplicate message %1 / %2").arg(context, source);
-            messages.insert(key, message);
+            continue;
         }
+        if (xml.name() != QLatin1String("message"))
+            continue;
+        QStringList sources;
+        int translations = 0;
+        TsMessage message;
+        while (xml.readNextStartElement()) {
+            const auto name = xml.name();
+            if (name == QLatin1String("source")) {
+                sources << xml.readElementText();
+            } else if (name == QLatin1String("translation")) {
+                ++translations;
+                message.type = xml.attributes().value(QLatin1String("type")).toString();
+                message.translation = xml.readElementText();
+            } else if (name == QLatin1String("comment")) {
+                message.comment = xml.readElementText();
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+        if (sources.size() != 1 || translations != 1) {
+            if (error->isEmpty())
+                *error = QStringLiteral("%1: a message in %2 holds %3 sources and %4 translations: %5")
+                             .arg(path, context).arg(sources.size()).arg(translations)
+                             .arg(sources.join(QStringLiteral(" | ")));
+            continue;
+        }
+        const auto key = qMakePair(context, sources.first());
+        if (messages.contains(key) && error->isEmpty())
+            *error = QStringLiteral("duplicate message %1 / %2").arg(context, sources.first());
+        messages.insert(key, message);
     }
     if (xml.hasError())
         *error = path + QStringLiteral(": ") + xml.errorString();
@@ -81,11 +105,15 @@ private slots:
     void sourcesAgree();
     void translationFileByLanguage();
     void compiledFilesLoad();
+    void compiledFilesTranslateEverySource_data();
+    void compiledFilesTranslateEverySource();
     void qtsOwnTexts();
     void english_data();
     void english();
     void englishAppDataComplete();
     void traditionalChinese();
+    void traditionalVocabulary_data();
+    void traditionalVocabulary();
     void progressTitle_data();
     void progressTitle();
 
@@ -155,6 +183,40 @@ void TestTranslations::compiledFilesLoad()
         QTranslator t;
         QVERIFY2(t.load(QString::fromLatin1(name)), name);
         QVERIFY2(!t.isEmpty(), name);
+    }
+}
+
+// lrelease keeps one translation per message: each active message of a .ts
+// file must come back, as written there, from the compiled file.
+void TestTranslations::compiledFilesTranslateEverySource_data()
+{
+    QTest::addColumn<QString>("ts");
+    QTest::addColumn<QString>("qm");
+    QTest::newRow("Simplified Chinese") << "app_zh_Hans.ts" << ":/qt/app_zh_Hans.qm";
+    QTest::newRow("Traditional Chinese") << "app_zh_Hant.ts" << ":/qt/app_zh_Hant.qm";
+    QTest::newRow("English") << "app_en.ts" << ":/qt/app_en.qm";
+}
+
+void TestTranslations::compiledFilesTranslateEverySource()
+{
+    QFETCH(QString, ts);
+    QFETCH(QString, qm);
+    QString error;
+    const auto messages = readTs(tsPath(qPrintable(ts)), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QTranslator compiled;
+    QVERIFY(compiled.load(qm));
+    for (auto it = messages.cbegin(); it != messages.cend(); ++it) {
+        if (!active(it.value()))
+            continue;
+        const QByteArray context = it.key().first.toUtf8();
+        const QByteArray source = it.key().second.toUtf8();
+        const QByteArray comment = it.value().comment.toUtf8();
+        const QString got = compiled.translate(context.constData(), source.constData(),
+                                               comment.isEmpty() ? nullptr : comment.constData());
+        const QString where = it.key().first + QStringLiteral(" / ") + it.key().second;
+        QVERIFY2(!got.isEmpty(), qPrintable(qm + " lacks " + where));
+        QCOMPARE(got, it.value().translation);
     }
 }
 
@@ -241,12 +303,40 @@ void TestTranslations::traditionalChinese()
 {
     install(QStringLiteral(":/qt/app_zh_Hant.qm"));
     QCOMPARE(AppData::sourceName(2), QStringLiteral("藍牙音樂"));
-    QCOMPARE(AppData::errorText(-14), QStringLiteral("數據已加密！"));
+    QCOMPARE(AppData::errorText(-14), QStringLiteral("資料已加密！"));
     QCOMPARE(AppData::speakerName(3, 0), QStringLiteral("後左全頻"));
     QCOMPARE(QCoreApplication::translate("RestoreBalance", "是否改为直通均衡？"),
              QStringLiteral("是否改為直通均衡？"));
     QCOMPARE(QCoreApplication::translate("QuelmoAudio", "高通已限制在低通频率 %1 Hz"),
              QStringLiteral("高通已限制在低通頻率 %1 Hz"));
+}
+
+// Traditional Chinese speaks Taiwan's vocabulary throughout: a word never
+// shows in its mainland form beside the Taiwan one.
+void TestTranslations::traditionalVocabulary_data()
+{
+    QTest::addColumn<QString>("mainland");
+    QTest::addColumn<QString>("taiwan");
+    QTest::newRow("firmware") << QStringLiteral("固件") << QStringLiteral("韌體");
+    QTest::newRow("file") << QStringLiteral("文件") << QStringLiteral("檔案");
+}
+
+void TestTranslations::traditionalVocabulary()
+{
+    QFETCH(QString, mainland);
+    QFETCH(QString, taiwan);
+    QString error;
+    const auto hant = readTs(tsPath("app_zh_Hant.ts"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    int taiwanForms = 0;
+    for (auto it = hant.cbegin(); it != hant.cend(); ++it) {
+        if (!active(it.value()))
+            continue;
+        const QString& text = it.value().translation;
+        QVERIFY2(!text.contains(mainland), qPrintable(it.key().first + QStringLiteral(" / ") + text));
+        taiwanForms += text.contains(taiwan) ? 1 : 0;
+    }
+    QVERIFY(taiwanForms > 0);
 }
 
 // The progress window's form title is its class name: every language gives
