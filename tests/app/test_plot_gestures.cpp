@@ -308,7 +308,8 @@ void PlotGesturesTest::editorEditKeepsTheTuning()
         QVERIFY2(now == expected, where.constData());
     }
     // The window shows the output as the processor holds it.
-    QCOMPARE(eqButton->isChecked(), eqButtonBefore);
+    // An all-pass switched on where the equaliser is on plays: shown active.
+    QCOMPARE(eqButton->isChecked(), partsAllPass || eqButtonBefore);
     const HeldBand held = heldBand(0, band);
     QCOMPARE(handle(band)->enable, held.enable);
     QCOMPARE(qRound(handle(band)->gain * 10.0f), held.gainTenths);
