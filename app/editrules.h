@@ -10,8 +10,13 @@ class QWidget;
 // leaving the box, a step of its arrows or of the wheel; never a keystroke at
 // a time (typing "100" would send 1, 10 and 100, each audible for a moment).
 // Sets every spin box under root, root included, so that its valueChanged
-// carries committed values only.
+// carries committed values only. A keystroke that would take a box beyond
+// its range gives it its bound instead, told beside the box (the box's own
+// validator would drop the keystroke, and 45000 would read 4500); the
+// value is then written at the commit like any other.
 void writeTypedValuesOnCommit(QWidget* root);
+// The bound rule alone, for boxes that commit typed values their own way.
+void boundTypedValues(QWidget* root);
 
 // Ends what the mouse is doing on a slider: a held handle is let go and a
 // press on the groove stops stepping, as at a release of the button. Nothing

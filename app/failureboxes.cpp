@@ -94,13 +94,25 @@ NoDevInfoDlg* FailureBoxes::heldBox() const
 
 void FailureBoxes::reportRefusal(int status)
 {
-    if (status == 0 || refusalWaiting || down)
+    // Worded when the box opens: a link found lost by then names the cause.
+    if (status != 0)
+        reportRefusalWorded([status] { return failuretexts::operationErrorText(status); });
+}
+
+void FailureBoxes::reportRefusalText(const QString& text)
+{
+    reportRefusalWorded([text] { return text; });
+}
+
+void FailureBoxes::reportRefusalWorded(const std::function<QString()>& text)
+{
+    if (refusalWaiting || down)
         return;
     refusalWaiting = true;
-    QTimer::singleShot(0, this, [this, status] {
+    QTimer::singleShot(0, this, [this, text] {
         // The box runs its own loop, in which the owner may go.
         const QPointer<FailureBoxes> self(this);
-        showOperationBox(failuretexts::operationErrorText(status));
+        showOperationBox(text());
         if (self)
             refusalWaiting = false;
     });

@@ -51,6 +51,8 @@ public:
     // operation box tells it once the current event is done, unless the
     // gesture's box is waiting or shown already.
     void reportRefusal(int status);
+    // The same with the text of the refusal.
+    void reportRefusalText(const QString& text);
     // A refusal's box is waiting to open or is shown.
     bool refusalPending() const { return refusalWaiting; }
 
@@ -97,6 +99,8 @@ public:
 
 private:
     void showBox(const QString& text, const QString& command, bool linkBox);
+    // reportRefusal with the text worded when the box opens.
+    void reportRefusalWorded(const std::function<QString()>& text);
     static void answerOpened(const QPointer<NoDevInfoDlg>& box);
 
     QPointer<NoDevInfoDlg> held;

@@ -152,6 +152,7 @@ QuelmoAudio::QuelmoAudio(QWidget* parent)
 
     // Before the form: its handlers post to the queue.
     writes = new WriteQueue(nullptr);
+    writes->requireLink(true);
     ui->setupUi(this);
     writeTypedValuesOnCommit(this);
     ui->eqPlot->setWriteQueue(writes);
@@ -831,6 +832,19 @@ void QuelmoAudio::showErrorDialog(const QString& text)
     boxes->showOperationBox(text);
 }
 
+bool QuelmoAudio::refuseWithoutLink()
+{
+    if (AppData::deviceLinked)
+        return false;
+    showErrorDialog(notLinkedText());
+    return true;
+}
+
+QString QuelmoAudio::notLinkedText()
+{
+    return tr("未连接到设备！");
+}
+
 void QuelmoAudio::reportRefusedEdit(int status)
 {
     if (status == 0 || shuttingDown())
@@ -839,7 +853,12 @@ void QuelmoAudio::reportRefusedEdit(int status)
     // its groove would go on writing refused values behind the box.
     endSliderGesture(ui->channelVolumeHSlider);
     endSliderGesture(ui->totalVlumeHSlider);
-    boxes->reportRefusal(status);
+    // Refused for want of a link (by the write queue, or a setter that needs
+    // one): told as every command without a link is.
+    if (status == XDSP_ERR_NOT_CONNECTED)
+        boxes->reportRefusalText(notLinkedText());
+    else
+        boxes->reportRefusal(status);
 }
 
 bool QuelmoAudio::refusalBoxPending() const

@@ -98,6 +98,12 @@ public:
     // Shows text in the window's modal error box: a failed file or device
     // operation, told until the user closes the box.
     void showErrorDialog(const QString& text);
+    // The window's rule for what needs the processor: without a link the
+    // user is told "未连接到设备！" and the caller stops (true). The edits
+    // that go out on the write queue are refused by it while no link is up,
+    // and told the same way (reportRefusedEdit).
+    bool refuseWithoutLink();
+    static QString notLinkedText();
 
     // Tells the user that the processor refused an edit; status is the
     // setter's result (0 does nothing). One box per gesture (FailureBoxes);
@@ -340,6 +346,9 @@ private:
     void showRefusedOutputWrite(const WriteTarget& target, int output);
     bool lastOutputResetClear = false;
     void showEqOf(int output);
+    // Whether the user lets the switch to graphic mode replace the current
+    // output's parametric bands.
+    bool askToReplaceParametricBands();
     void crossoverFrequencyChanged(bool highPass, int value);
     void crossoverSlopeChanged(bool highPass, int index);
     void crossoverTypeChanged(bool highPass, int type);

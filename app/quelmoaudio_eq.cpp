@@ -8,6 +8,7 @@
 #include "widgets/bandeditor.h"
 #include "widgets/bandrules.h"
 #include "widgets/eqplot.h"
+#include "widgets/questiondialog.h"
 #include "widgets/reseteqpassdlg.h"
 #include "widgets/restorebalancedlg.h"
 #include "widgets/xoverlab.h"
@@ -203,6 +204,14 @@ void QuelmoAudio::showEqActive(bool active)
 void QuelmoAudio::on_balanceBtn1_toggled(bool checked)
 {
     const int c = AppData::currentChannel.load();
+    // Graphic mode puts every band on the fixed frequency and Q of its place
+    // (other types become flat peaks): the parametric bands are gone, so it
+    // asks first, as the equaliser reset does. No leaves the mode as it is.
+    if (!checked && !askToReplaceParametricBands()) {
+        const QSignalBlocker block(ui->balanceBtn1);
+        ui->balanceBtn1->setChecked(true);
+        return;
+    }
     // The switch to graphic moves the bands to their fixed places: the plot
     // shows them once the processor has taken the mode (onWriteDone).
     writes->post(EqModeWrite{c, checked ? XDSP_EQ_PEQ : XDSP_EQ_GEQ});
@@ -212,6 +221,12 @@ void QuelmoAudio::on_balanceBtn1_toggled(bool checked)
         if (EqCtrlWidget* editor = bandEditor(band))
             editor->setGraphicEqMode(!checked);
     }
+}
+
+bool QuelmoAudio::askToReplaceParametricBands()
+{
+    return questiondialog::ask(nullptr, QStringLiteral("EqModeQuestion"), tr("提示"),
+                               tr("切换到图示均衡将替换当前输出的参量均衡频段，是否继续？"), tr("是"), tr("否"));
 }
 
 // The equaliser of an output was written (or refused): the plot and, for
@@ -284,6 +299,8 @@ void QuelmoAudio::sl_bqf_recovery(bool recoveryed)
 
 void QuelmoAudio::on_balanceResetBtn_clicked()
 {
+    if (refuseWithoutLink())
+        return;
     auto* dlg = new ResetEqPassDlg(nullptr);  // deletes itself when it closes
     connect(dlg, &ResetEqPassDlg::si_reset_eq, this, [this] {
         const int c = AppData::currentChannel.load();

@@ -194,10 +194,8 @@ void QuelmoAudio::sl_noisegate_show()
 
 void QuelmoAudio::sl_Steering_Wheel_Control()
 {
-    if (!AppData::deviceLinked) {
-        showErrorDialog(tr("未连接到设备！"));
+    if (refuseWithoutLink())
         return;
-    }
     auto* dlg = linkbound::track(new SteeringWheelControlDlg(this));
     connect(this, &QuelmoAudio::si_SteeringWheelControl, dlg, &SteeringWheelControlDlg::update_SteeringWheelControl);
     connect(dlg, &SteeringWheelControlDlg::si_refused, this, &QuelmoAudio::reportSettingsRefusal);
@@ -206,10 +204,8 @@ void QuelmoAudio::sl_Steering_Wheel_Control()
 
 void QuelmoAudio::sl_reset_show()
 {
-    if (!AppData::deviceLinked) {
-        showErrorDialog(tr("未连接到设备！"));
+    if (refuseWithoutLink())
         return;
-    }
     auto* dlg = linkbound::track(new FactorySettingDlg(nullptr));
     connect(dlg, &FactorySettingDlg::si_factory_reset, worker, &MsgWorker::sl_factory_reset);
     connect(dlg, &FactorySettingDlg::si_sure, this, [this, dlg] {

@@ -155,10 +155,8 @@ void QuelmoAudio::loadSceneFile(int kind, const QString& title, const QString& f
         return;
     lastPath = name;
     saveLastPaths();
-    if (!AppData::deviceLinked) {
-        showErrorDialog(tr("未连接到设备！"));
+    if (refuseWithoutLink())
         return;
-    }
     runSceneProgress(kind, name);
 }
 
@@ -172,7 +170,7 @@ void QuelmoAudio::saveSceneFile(int kind, const QString& title, const QString& f
     if (!AppData::deviceLinked) {
         lastPath = target;
         saveLastPaths();
-        showErrorDialog(tr("未连接到设备！"));
+        refuseWithoutLink();
         return;
     }
     // Only a file that was written becomes the next dialog's start.

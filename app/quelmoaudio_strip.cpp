@@ -664,7 +664,7 @@ void QuelmoAudio::refreshJoint()
 
 void QuelmoAudio::on_outResetBtn_clicked()
 {
-    if (refusedWhileLocked())
+    if (refusedWhileLocked() || refuseWithoutLink())
         return;
     // The dialog deletes itself when it closes; exec() hands back nothing
     // that is read afterwards.

@@ -660,6 +660,12 @@ void WriteQueue::resume(const WriteTarget& target)
                  failed.end());
 }
 
+void WriteQueue::requireLink(bool required)
+{
+    QMutexLocker lock(&mutex);
+    linkRequired = required;
+}
+
 void WriteQueue::bindToLink(bool bound)
 {
     QMutexLocker lock(&mutex);
@@ -749,6 +755,7 @@ DeviceWrite WriteQueue::takeLatestFor(const DeviceWrite& sent)
 void WriteQueue::sendNext()
 {
     DeviceWrite write;
+    bool unlinked = false;
     {
         QMutexLocker lock(&mutex);
         // A write dropped after a refusal, or sent by drain(), leaves its
@@ -765,10 +772,16 @@ void WriteQueue::sendNext()
         }
         inFlight = write;
         inFlightTakenBack = false;
+        unlinked = linkRequired && !linkBound;
     }
-    const int status = std::visit([](const auto& w) { return send(w); }, write);
     const WriteTarget target = WriteTarget::of(write);
     const auto* band = std::get_if<BandWrite>(&write);
+    // Without a link the library would take an edit into its model only,
+    // where the next link's read overwrites it: the edit is refused unsent.
+    // A Q correction is not the user's: the model may take it.
+    unlinked = unlinked && !(band && band->qCorrection);
+    const int status =
+        unlinked ? int(XDSP_ERR_NOT_CONNECTED) : std::visit([](const auto& w) { return send(w); }, write);
     if (status != XDSP_OK && band && band->qCorrection) {
         // Not the user's edit: the band keeps its Q, and edits of it go on.
         {

@@ -382,6 +382,10 @@ public:
     bool drainFor(int ms);
     bool idle() const;
 
+    // A queue that requires a link refuses every write that comes to its
+    // turn while it is not bound to one (status XDSP_ERR_NOT_CONNECTED,
+    // nothing sent), a Q correction excepted. The main window's queue does.
+    void requireLink(bool required);
     // While bound to a link, a write goes out only over that link: one that
     // comes to its turn after the link has gone is kept back unsent (the
     // library would otherwise put it into its model only, where the next
@@ -434,6 +438,7 @@ private:
     QVector<WriteTarget> refused;  // until resume()
     QVector<DeviceWrite> failed;   // the refused writes' values, until resume()
     bool linkBound = false;
+    bool linkRequired = false;
     bool inFlightTakenBack = false;
     QVector<DeviceWrite> keptBack;  // came to their turn after the link had gone
     QVector<DeviceWrite> unanswered;  // went out, no answer; see mayHaveLanded()

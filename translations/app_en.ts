@@ -1173,6 +1173,28 @@
     <message>
         <source>场景文件 %1 只加载了一部分：请再加载一次。在此之前处理器可能只有该场景的部分设置。</source>
         <translation>The scene file %1 was only partly loaded: load it again. Until then the processor may hold only part of the scene.</translation>
+        <source>提示</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>切换到图示均衡将替换当前输出的参量均衡频段，是否继续？</source>
+        <translation>Switching to GEQ replaces the parametric EQ bands of this output. Continue?</translation>
+    </message>
+    <message>
+        <source>超出范围，已取最大值 %1</source>
+        <translation>Beyond the range: set to the maximum, %1</translation>
+    </message>
+    <message>
+        <source>超出范围，已取最小值 %1</source>
+        <translation>Beyond the range: set to the minimum, %1</translation>
     </message>
 </context>
 <context>

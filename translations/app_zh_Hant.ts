@@ -1173,6 +1173,28 @@
     <message>
         <source>场景文件 %1 只加载了一部分：请再加载一次。在此之前处理器可能只有该场景的部分设置。</source>
         <translation>場景檔案 %1 只加載了一部分：請再載入一次。在此之前處理器可能只有該場景的部分設定。</translation>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>否</translation>
+    </message>
+    <message>
+        <source>切换到图示均衡将替换当前输出的参量均衡频段，是否继续？</source>
+        <translation>切換到圖示均衡將替換目前輸出的參量均衡頻段，是否繼續？</translation>
+    </message>
+    <message>
+        <source>超出范围，已取最大值 %1</source>
+        <translation>超出範圍，已取最大值 %1</translation>
+    </message>
+    <message>
+        <source>超出范围，已取最小值 %1</source>
+        <translation>超出範圍，已取最小值 %1</translation>
     </message>
 </context>
 <context>
@@ -1652,19 +1674,19 @@
     </message>
     <message>
         <source>%1 可能未到达处理器：与处理器的连接已断开。</source>
-        <translation>%1 可能未到達處理器：與處理器的連接已斷開。</translation>
+        <translation>%1 可能未到達處理器：與處理器的連線已斷開。</translation>
     </message>
     <message>
         <source>%1 可能未到达处理器：断开连接前处理器没有应答。</source>
-        <translation>%1 可能未到達處理器：斷開連接前處理器沒有應答。</translation>
+        <translation>%1 可能未到達處理器：斷開連線前處理器沒有應答。</translation>
     </message>
     <message>
         <source>以下设置可能未到达处理器：与处理器的连接已断开。</source>
-        <translation>以下設置可能未到達處理器：與處理器的連接已斷開。</translation>
+        <translation>以下設定可能未到達處理器：與處理器的連線已斷開。</translation>
     </message>
     <message>
         <source>以下设置可能未到达处理器：断开连接前处理器没有应答。</source>
-        <translation>以下設置可能未到達處理器：斷開連接前處理器沒有應答。</translation>
+        <translation>以下設定可能未到達處理器：斷開連線前處理器沒有應答。</translation>
     </message>
     <message>
         <source>“%1”窗口已关闭，因为与处理器的连接已断开。</source>

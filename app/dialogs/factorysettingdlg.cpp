@@ -1,15 +1,14 @@
 #include "factorysettingdlg.h"
 #include "ui_factorysettingdlg.h"
 
+#include "widgets/questiondialog.h"
+
 FactorySettingDlg::FactorySettingDlg(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::FactorySettingDlgClass)
 {
     ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setWindowTitle(tr("恢复出厂设置"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(300, 120);
+    questiondialog::prepare(this, tr("恢复出厂设置"), ui->cancelBtn);
     connect(ui->sureBtn, &QPushButton::clicked, this, &FactorySettingDlg::sl_sureBtn_cliked);
     connect(ui->cancelBtn, &QPushButton::clicked, this, &FactorySettingDlg::sl_cancelBtn_cliked);
 }

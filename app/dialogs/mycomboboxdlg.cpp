@@ -1,6 +1,8 @@
 #include "mycomboboxdlg.h"
 #include "ui_mycomboboxdlg.h"
 
+#include "widgets/questiondialog.h"
+
 MyComboBoxDlg::MyComboBoxDlg(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::MyComboBoxDlgClass)
@@ -42,6 +44,10 @@ void MyComboBoxDlg::setConfirmType(int newType)
     default:
         break;
     }
+    // Clearing every key and leaving with keys unsaved lose learned keys:
+    // there Enter cancels. Both answers of a key clash keep one of the keys.
+    if (type == ClearAll || type == UnsavedExit)
+        questiondialog::makeSafeDefault(ui->cancelBtn);
 }
 
 void MyComboBoxDlg::sl_sureBtn_cliked()

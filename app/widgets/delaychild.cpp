@@ -44,6 +44,7 @@ DelayChildWidget::DelayChildWidget(QWidget* parent)
     ui->delay_cm->installEventFilter(this);
     ui->delay_inch->installEventFilter(this);
     ui->horizontalSlider->installEventFilter(this);
+    boundTypedValues(this);
 }
 
 DelayChildWidget::~DelayChildWidget()

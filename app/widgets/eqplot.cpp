@@ -1089,11 +1089,11 @@ int CustomEqPlot::updateEqEnable(int band, int channel, bool editActive)
         return on;
     }
     if (!on) {
-        // Switching a bypassed equaliser on starts from flat bands (the
-        // worker flattens them, and the joint partner's, before the switch,
-        // and the edited band's write goes out behind it). The other bands
-        // are shown as they will then be held.
-        writes->post(EqSwitchWrite{current, true, true});
+        // A gain edit switches a bypassed equaliser on with the bands it
+        // kept, as the restore button does (the processor switches the joint
+        // partner with it), and the edited band's write goes out behind it.
+        // The other bands are shown as they are then held again.
+        writes->post(EqSwitchWrite{current, true, false});
         curves->setEqEnable(current, 1);
         on = 1;
         for (int id = 0; id < AppData::eqBandCount(); ++id) {
@@ -1250,6 +1250,11 @@ bool CustomEqPlot::editKeepsEnableAndGain(int channelId, int bqfId, int enable, 
     float shownGain = 0.0f;
     heldRule(eqOn, b.enable, b.type, b.gain, &shownEnable, &shownGain);
     const bool typeChosen = type >= 0 && type != b.type;
+    // Where the equaliser is on, a type chosen is taken with the lamp and
+    // gain the editor gives it (a type without gain: on, 0 dB), as it plays
+    // so; only a switched-off band given a type with gain keeps the gain it
+    // holds, which its editor shows as 0 dB.
+    if (typeChosen && eqOn && (b.enable != 0 || !isGainCarryingType(type))) return false;
     // A type without a gain has its gain box off: it shows no gain to edit.
     const bool asShown = (enable != 0) == (shownEnable != 0) &&
                          (!isGainCarryingType(b.type) || boxTenths(gain) == boxTenths(shownGain));

@@ -1,6 +1,8 @@
 #include "outputresetdlg.h"
 #include "ui_outputresetdlg.h"
 
+#include "questiondialog.h"
+
 #include "xdsp_product_v2.h"
 
 OutResetDlg::OutResetDlg(QWidget* parent)
@@ -8,10 +10,7 @@ OutResetDlg::OutResetDlg(QWidget* parent)
     , ui(new Ui::OutResetDlgClass)
 {
     ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setWindowTitle(tr("重置输出"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(300, 120);
+    questiondialog::prepare(this, tr("重置输出"), ui->cancelBtn);
     connect(ui->clearBtn, &QPushButton::clicked, this, &OutResetDlg::sl_clearBtn_cliked);
     connect(ui->defaultBtn, &QPushButton::clicked, this, &OutResetDlg::sl_defaultBtn_cliked);
     connect(ui->cancelBtn, &QPushButton::clicked, this, &OutResetDlg::sl_cancelBtn_cliked);

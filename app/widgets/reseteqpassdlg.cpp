@@ -1,15 +1,14 @@
 #include "reseteqpassdlg.h"
 #include "ui_reseteqpassdlg.h"
 
+#include "questiondialog.h"
+
 ResetEqPassDlg::ResetEqPassDlg(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::ResetEqPassDlgClass)
 {
     ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setWindowTitle(tr("提示"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(300, 120);
+    questiondialog::prepare(this, tr("提示"), ui->cancelBtn);
 }
 
 ResetEqPassDlg::~ResetEqPassDlg()

@@ -1,15 +1,14 @@
 #include "restorebalancedlg.h"
 #include "ui_restorebalancedlg.h"
 
+#include "questiondialog.h"
+
 RestoreBalance::RestoreBalance(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::RestoreBalanceClass)
 {
     ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setWindowTitle(tr("提示"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(300, 120);
+    questiondialog::prepare(this, tr("提示"), ui->Cancer);
 }
 
 RestoreBalance::~RestoreBalance()

@@ -87,7 +87,7 @@ private slots:
     void bandEditorEditReachesLibraryAndPartner();
     void editorOfASecondOrderShelfKeepsItsType();
     void lastFlatBandSwitchesEqualiserOff();
-    void bandOfBypassedOutputStartsFromFlat();
+    void bandOfBypassedOutputKeepsTheOtherBands();
     void reloadedBandsCountAfterTheEqualiserWasOff();
     void graphicModeKeepsFrequencies();
     void otherOutputsRefreshWithoutTheCurrent();
@@ -261,7 +261,9 @@ void TestPlotChannels::lastFlatBandSwitchesEqualiserOff()
     QVERIFY(peak(values(*plot, 0)) > 3.5);
 }
 
-void TestPlotChannels::bandOfBypassedOutputStartsFromFlat()
+// A gain edit on a bypassed output switches the equaliser on with the bands
+// it kept: the other band plays again as it was.
+void TestPlotChannels::bandOfBypassedOutputKeepsTheOtherBands()
 {
     QCOMPARE(xdsp_audio_output_eq_set_bqf(0, 3, 1, XDSP_BQF_PEAK, 1000.0f, 1.414f, 6.0f), 0);
     QCOMPARE(xdsp_audio_output_eq_set_bqf(0, 7, 1, XDSP_BQF_PEAK, 200.0f, 2.0f, 4.0f), 0);
@@ -277,10 +279,10 @@ void TestPlotChannels::bandOfBypassedOutputStartsFromFlat()
     QCOMPARE(libraryEqOn(0), 1);
     QCOMPARE(recovery.last().at(0).toBool(), true);
     const Band other = libraryBand(0, 7);
-    QCOMPARE(other.enable, 0);
-    QCOMPARE(other.gain, 0.0f);
-    QCOMPARE(bandSignal(changed, 7).at(2).toInt(), 0);
-    QCOMPARE(plot->findBandItem(7)->position->value(), 0.0);
+    QCOMPARE(other.enable, 1);
+    QCOMPARE(other.gain, 4.0f);
+    QCOMPARE(bandSignal(changed, 7).at(2).toInt(), 1);
+    QCOMPARE(plot->findBandItem(7)->position->value(), 4.0);
     const QList<QVariant> last = changed.last();
     QCOMPARE(last.at(0).toInt(), 1);
     QCOMPARE(last.at(1).toInt(), 3);

@@ -80,8 +80,10 @@ private slots:
     void qEditsReachTheProcessor();
     void bandDraggedFlatSwitchesTheEqualiserOff_data();
     void bandDraggedFlatSwitchesTheEqualiserOff();
-    void dragSwitchesABypassedEqualiserOn_data();
-    void dragSwitchesABypassedEqualiserOn();
+    void bypassedEqualiserKeepsItsBands_data();
+    void bypassedEqualiserKeepsItsBands();
+    void typeChoiceTakesTheEditorsLampAndGain_data();
+    void typeChoiceTakesTheEditorsLampAndGain();
     void refusedBandWriteShowsTheLibrary_data();
     void refusedBandWriteShowsTheLibrary();
     void refusedQCorrectionIsSilent();
@@ -271,31 +273,72 @@ void PlotDeviceTest::bandDraggedFlatSwitchesTheEqualiserOff()
 // A drag off 0 dB switches a bypassed equaliser on, starting from flat
 // bands: bands the processor holds tuned are flattened first, bands already
 // flat are not flattened again.
-void PlotDeviceTest::dragSwitchesABypassedEqualiserOn_data()
+void PlotDeviceTest::bypassedEqualiserKeepsItsBands_data()
 {
-    QTest::addColumn<bool>("tuned");  // band 4 keeps its +6 dB while bypassed
-    QTest::addColumn<QList<int>>("ops");  // equaliser operations sent for output 0
-    QTest::newRow("bands flat") << false << QList<int>{1};
-    QTest::newRow("a band tuned, bypassed") << true << QList<int>{3, 1};
+    QTest::addColumn<QString>("gesture");  // on band 7 (id 6), flat and off; the lamp on band 4
+    QTest::addColumn<bool>("tuned");       // band 4 keeps its +6 dB while bypassed
+    QTest::addColumn<bool>("joined");      // outputs 0 and 1 joined, left to right
+    QTest::newRow("bands flat, gain drag") << QStringLiteral("gain drag") << false << false;
+    for (const char* g : {"gain drag", "sideways with a 1 px wobble", "editor slider", "editor box", "lamp"})
+        QTest::newRow(g) << QString::fromLatin1(g) << true << false;
+    QTest::newRow("joined, gain drag") << QStringLiteral("gain drag") << true << true;
+    QTest::newRow("joined, editor box") << QStringLiteral("editor box") << true << true;
 }
 
-void PlotDeviceTest::dragSwitchesABypassedEqualiserOn()
+// A gain edit on a bypassed output switches the equaliser on with the bands
+// it kept (on the joint partner too), plus the edit: nothing is flattened,
+// and the plot and the editors show the kept band again.
+void PlotDeviceTest::bypassedEqualiserKeepsItsBands()
 {
+    QFETCH(QString, gesture);
     QFETCH(bool, tuned);
-    QFETCH(QList<int>, ops);
+    QFETCH(bool, joined);
+    constexpr int kEdited = 6;
+    if (joined) {
+        QCOMPARE(AppData::partnerOutput(0), 1);
+        QCOMPARE(xdsp_output_joint_set(XDSP_JOINT_LEFT_TO_RIGHT), 0);
+    }
     if (tuned)
         QCOMPARE(xdsp_audio_output_eq_set_enable(0, 0), 0);
     else
         QCOMPARE(xdsp_audio_output_eq_reset(0), 0);
     reshow(0);
+    settle();
+    if (joined)
+        QCOMPARE(decode(proc->state().outputs[1].bands[kBand]).gainTenths, tuned ? 60 : 0);
     proc->clear_log();
     CustomEqPlot* p = plot();
-    constexpr int kDragged = 6;
+    EqCtrlWidget* ed = editor(kEdited);
     p->replot();
-    const QPointF from = p->findBandItem(kDragged)->position->pixelPosition();
-    press(p, from);
-    move(p, from + QPointF(0, -40));
-    release(p, from + QPointF(0, -40));
+    const QPointF from = p->findBandItem(kEdited)->position->pixelPosition();
+    int gainTenths = 0;  // what the edited band is to hold: 1 above 0 dB, -1 below
+    if (gesture == "gain drag") {
+        drag(p, from, from + QPointF(0, -40));
+        gainTenths = 1;
+    } else if (gesture == "sideways with a 1 px wobble") {
+        press(p, from);
+        move(p, from + QPointF(20, 0));
+        move(p, from + QPointF(40, 0));
+        move(p, from + QPointF(40, 1));
+        release(p, from + QPointF(40, 1));
+        gainTenths = -1;
+    } else if (gesture == "editor slider") {
+        QSlider* slider = field<QSlider>(ed, "verticalSlider");
+        const QPoint mid(slider->width() / 2, slider->height() / 2);
+        QTest::mousePress(slider, Qt::LeftButton, {}, mid);
+        slider->setValue(20);
+        tick(ed->gainTimer);
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, mid);
+        gainTenths = 20;
+    } else if (gesture == "editor box") {
+        field<QDoubleSpinBox>(ed, "gainDoublespin")->setValue(2.5);
+        gainTenths = 25;
+    } else if (gesture == "lamp") {
+        // The lamp of the kept band, shown off while bypassed (a flat band's
+        // lamp does not go on).
+        QVERIFY(!field<QPushButton>(editor(kBand), "stateBtn")->isChecked());
+        field<QPushButton>(editor(kBand), "stateBtn")->click();
+    }
     settle();
 
     QList<int> sent;
@@ -304,16 +347,85 @@ void PlotDeviceTest::dragSwitchesABypassedEqualiserOn()
             e.payload[dsp_sim::channel_rec::kIndex] == 0)
             sent << e.payload[dsp_sim::channel_rec::kEqState];
     }
-    QCOMPARE(sent, ops);
+    QCOMPARE(sent, QList<int>{1});  // switched on, never flattened
     const dsp_sim::State state = proc->state();  // state() returns a copy: keep it alive
-    const auto& out = state.outputs[0];
-    QCOMPARE(out.channel[dsp_sim::channel_rec::kEqState], dsp_sim::channel_rec::kEqActive);
-    QCOMPARE(int(dsp_sim::wire::u16(processorBand().data() + dsp_sim::band_rec::kGain)), 600);
-    QCOMPARE(processorBand()[dsp_sim::band_rec::kTypeEnable] >> 6, 0);
-    const auto& dragged = out.bands[kDragged];
-    QVERIFY(dsp_sim::wire::u16(dragged.data() + dsp_sim::band_rec::kGain) > 600);
-    QCOMPARE(dragged[dsp_sim::band_rec::kTypeEnable] >> 6, 1);
+    for (int out : joined ? QList<int>{0, 1} : QList<int>{0}) {
+        const auto& o = state.outputs[out];
+        QCOMPARE(o.channel[dsp_sim::channel_rec::kEqState], dsp_sim::channel_rec::kEqActive);
+        const HeldBand kept = decode(o.bands[kBand]);
+        QCOMPARE(kept.gainTenths, tuned ? 60 : 0);
+        QCOMPARE(kept.enable, tuned ? 1 : 0);
+        const HeldBand edited = decode(o.bands[kEdited]);
+        QCOMPARE(edited.enable, gesture == "lamp" ? 0 : 1);
+        if (gainTenths == 1)
+            QVERIFY(edited.gainTenths > 0);
+        else if (gainTenths == -1)
+            QVERIFY(edited.gainTenths < 0);
+        else
+            QCOMPARE(edited.gainTenths, gainTenths);
+    }
+    // The screen shows the kept band.
+    QCOMPARE(handle()->position->value(), tuned ? 6.0 : 0.0);
+    QCOMPARE(field<QDoubleSpinBox>(editor(kBand), "gainDoublespin")->value(), tuned ? 6.0 : 0.0);
     QVERIFY(window->findChild<QPushButton*>(QStringLiteral("balanceBtn2"))->isChecked());
+}
+
+void PlotDeviceTest::typeChoiceTakesTheEditorsLampAndGain_data()
+{
+    QTest::addColumn<bool>("eqOn");
+    QTest::addColumn<bool>("lampOn");      // band 4's lamp before the choice
+    QTest::addColumn<QList<int>>("types");  // chosen in turn
+    QTest::addColumn<int>("enable");        // band 4 on the processor afterwards
+    QTest::addColumn<int>("gainTenths");
+    QTest::newRow("on, lamp on, AP1") << true << true << QList<int>{XDSP_BQF_AP1} << 1 << 0;
+    QTest::newRow("on, lamp on, AP1 and back to PEAK")
+        << true << true << QList<int>{XDSP_BQF_AP1, XDSP_BQF_PEAK} << 1 << 0;
+    QTest::newRow("on, lamp off, AP1") << true << false << QList<int>{XDSP_BQF_AP1} << 1 << 0;
+    // A switched-off band given a type with gain keeps the gain it holds.
+    QTest::newRow("on, lamp off, low shelf") << true << false << QList<int>{XDSP_BQF_LS1} << 0 << 60;
+    // A bypassed output keeps what it holds: the choice neither flattens
+    // the band nor switches the equaliser.
+    QTest::newRow("bypassed, AP1") << false << true << QList<int>{XDSP_BQF_AP1} << 1 << 60;
+}
+
+// A filter type chosen in a band editor, with band 5 (id 4) at +3 dB beside
+// band 4 so that the equaliser keeps playing.
+void PlotDeviceTest::typeChoiceTakesTheEditorsLampAndGain()
+{
+    QFETCH(bool, eqOn);
+    QFETCH(bool, lampOn);
+    QFETCH(QList<int>, types);
+    QFETCH(int, enable);
+    QFETCH(int, gainTenths);
+    QCOMPARE(xdsp_audio_output_eq_set_bqf(0, 4, 1, XDSP_BQF_PEAK, 300.0f, 1.414f, 3.0f), 0);
+    QCOMPARE(xdsp_audio_output_eq_set_bqf(0, kBand, lampOn ? 1 : 0, XDSP_BQF_PEAK, 1000.0f, 1.414f, 6.0f), 0);
+    QCOMPARE(xdsp_audio_output_eq_set_enable(0, eqOn ? 1 : 0), 0);
+    reshow(0);
+    settle();
+    EqCtrlWidget* ed = editor(kBand);
+    QComboBox* combo = field<QComboBox>(ed, "comboBox");
+    for (int type : types) {
+        int index = 0;
+        while (index < combo->count() && EqCtrlWidget::typeOfIndex(index) != type)
+            ++index;
+        QVERIFY(index < combo->count());
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        settle();
+    }
+    const HeldBand held = heldBand(kBand);
+    QCOMPARE(held.enable, enable);
+    QCOMPARE(held.gainTenths, gainTenths);
+    QCOMPARE(libraryBand(0, kBand).type, types.last());
+    QCOMPARE(proc->state().outputs[0].channel[dsp_sim::channel_rec::kEqState],
+             eqOn ? dsp_sim::channel_rec::kEqActive : dsp_sim::channel_rec::kEqBypassed);
+    // The editor shows what the processor holds: a type without gain lamp on
+    // at a greyed 0 dB where the equaliser plays.
+    if (eqOn && types.last() == XDSP_BQF_AP1) {
+        QVERIFY(field<QPushButton>(ed, "stateBtn")->isChecked());
+        QCOMPARE(field<QDoubleSpinBox>(ed, "gainDoublespin")->value(), 0.0);
+        QVERIFY(!field<QDoubleSpinBox>(ed, "gainDoublespin")->isEnabled());
+    }
 }
 
 void PlotDeviceTest::refusedBandWriteShowsTheLibrary_data()

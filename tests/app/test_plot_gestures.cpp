@@ -266,7 +266,9 @@ void PlotGesturesTest::editorEditKeepsTheTuning_data()
 // A Q, a frequency or a type typed in a band's editor changes that field of
 // the band and nothing else: every other band, the edited band's enable and
 // gain (which a bypassed output, and a switched-off band, keep while showing
-// them flat) and the equaliser's state stay as the processor held them.
+// them flat) and the equaliser's state stay as the processor held them. Only
+// an all-pass chosen where the equaliser plays is switched on at 0 dB, as its
+// editor shows it.
 // Enter in an untouched Q box, on the way to the gain box, changes nothing.
 void PlotGesturesTest::editorEditKeepsTheTuning()
 {
@@ -286,6 +288,7 @@ void PlotGesturesTest::editorEditKeepsTheTuning()
     const bool eqButtonBefore = eqButton->isChecked();
     proc->clear_log();
 
+    const bool partsAllPass = edit == QLatin1String("type AP1") && !tuning.startsWith(QLatin1String("bypassed"));
     namespace rec = dsp_sim::band_rec;
     std::size_t field = rec::kQ;  // the bytes the edit may change
     std::size_t fieldSize = 2;
@@ -327,11 +330,17 @@ void PlotGesturesTest::editorEditKeepsTheTuning()
                 expected[i] = std::uint8_t((expected[i] & ~fieldMask) | (now[i] & fieldMask));
             }
             QVERIFY2(changed || fieldSize == 0, "the edited field did not change");
+            if (partsAllPass) {
+                // Where the equaliser plays, an all-pass chosen is on at 0 dB.
+                expected[rec::kTypeEnable] = std::uint8_t((expected[rec::kTypeEnable] & 0x3F) | 0x40);
+                dsp_sim::wire::put_u16(expected, rec::kGain, 600);
+            }
         }
         QVERIFY2(now == expected, where.constData());
     }
     // The window shows the output as the processor holds it.
-    QCOMPARE(eqButton->isChecked(), eqButtonBefore);
+    // An all-pass switched on where the equaliser is on plays: shown active.
+    QCOMPARE(eqButton->isChecked(), partsAllPass || eqButtonBefore);
     const HeldBand held = heldBand(0, band);
     QCOMPARE(handle(band)->enable, held.enable);
     QCOMPARE(qRound(handle(band)->gain * 10.0f), held.gainTenths);

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMessageBox>
 #include <QMenu>
 #include <QPushButton>
@@ -255,6 +256,10 @@ void TestPresetDlg::deleteAsksFirst_data()
     QTest::newRow("delete") << QStringLiteral("删除") << true;
     QTest::newRow("cancel") << QStringLiteral("取消") << false;
     QTest::newRow("closed") << QStringLiteral("close") << false;
+    // Keys go where the user's go: to the button with the focus.
+    QTest::newRow("Enter at once") << QStringLiteral("enter") << false;
+    QTest::newRow("Return at once") << QStringLiteral("return") << false;
+    QTest::newRow("Escape") << QStringLiteral("escape") << false;
 }
 
 // The question names the preset, and nothing reaches the processor before
@@ -268,11 +273,17 @@ void TestPresetDlg::deleteAsksFirst()
     ModalAnswers answers;
     QString text;
     size_t sentWhileAsked = 99;
-    if (answer == QLatin1String("close"))
+    const QMap<QString, Qt::Key> keys{
+        {QStringLiteral("enter"), Qt::Key_Enter}, {QStringLiteral("return"), Qt::Key_Return},
+        {QStringLiteral("escape"), Qt::Key_Escape}};
+    if (answer == QLatin1String("close") || keys.contains(answer))
         answers.add([&](QWidget* w) {
             text = qobject_cast<QMessageBox*>(w)->text();
             sentWhileAsked = device.requests(cmd_id::kPreset).size();
-            w->close();
+            if (keys.contains(answer))
+                QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, keys.value(answer));
+            if (w->isVisible())
+                w->close();
         });
     else
         answers.add(answerDelete(answer, &text, &device, &sentWhileAsked));

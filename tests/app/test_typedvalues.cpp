@@ -19,6 +19,8 @@
 
 #include <QtTest>
 
+#include <QToolTip>
+
 #include <QAbstractSpinBox>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -104,6 +106,8 @@ private slots:
     void typedValueIsWrittenOnCommit();
     void typedAgainAfterAnotherViewIsWritten_data();
     void typedAgainAfterAnotherViewIsWritten();
+    void typedBeyondTheRangeTakesTheBound_data();
+    void typedBeyondTheRangeTakesTheBound();
     void refusedGroovePressStops_data();
     void refusedGroovePressStops();
 
@@ -333,6 +337,74 @@ void TypedValuesTest::typedAgainAfterAnotherViewIsWritten()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(held(proc->state()), first);
+void TypedValuesTest::typedBeyondTheRangeTakesTheBound_data()
+{
+    QTest::addColumn<Opener>("opener");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("above");  // beyond the maximum, else below the minimum
+    QTest::addColumn<int>("command");
+    QTest::addColumn<Reader>("read");
+
+    QTest::newRow("low-pass frequency") << inWindow(nullptr, "lFreqSpin") << "45000" << true
+                                        << int(cmd_id::kChannelRecord) << Reader([] {
+                                               int enable = 0, characteristic = 0, slope = 0;
+                                               float freq = 0.0f;
+                                               xdsp_audio_output_lpf_get(0, &enable, &characteristic, &freq, &slope);
+                                               return double(freq);
+                                           });
+    QTest::newRow("output gain") << inWindow(nullptr, "channelGainDSB") << "-65" << false
+                                 << int(cmd_id::kChannelRecord) << Reader([] {
+                                        int invert = 0, mute = 0;
+                                        float gain = 0.0f;
+                                        xdsp_audio_output_gain_get(0, &invert, &gain, &mute);
+                                        return double(gain);
+                                    });
+    QTest::newRow("master volume") << inWindow(nullptr, "totalVolumeDSB") << "12" << true
+                                   << int(cmd_id::kMainVolume) << Reader([] {
+                                          float gain = 0.0f;
+                                          xdsp_dev_sys_get_main_volume(&gain, nullptr);
+                                          return double(gain);
+                                      });
+    QTest::newRow("band gain") << inWindow("eqWidget4", "gainDoublespin") << "-655" << false
+                               << int(cmd_id::kBandEq) << Reader([] { return bandValue(false); });
+    QTest::newRow("delay in ms") << inDialog<DelayDlg>("delay_ms") << "1000" << true << int(cmd_id::kChannelRecord)
+                                 << Reader([] {
+                                        float seconds = 0.0f;
+                                        xdsp_audio_output_delay_get(0, &seconds);
+                                        return double(seconds) * 1000.0;
+                                    });
+}
+
+// The keystroke that takes a box beyond its range gives it its bound (the
+// box's validator alone would drop the digit), the user is told beside the
+// box, and the commit writes the bound once.
+void TypedValuesTest::typedBeyondTheRangeTakesTheBound()
+{
+    QFETCH(Opener, opener);
+    QFETCH(QString, typed);
+    QFETCH(bool, above);
+    QFETCH(int, command);
+    QFETCH(Reader, read);
+
+    std::unique_ptr<QWidget> dialog;
+    QAbstractSpinBox* box = focusedBox(opener, dialog);
+    QVERIFY(box);
+    const double bound = box->property(above ? "maximum" : "minimum").toDouble();
+
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().contains(above ? QStringLiteral("最大值") : QStringLiteral("最小值")),
+             qPrintable(QToolTip::text()));
+    QCOMPARE(requestsOf(*proc, std::uint16_t(command)), 0);
+
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY(window->writeQueue()->idle());
+    QVERIFY(proc->wait_idle());
+    QTRY_COMPARE(requestsOf(*proc, std::uint16_t(command)), 1);
+    QCOMPARE(box->property("value").toDouble(), bound);
+    // The delay is held in whole sample periods: within one of the bound.
+    QVERIFY2(std::fabs(read() - bound) < 0.03, qPrintable(QString::number(read())));
 }
 
 QAbstractSpinBox* TypedValuesTest::focusedBox(const Opener& opener, std::unique_ptr<QWidget>& dialog)

@@ -319,6 +319,11 @@ inline bool answerDialogs(QWidget* w)
         QTimer::singleShot(0, d, [d] { emit d->si_sure(XDSP_JOINT_LEFT_TO_RIGHT); });
         return true;
     }
+    if (w->objectName() == QLatin1String("EqModeQuestion")) {
+        if (auto* sure = w->findChild<QPushButton*>(QStringLiteral("sureBtn")))
+            QMetaObject::invokeMethod(sure, "click", Qt::QueuedConnection);
+        return true;
+    }
     return false;
 }
 
