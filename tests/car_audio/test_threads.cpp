@@ -359,8 +359,11 @@ TEST_F(Threads, LinkLossDuringSettersOfTwoThreadsLeavesThemOnTheModel)
     std::atomic<int> after_loss[2] = {{-1}, {-1}};
     auto setter = [&](int t) {
         // Until the loss every request times out; afterwards the setters
-        // change only the model and succeed.
-        for (int i = 0; i < 2000; ++i) {
+        // change only the model and succeed. They go on until the loss is
+        // seen: a setter behind another's turn ends at once at the loss, so
+        // a count of calls could run out before the keep-alive says so.
+        const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int i = 0; std::chrono::steady_clock::now() < by; ++i) {
             const bool was_lost = lost.load();
             const int rc = xdsp_audio_output_gain_set(t * 5, 0, -1.0f * (i % 10), 0);
             if (was_lost) {
