@@ -337,6 +337,8 @@ void TypedValuesTest::typedAgainAfterAnotherViewIsWritten()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(held(proc->state()), first);
+}
+
 void TypedValuesTest::typedBeyondTheRangeTakesTheBound_data()
 {
     QTest::addColumn<Opener>("opener");
