@@ -1173,6 +1173,8 @@
     <message>
         <source>场景文件 %1 只加载了一部分：请再加载一次。在此之前处理器可能只有该场景的部分设置。</source>
         <translation>The scene file %1 was only partly loaded: load it again. Until then the processor may hold only part of the scene.</translation>
+    </message>
+    <message>
         <source>提示</source>
         <translation>Info</translation>
     </message>

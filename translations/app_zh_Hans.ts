@@ -1173,6 +1173,8 @@
     <message>
         <source>场景文件 %1 只加载了一部分：请再加载一次。在此之前处理器可能只有该场景的部分设置。</source>
         <translation>场景文件 %1 只加载了一部分：请再加载一次。在此之前处理器可能只有该场景的部分设置。</translation>
+    </message>
+    <message>
         <source>提示</source>
         <translation>提示</translation>
     </message>

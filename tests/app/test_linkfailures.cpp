@@ -597,6 +597,9 @@ void LinkFailuresTest::linkBoundWindowsCloseWithTheLink()
         seen->opened = true;
         seen->window = w;
         seen->title = w->windowTitle();
+        // A window may write a value back as it opens (the noise gate's
+        // level): that write lands first, so the loss cuts none short.
+        QTest::qWaitFor([this] { return window->writeQueue()->idle(); }, 10000);
         loseLink(unplug);
         QTimer::singleShot(3000, w, [seen, w] {
             seen->heldOpen = true;
